@@ -1,0 +1,20 @@
+#include "classes.h"
+
+#include <algorithm>
+
+TComponent::TComponent(TComponent* Owner) : owner_(Owner) {
+  if (owner_ != nullptr) owner_->owned_.push_back(this);
+}
+
+TComponent::~TComponent() {
+  DestroyComponents();
+  if (owner_ != nullptr) owner_->Release(this);
+}
+
+void TComponent::DestroyComponents() {
+  while (!owned_.empty()) delete owned_.back();  // each one's destructor releases it
+}
+
+void TComponent::Release(TComponent* owned) {
+  owned_.erase(std::remove(owned_.begin(), owned_.end(), owned), owned_.end());
+}

@@ -1,0 +1,167 @@
+#pragma once
+// Forms and the application object.
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "controls.h"
+
+// A top-level window holding buttons. Its bounds are the outer window's.
+class TForm : public TControl {
+ public:
+  explicit TForm(TComponent* Owner);
+  ~TForm() override;
+
+  TColor Color() const { return color_; }
+  void SetColor(TColor color);
+  const TFontDescription& Font() const { return font_; }
+  void SetFont(const TFontDescription& font);
+  // The resolution the form was designed at, and the height of its text there.
+  int PixelsPerInch() const { return pixelsPerInch_; }
+  int TextHeight() const { return textHeight_; }
+  void SetDesignResolution(int pixelsPerInch, int textHeight);
+
+  // The form's buttons in tab order.
+  std::vector<TButton*> TabOrderList() const;
+  bool Visible() const;
+  void Show();
+  // What the window's close box does: closing the main form ends the program.
+  void Close();
+
+  // The backend's own state for the window, defined in the backend.
+  struct Native;
+  Native* NativeHandle() const { return native_.get(); }
+
+ protected:
+  void NativeCaptionChanged() override;
+  void NativeBoundsChanged() override;
+  void NativeEnabledChanged() override;
+
+ private:
+  friend class TButton;
+  struct NativeDeleter {
+    void operator()(Native* native) const;
+  };
+  static Native* NewNative(TForm& form);
+
+  void AddButton(TButton* button);
+  void RemoveButton(TButton* button);
+  void NativeTabOrderChanged();
+  void NativeFontChanged();
+
+  TColor color_ = TColor::clBtnFace;
+  TFontDescription font_{"MS Sans Serif", -11, TFontCharset::DEFAULT_CHARSET, TColor::clWindowText};
+  int pixelsPerInch_ = 96;
+  int textHeight_ = 13;
+  std::vector<TButton*> buttons_;
+  std::unique_ptr<Native, NativeDeleter> native_;
+};
+
+// What a form's window description holds, as plain data. FormClass is the
+// form class the description belongs to: each button row names the field that
+// receives the button and the method its click calls.
+struct TFormProperties {
+  const char* Name;
+  const char* Caption;
+  int Left;
+  int Top;
+  int Width;
+  int Height;
+  TColor Color;
+  TFontDescription Font;
+  int PixelsPerInch;
+  int TextHeight;
+  bool OldCreateOrder;
+};
+
+template <class FormClass>
+struct TButtonProperties {
+  const char* Name;
+  const char* Caption;
+  int Left;
+  int Top;
+  int Width;
+  int Height;
+  bool Enabled;
+  int TabOrder;
+  TButton* FormClass::*Field;
+  void (FormClass::*OnClick)(TObject* Sender);
+};
+
+template <class FormClass, std::size_t ButtonCount>
+struct TWindowDescription {
+  TFormProperties Form;
+  TButtonProperties<FormClass> Buttons[ButtonCount];  // in creation order
+};
+
+void ApplyFormProperties(TForm& form, const TFormProperties& properties);
+
+// Builds the form's buttons from its description, as loading a form does.
+template <class FormClass, std::size_t ButtonCount>
+void LoadWindowDescription(FormClass& form, const TWindowDescription<FormClass, ButtonCount>& description) {
+  ApplyFormProperties(form, description.Form);
+  for (const auto& row : description.Buttons) {
+    auto* button = new TButton(&form);  // owned, and freed, by the form
+    button->SetName(row.Name);
+    button->SetCaption(row.Caption);
+    button->SetBounds(row.Left, row.Top, row.Width, row.Height);
+    button->SetEnabled(row.Enabled);
+    button->SetTabOrder(row.TabOrder);
+    if (row.OnClick != nullptr) {
+      button->OnClick = [&form, handler = row.OnClick](TObject* Sender) { (form.*handler)(Sender); };
+    }
+    form.*row.Field = button;
+  }
+}
+
+class TApplication : public TComponent {
+ public:
+  TApplication();
+  ~TApplication() override;
+
+  // Prepares the platform's application object; the first thing a program does.
+  void Initialize();
+
+  // Builds a form of the reference's class from its window description and
+  // stores it in the reference. The first form created is the main form.
+  template <class FormClass>
+  void CreateForm(FormClass*& Reference) {
+    auto* form = new FormClass(this);
+    Reference = form;
+    LoadWindowDescription(*form, FormClass::WindowDescription);
+    if (mainForm_ == nullptr) mainForm_ = form;
+  }
+
+  // Shows the main form and dispatches messages until Terminate.
+  void Run();
+  void Terminate();
+  bool Terminated() const { return terminated_; }
+
+  TForm* MainForm() const { return mainForm_; }
+  // The executable's name as the platform derives it (see TitleFromExecutable).
+  const AnsiString& Title() const { return title_; }
+
+  // The platform's default title: the file name without folder and extension,
+  // every letter after the first in lower case ("QM47.exe" gives "Qm47").
+  static AnsiString TitleFromExecutable(const AnsiString& path);
+
+  // The backend's own state for the application, defined in the backend.
+  struct Native;
+  Native* NativeHandle() const { return native_.get(); }
+
+ private:
+  friend class TForm;
+  struct NativeDeleter {
+    void operator()(Native* native) const;
+  };
+  void FormDestroyed(TForm* form);
+
+  TForm* mainForm_ = nullptr;
+  bool terminated_ = false;
+  AnsiString title_;
+  std::unique_ptr<Native, NativeDeleter> native_;
+};
+
+// The one application object.
+extern TApplication Application;

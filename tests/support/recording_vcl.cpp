@@ -1,0 +1,51 @@
+// A class library with no windows: controls keep only their stored state,
+// the loop dispatches nothing, and what the program changes (enabled states,
+// message boxes, termination) goes to the call log. A message box returns as
+// if dismissed at once.
+
+#include <vcl.h>
+
+#include "call_log.h"
+
+struct TApplication::Native {};
+struct TForm::Native {
+  bool visible = false;
+};
+struct TButton::Native {};
+
+void TApplication::NativeDeleter::operator()(Native* native) const { delete native; }
+void TForm::NativeDeleter::operator()(Native* native) const { delete native; }
+void TButton::NativeDeleter::operator()(Native* native) const { delete native; }
+
+void TApplication::Initialize() {
+  if (!native_) native_.reset(new Native);
+  title_ = TitleFromExecutable("qm47");
+}
+
+void TApplication::Run() {
+  if (!terminated_ && mainForm_ != nullptr) mainForm_->Show();
+}
+
+void TApplication::Terminate() {
+  terminated_ = true;
+  CallLog().push_back({"Terminate", ""});
+}
+
+TForm::Native* TForm::NewNative(TForm& /*form*/) { return new Native; }
+void TForm::NativeCaptionChanged() {}
+void TForm::NativeBoundsChanged() {}
+void TForm::NativeEnabledChanged() {}
+void TForm::NativeTabOrderChanged() {}
+void TForm::NativeFontChanged() {}
+bool TForm::Visible() const { return native_->visible; }
+void TForm::Show() { native_->visible = true; }
+
+TButton::Native* TButton::NewNative(TButton& /*button*/) { return new Native; }
+void TButton::NativeCaptionChanged() {}
+void TButton::NativeBoundsChanged() {}
+void TButton::NativeEnabledChanged() {
+  CallLog().push_back({Enabled() ? "Enable" : "Disable", Name()});
+}
+bool TButton::Focused() const { return false; }
+
+void ShowMessage(const AnsiString& Msg) { CallLog().push_back({"ShowMessage", Msg}); }
