@@ -2,18 +2,34 @@
 # Each target installs what it needs first (scripts/install-deps).
 
 JOBS ?= $(shell nproc)
-CTEST = ctest --output-on-failure -j $(JOBS) --timeout 300
+CTEST = ctest --output-on-failure -j $(JOBS) --timeout 600
 
-.PHONY: build build-linux run demo test deps-linux
-
-build: build-linux
+.PHONY: build build-linux build-win32 build-asan run demo test analyze bench package \
+        deps-linux deps-win32 deps-analysis deps-package
 
 deps-linux:
 	@scripts/install-deps linux
+deps-win32:
+	@scripts/install-deps linux win32
+deps-analysis:
+	@scripts/install-deps analysis
+deps-package:
+	@scripts/install-deps linux win32 package
+
+build: build-linux build-win32
 
 build-linux: deps-linux
 	@cmake --preset linux >/dev/null
 	@cmake --build --preset linux -j $(JOBS)
+
+build-win32: deps-win32
+	@cmake --preset win32 >/dev/null
+	@cmake --build --preset win32 -j $(JOBS)
+
+# The Linux tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+build-asan: deps-linux
+	@cmake --preset linux-asan >/dev/null
+	@cmake --build --preset linux-asan -j $(JOBS)
 
 run: build-linux
 	./build/linux/qm47
@@ -21,5 +37,12 @@ run: build-linux
 demo: build-linux
 	@scripts/demo
 
-test: build
+analyze: build-linux deps-analysis
+	@scripts/analyze build/linux
+
+# The Windows executable is built first: the Linux tree's Wine end-to-end
+# tests drive it.
+test: build-win32 build-linux build-asan analyze
 	$(CTEST) --preset linux
+	$(CTEST) --preset win32
+	$(CTEST) --preset linux-asan -L 'unit|posix|asan'
