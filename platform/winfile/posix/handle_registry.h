@@ -1,0 +1,22 @@
+#pragma once
+// The handles this process has open. A HANDLE is the address of its
+// SerialPort; only registered ones are accepted, so a stale, null or made-up
+// handle is an error instead of a crash.
+
+#include <winfile.h>
+
+#include <memory>
+
+#include "serial_port.h"
+
+namespace winfile_posix {
+
+HANDLE RegisterHandle(std::unique_ptr<SerialPort> port);
+
+// Empty for a handle that is not open.
+std::shared_ptr<SerialPort> FindHandle(HANDLE handle);
+
+// False for a handle that is not open.
+bool UnregisterHandle(HANDLE handle);
+
+}  // namespace winfile_posix

@@ -1,0 +1,32 @@
+#include "port_name.h"
+
+#include <cctype>
+
+namespace winfile_posix {
+
+namespace {
+
+bool EqualsIgnoringCase(std::string_view text, std::string_view lowerCase) {
+  if (text.size() != lowerCase.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) != lowerCase[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> DevicePathForPortName(std::string_view portName) {
+  constexpr std::string_view deviceNamespace = "\\\\.\\";
+  if (portName.starts_with(deviceNamespace)) {
+    portName.remove_prefix(deviceNamespace.size());
+  } else if (portName.ends_with(':')) {
+    portName.remove_suffix(1);
+  }
+  if (portName.size() != 4 || !EqualsIgnoringCase(portName.substr(0, 3), "com")) return std::nullopt;
+  const char digit = portName[3];
+  if (digit < '1' || digit > '9') return std::nullopt;
+  return "/dev/ttyS" + std::string(1, static_cast<char>(digit - 1));
+}
+
+}  // namespace winfile_posix

@@ -1,0 +1,47 @@
+#include "win32_error.h"
+
+#include <cerrno>
+
+namespace winfile_posix {
+
+DWORD Win32ErrorFromErrno(int error) {
+  switch (error) {
+    case 0:
+      return ERROR_SUCCESS;
+    case ENOENT:
+    case ENOTDIR:
+      return ERROR_FILE_NOT_FOUND;  // what Windows says for a COM port that is not there
+    case ENXIO:
+    case ENODEV:
+      return ERROR_DEVICE_NOT_CONNECTED;  // a node with no device behind it
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return ERROR_ACCESS_DENIED;
+    case EBUSY:  // a terminal in exclusive mode (TIOCEXCL) refusing another opener
+    case EWOULDBLOCK:  // only flock(LOCK_NB) reports it to us: writes wait instead
+      return ERROR_SHARING_VIOLATION;
+    case EBADF:
+      return ERROR_INVALID_HANDLE;
+    case EINVAL:
+      return ERROR_INVALID_PARAMETER;
+    case ENOMEM:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    case ENOTTY:
+      return ERROR_INVALID_FUNCTION;  // a path that is no terminal cannot be a serial port
+    case ENOSYS:
+    case EOPNOTSUPP:
+      return ERROR_NOT_SUPPORTED;
+    case ENAMETOOLONG:
+    case ELOOP:
+      return ERROR_BAD_PATHNAME;
+    case ETIMEDOUT:
+      return ERROR_SEM_TIMEOUT;  // Windows' word for a serial write that ran out of time
+    case EIO:
+      return ERROR_IO_DEVICE;
+    default:
+      return ERROR_GEN_FAILURE;
+  }
+}
+
+}  // namespace winfile_posix

@@ -1,0 +1,62 @@
+// The Win32 file calls the program uses, over POSIX:
+//   CreateFileA   "COM1".."COM9" as /dev/ttyS0..8, write-only and exclusive
+//   WriteFile     one write, waiting at most two seconds for the port to take it
+//   CloseHandle   gives the port back
+//   GetLastError  (last_error.cpp)
+
+#include <winfile.h>
+
+#include <chrono>
+#include <cstddef>
+
+#include "handle_registry.h"
+#include "last_error.h"
+#include "open_serial_device.h"
+#include "port_name.h"
+
+using namespace winfile_posix;
+
+namespace {
+
+// Long enough for any line speed to take a few bytes; short enough that a
+// stalled device shows as a failed send instead of a frozen window.
+constexpr std::chrono::milliseconds WriteTimeLimit{2000};
+
+BOOL Fail(DWORD error) {
+  SetLastWin32Error(error);
+  return FALSE;
+}
+
+}  // namespace
+
+HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
+                   LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
+                   DWORD dwFlagsAndAttributes, HANDLE hTemplateFile) {
+  const auto devicePath = lpFileName == nullptr ? std::nullopt : DevicePathForPortName(lpFileName);
+  if (!devicePath) {
+    SetLastWin32Error(lpFileName == nullptr ? ERROR_INVALID_PARAMETER : ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  return OpenSerialDevice(devicePath->c_str(), dwDesiredAccess, dwShareMode, lpSecurityAttributes,
+                          dwCreationDisposition, dwFlagsAndAttributes, hTemplateFile, SystemLockFolder);
+}
+
+BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
+               LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped) {
+  if (lpNumberOfBytesWritten != nullptr) *lpNumberOfBytesWritten = 0;
+  const auto port = FindHandle(hFile);
+  if (!port) return Fail(ERROR_INVALID_HANDLE);
+  // Without overlapped I/O, Windows requires the count of bytes written.
+  if (lpOverlapped != nullptr || lpNumberOfBytesWritten == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+  if (lpBuffer == nullptr && nNumberOfBytesToWrite != 0) return Fail(ERROR_INVALID_PARAMETER);
+
+  const auto result = port->Write(static_cast<const std::byte*>(lpBuffer), nNumberOfBytesToWrite, WriteTimeLimit);
+  *lpNumberOfBytesWritten = static_cast<DWORD>(result.bytesTaken);
+  if (result.error != ERROR_SUCCESS) return Fail(result.error);
+  return TRUE;
+}
+
+BOOL CloseHandle(HANDLE hObject) {
+  if (!UnregisterHandle(hObject)) return Fail(ERROR_INVALID_HANDLE);
+  return TRUE;
+}
