@@ -1,0 +1,100 @@
+// The application object over QApplication:
+// - TApplication::Native and its deleter
+// - TApplication::Initialize: the QApplication, the title, a clean exit without a display
+// - TApplication::Run and TApplication::Terminate
+
+#include <QApplication>
+#include <QByteArray>
+#include <QString>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include <forms.h>
+
+struct TApplication::Native {
+  // QApplication keeps references to both for its whole life.
+  int argc = 1;
+  std::string executable;
+  char* argv[2] = {nullptr, nullptr};
+  std::unique_ptr<QApplication> application;
+
+  // Qt's own global objects are made on first use, during main, and die at
+  // exit in the reverse order of their making: they would be gone before the
+  // global Application is destroyed. So the forms and the QApplication go in
+  // a handler registered after Qt's objects exist, which exit calls first.
+  static void DestroyWindows();
+};
+
+void TApplication::NativeDeleter::operator()(Native* native) const { delete native; }
+
+void TApplication::Native::DestroyWindows() {
+  if (!Application.native_ || !Application.native_->application) return;
+  Application.DestroyComponents();
+  Application.native_->application.reset();
+}
+
+namespace {
+
+std::string ExecutablePath() {
+  std::error_code error;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string(program_invocation_name) : path.string();
+}
+
+// Without a display, Qt's platform plugin logs its reasons and then aborts
+// the program with a page of advice. The user gets one line and an exit
+// status instead. Only used while the QApplication is being made.
+QString platformFailure;
+
+void ReportMissingDisplay(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type != QtFatalMsg) {
+    const bool fromPlatformPlugin = context.category != nullptr && QByteArray(context.category).startsWith("qt.qpa");
+    if (fromPlatformPlugin && platformFailure.isEmpty()) platformFailure = message;
+    if (!fromPlatformPlugin) std::fprintf(stderr, "%s\n", qPrintable(message));
+    return;
+  }
+  const QByteArray display = qgetenv("DISPLAY");
+  std::fprintf(stderr, "%s: cannot open the display \"%s\"%s%s\n", Application.Title().c_str(),
+               display.constData(), platformFailure.isEmpty() ? "" : ": ",
+               qPrintable(platformFailure));
+  std::fflush(stderr);
+  // Nothing of the half-made QApplication may run its destructors.
+  std::_Exit(EXIT_FAILURE);
+}
+
+}  // namespace
+
+void TApplication::Initialize() {
+  if (native_) return;
+  native_.reset(new Native);
+  native_->executable = ExecutablePath();
+  native_->argv[0] = native_->executable.data();
+  title_ = TitleFromExecutable(native_->executable);
+
+  const QtMessageHandler previous = qInstallMessageHandler(ReportMissingDisplay);
+  native_->application = std::make_unique<QApplication>(native_->argc, native_->argv);
+  qInstallMessageHandler(previous);
+
+  // Closing a window is the form's decision (TForm::Close), not Qt's.
+  QApplication::setQuitOnLastWindowClosed(false);
+  std::atexit(Native::DestroyWindows);
+}
+
+void TApplication::Run() {
+  if (terminated_) return;
+  if (mainForm_ != nullptr) mainForm_->Show();
+  QApplication::exec();
+  // Whatever Qt made while running is younger than the handler registered at
+  // Initialize; registering it again puts it before those at exit.
+  std::atexit(Native::DestroyWindows);
+}
+
+void TApplication::Terminate() {
+  terminated_ = true;
+  if (native_ && native_->application) QApplication::quit();
+}

@@ -1,0 +1,45 @@
+// A button over a QPushButton, a child of its form's window:
+// - TButton::Native, NewNative and its deleter
+// - the Native...Changed hooks: caption, bounds, enabled state
+// - TButton::Focused
+// - a press (mouse, Space) calls TButton::Click
+
+#include <QPushButton>
+#include <QString>
+
+#include <forms.h>
+
+#include "native_widgets.h"
+
+struct TButton::Native {
+  explicit Native(TButton& button) : widget(NativeWidget(*button.Form())) {
+    // Tab reaches it and Space presses it, as on Windows.
+    widget.setFocusPolicy(Qt::StrongFocus);
+    widget.setAutoDefault(false);
+    QObject::connect(&widget, &QPushButton::clicked, [&button] { button.Click(); });
+    widget.show();
+  }
+  QPushButton widget;
+};
+
+QWidget* NativeWidget(const TButton& button) { return &button.NativeHandle()->widget; }
+
+TButton::Native* TButton::NewNative(TButton& button) { return new Native(button); }
+
+void TButton::NativeDeleter::operator()(Native* native) const { delete native; }
+
+// The name has no hook of its own; it is set before anything else, so it is
+// there by the time the caption is.
+void TButton::NativeCaptionChanged() {
+  native_->widget.setObjectName(QString::fromStdString(Name()));
+  native_->widget.setText(QString::fromLocal8Bit(Caption()));
+}
+
+void TButton::NativeBoundsChanged() {
+  const TRect& bounds = BoundsRect();
+  native_->widget.setGeometry(bounds.Left, bounds.Top, bounds.Width, bounds.Height);
+}
+
+void TButton::NativeEnabledChanged() { native_->widget.setEnabled(Enabled()); }
+
+bool TButton::Focused() const { return native_->widget.hasFocus(); }

@@ -1,0 +1,124 @@
+// A form over a top-level QWidget:
+// - TForm::Native, NewNative and its deleter
+// - the Native...Changed hooks: caption, bounds, enabled state, font, tab order
+// - TForm::Visible and TForm::Show
+// - the close box, which calls TForm::Close
+// - the first focus, on the first button in tab order that can take it
+
+#include <QCloseEvent>
+#include <QEvent>
+#include <QFont>
+#include <QPalette>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+#include <cstdlib>
+
+#include <forms.h>
+
+#include "native_widgets.h"
+
+namespace {
+
+// The description's bounds are the outer window of a sizeable Windows
+// window at 96 dpi, whose frame is 4 pixels on each side with a 19-pixel
+// caption above. Qt places and sizes the client area, so the client area is
+// put where that window would have it: the buttons fit as designed, and
+// under a display with no window manager (where the X window is the client
+// area) 196,578 308 x 210 shows as 200,601 300 x 183. Qt's logical pixels
+// are 96-dpi pixels, scaled to the screen by Qt itself.
+constexpr int kBorder = 4;
+constexpr int kCaption = 19;
+
+class FormWindow : public QWidget {
+ public:
+  explicit FormWindow(TForm& form) : form_(form) {
+    // clBtnFace: the colour of a button's face on this desktop.
+    setAutoFillBackground(true);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, colours.color(QPalette::Button));
+    setPalette(colours);
+  }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    // The form decides what closing means; the window stays as it is.
+    event->ignore();
+    form_.Close();
+  }
+
+  bool event(QEvent* event) override {
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::WindowActivate && !activatedBefore_) {
+      activatedBefore_ = true;
+      FocusFirstButton();
+    }
+    return handled;
+  }
+
+ private:
+  // Qt would pick the first widget of its own focus chain; the form's rule
+  // is the first button in tab order that is enabled.
+  void FocusFirstButton() {
+    for (TButton* button : form_.TabOrderList()) {
+      if (button->Enabled()) {
+        NativeWidget(*button)->setFocus(Qt::ActiveWindowFocusReason);
+        return;
+      }
+    }
+  }
+
+  TForm& form_;
+  bool activatedBefore_ = false;
+};
+
+}  // namespace
+
+struct TForm::Native {
+  explicit Native(TForm& form) : window(form) {}
+  FormWindow window;
+};
+
+QWidget* NativeWidget(const TForm& form) { return &form.NativeHandle()->window; }
+
+TForm::Native* TForm::NewNative(TForm& form) { return new Native(form); }
+
+void TForm::NativeDeleter::operator()(Native* native) const { delete native; }
+
+void TForm::NativeCaptionChanged() {
+  native_->window.setObjectName(QString::fromStdString(Name()));
+  native_->window.setWindowTitle(QString::fromLocal8Bit(Caption()));
+}
+
+void TForm::NativeBoundsChanged() {
+  const TRect& outer = BoundsRect();
+  native_->window.setGeometry(outer.Left + kBorder, outer.Top + kBorder + kCaption,
+                              outer.Width - 2 * kBorder, outer.Height - 2 * kBorder - kCaption);
+}
+
+void TForm::NativeEnabledChanged() { native_->window.setEnabled(Enabled()); }
+
+// A negative height is the character height in pixels at the design
+// resolution; the nearest sans-serif face stands in for a missing one.
+void TForm::NativeFontChanged() {
+  QFont font(QString::fromLocal8Bit(font_.Name));
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(std::abs(font_.Height) * 96 / pixelsPerInch_);
+  native_->window.setFont(font);
+}
+
+void TForm::NativeTabOrderChanged() {
+  const std::vector<TButton*> ordered = TabOrderList();
+  for (std::size_t i = 1; i < ordered.size(); ++i) {
+    QWidget::setTabOrder(NativeWidget(*ordered[i - 1]), NativeWidget(*ordered[i]));
+  }
+}
+
+bool TForm::Visible() const { return native_->window.isVisible(); }
+
+void TForm::Show() {
+  native_->window.show();
+  native_->window.raise();
+  native_->window.activateWindow();
+}

@@ -1,0 +1,39 @@
+// ShowMessage over QMessageBox: the text, no icon, one OK button, the
+// application's title, modal for the whole application, centred on the screen.
+
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QShowEvent>
+#include <QString>
+
+#include <dialogs.h>
+#include <forms.h>
+
+namespace {
+
+// The box knows its size only once it lays itself out for showing, which is
+// before its window appears: it is centred there.
+class CentredMessageBox : public QMessageBox {
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      const QPoint centre = screen->availableGeometry().center();
+      move(centre.x() - width() / 2, centre.y() - height() / 2);
+    }
+  }
+};
+
+}  // namespace
+
+void ShowMessage(const AnsiString& Msg) {
+  CentredMessageBox box;
+  box.setIcon(QMessageBox::NoIcon);
+  box.setWindowTitle(QString::fromLocal8Bit(Application.Title()));
+  box.setText(QString::fromLocal8Bit(Msg));
+  box.setTextFormat(Qt::PlainText);
+  box.setStandardButtons(QMessageBox::Ok);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+}
