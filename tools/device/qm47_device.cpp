@@ -1,0 +1,142 @@
+// qm47-device: a stand-in for the device on the other end of COM1. It makes
+// a pty, tells where its line is, and prints each byte that arrives; keys on
+// its own terminal stall and release the line.
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "byte_line.h"
+#include "keyboard.h"
+#include "pty.h"
+
+namespace {
+
+using qm47::device::Pty;
+
+volatile sig_atomic_t stopRequested = 0;
+void requestStop(int) { stopRequested = 1; }
+
+// Ctrl-C and kill are only seen inside ppoll, so the loop never misses one
+// between checking the flag and going to sleep.
+sigset_t catchStopSignals() {
+  struct sigaction action{};
+  action.sa_handler = requestStop;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
+  sigset_t blocked, previous;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGINT);
+  sigaddset(&blocked, SIGTERM);
+  sigaddset(&blocked, SIGHUP);
+  sigprocmask(SIG_BLOCK, &blocked, &previous);
+  return previous;
+}
+
+// The slave path, for a script that starts the device in the background;
+// written whole (rename) so the script never reads half of it, removed on exit.
+class PathFile {
+ public:
+  PathFile(std::filesystem::path path, const std::string& slavePath) : path_(std::move(path)) {
+    if (path_.empty()) return;
+    const std::filesystem::path partial = path_.string() + ".partial";
+    std::ofstream(partial) << slavePath << '\n';
+    std::filesystem::rename(partial, path_);
+  }
+  PathFile(const PathFile&) = delete;
+  PathFile& operator=(const PathFile&) = delete;
+  ~PathFile() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove(path_, ignored);
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+void say(const std::string& line) { std::cout << line << std::endl; }
+
+void sayNow(const std::string& what) { say(qm47::device::clockTime(std::chrono::system_clock::now()) + "  " + what); }
+
+int usage() {
+  std::cerr << "usage: qm47-device [--path-file FILE]\n"
+               "  Makes a pty for the program's serial port and prints each byte that arrives.\n"
+               "  --path-file FILE  also write the pty's slave path to FILE (removed on exit)\n";
+  return 2;
+}
+
+// Reads keys until the user quits; false when the device should stop.
+bool handleKey(Pty& pty) {
+  char key = 0;
+  const ssize_t got = ::read(STDIN_FILENO, &key, 1);
+  if (got < 0) return errno == EINTR || errno == EAGAIN;
+  if (got == 0 || key == 0x04 || key == 'q') return false;  // EOF, Ctrl-D
+  if (key == 's') {
+    pty.stall();
+    sayNow("line stalled (XOFF sent): the program's next send cannot go out; press r to release");
+  } else if (key == 'r') {
+    pty.release();
+    sayNow("line released (XON sent)");
+  }
+  return true;
+}
+
+int run(const std::filesystem::path& pathFile) {
+  Pty pty;
+  const sigset_t waitMask = catchStopSignals();
+  const PathFile published(pathFile, pty.slavePath());
+  const qm47::device::KeyboardMode keyboard;
+
+  say("qm47-device: listening on " + pty.slavePath());
+  say("Press s to stall the line, r to release it, q or Ctrl-C to quit.");
+
+  bool keysOpen = true;
+  while (!stopRequested) {
+    pollfd watched[] = {{pty.masterFd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+    const nfds_t count = keysOpen ? 2 : 1;
+    if (ppoll(watched, count, nullptr, &waitMask) < 0) {
+      if (errno == EINTR) continue;
+      throw std::system_error(errno, std::generic_category(), "ppoll");
+    }
+    if (watched[0].revents & POLLIN) {
+      while (const auto byte = pty.readByte(std::chrono::milliseconds(0)))
+        say(qm47::device::byteLine(std::chrono::system_clock::now(), *byte));
+    }
+    if (keysOpen && (watched[1].revents & (POLLIN | POLLHUP))) {
+      if (!handleKey(pty)) break;
+    }
+  }
+  say("qm47-device: stopped");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::filesystem::path pathFile;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--path-file" && i + 1 < argc)
+      pathFile = argv[++i];
+    else
+      return usage();
+  }
+  try {
+    return run(pathFile);
+  } catch (const std::exception& error) {
+    std::cerr << "qm47-device: " << error.what() << '\n';
+    return 1;
+  }
+}
