@@ -1,0 +1,28 @@
+# QM47.exe: a GUI-subsystem program (its entry is still the plain main() of
+# QM47.cpp, which MinGW's start-up code calls) with its icon and version
+# resources. The icon is drawn at build time by tools/icon/make_icon.py.
+enable_language(RC)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+set(QM47_ICON_FILE ${CMAKE_CURRENT_BINARY_DIR}/QM47.ico)
+set(QM47_ICON_SCRIPT ${PROJECT_SOURCE_DIR}/tools/icon/make_icon.py)
+add_custom_command(
+  OUTPUT ${QM47_ICON_FILE}
+  COMMAND Python3::Interpreter ${QM47_ICON_SCRIPT} --ico ${QM47_ICON_FILE}
+  DEPENDS ${QM47_ICON_SCRIPT}
+  COMMENT "Drawing QM47.ico"
+  VERBATIM)
+
+if(PROJECT_VERSION_PATCH STREQUAL "")
+  set(QM47_VERSION_PATCH 0)
+else()
+  set(QM47_VERSION_PATCH ${PROJECT_VERSION_PATCH})
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/QM47.rc.in ${CMAKE_CURRENT_BINARY_DIR}/QM47.rc @ONLY)
+
+# An object library, so that the backend's own tests can carry the same icon.
+add_library(qm47_resources OBJECT ${CMAKE_CURRENT_BINARY_DIR}/QM47.rc ${QM47_ICON_FILE})
+set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/QM47.rc PROPERTIES OBJECT_DEPENDS ${QM47_ICON_FILE})
+
+target_link_libraries(qm47_program PRIVATE qm47_resources)
+set_target_properties(qm47_program PROPERTIES WIN32_EXECUTABLE ON)

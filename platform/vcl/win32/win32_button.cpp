@@ -1,0 +1,78 @@
+// Implements: TButton as a native BUTTON control in its form's client area:
+// caption, geometry, enabled state, focus. Its clicks reach TButton::Click
+// through the form's WM_COMMAND.
+
+#include "win32_backend.h"
+
+struct TButton::Native {
+  HWND window = nullptr;
+};
+
+namespace {
+
+int DesignToScreen(const TButton& button, int designPixels) {
+  return qm47_win32::ScaleToScreen(designPixels, button.Form()->PixelsPerInch());
+}
+
+// The button's window as seen by the class of BUTTON controls, so that a
+// window of any other class is never taken for one of ours.
+bool IsButtonClass(HWND window) {
+  char className[16] = {};
+  return GetClassNameA(window, className, sizeof className) != 0 && lstrcmpiA(className, "Button") == 0;
+}
+
+}  // namespace
+
+namespace qm47_win32 {
+
+HWND ButtonWindow(const TButton& button) { return button.NativeHandle()->window; }
+
+TButton* ButtonOfWindow(HWND window) {
+  if (window == nullptr || !IsButtonClass(window)) return nullptr;
+  return reinterpret_cast<TButton*>(GetWindowLongPtrA(window, GWLP_USERDATA));  // NOLINT(performance-no-int-to-ptr)
+}
+
+}  // namespace qm47_win32
+
+TButton::Native* TButton::NewNative(TButton& button) {
+  HWND parent = qm47_win32::FormWindow(*button.Form());
+  auto* native = new Native;
+  // Created last among its siblings; the form then orders them by tab order.
+  native->window = CreateWindowExA(0, "BUTTON", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0,
+                                   parent, nullptr, GetModuleHandleA(nullptr), nullptr);
+  SetWindowLongPtrA(native->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&button));
+  SendMessageA(native->window, WM_SETFONT, reinterpret_cast<WPARAM>(qm47_win32::FormFont(*button.Form())), FALSE);
+  EnableWindow(native->window, button.Enabled() ? TRUE : FALSE);
+  return native;
+}
+
+void TButton::NativeDeleter::operator()(Native* native) const {
+  if (native->window != nullptr) {
+    SetWindowLongPtrA(native->window, GWLP_USERDATA, 0);
+    DestroyWindow(native->window);
+  }
+  delete native;
+}
+
+void TButton::NativeCaptionChanged() { SetWindowTextA(native_->window, Caption().c_str()); }
+
+void TButton::NativeBoundsChanged() {
+  const TRect& bounds = BoundsRect();
+  MoveWindow(native_->window, DesignToScreen(*this, bounds.Left), DesignToScreen(*this, bounds.Top),
+             DesignToScreen(*this, bounds.Width), DesignToScreen(*this, bounds.Height), TRUE);
+}
+
+// A disabled control takes no keys, so a button that loses its enabled state
+// while focused hands the focus on to the next one that can take it, as the
+// Tab key would.
+void TButton::NativeEnabledChanged() {
+  HWND window = native_->window;
+  const bool hadFocus = GetFocus() == window;
+  EnableWindow(window, Enabled() ? TRUE : FALSE);
+  if (Enabled() || !hadFocus) return;
+  HWND parent = GetParent(window);
+  HWND next = GetNextDlgTabItem(parent, window, FALSE);
+  SetFocus(next != nullptr && next != window ? next : parent);
+}
+
+bool TButton::Focused() const { return GetFocus() == native_->window; }

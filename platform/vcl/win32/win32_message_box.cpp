@@ -1,0 +1,18 @@
+// Implements: ShowMessage over the system's MessageBox.
+
+#include "win32_backend.h"
+
+// The box is owned by the active window of the program, or else by the main
+// form, and MB_APPLMODAL disables its owner while it shows, so the program's
+// window takes no input until the box is dismissed. A message box is placed
+// on the centre of the screen, not of its owner, so no positioning of our
+// own is needed. With no window at all, MB_TASKMODAL disables every window
+// of the thread instead.
+void ShowMessage(const AnsiString& Msg) {
+  HWND owner = GetActiveWindow();
+  if (qm47_win32::FormOfWindow(owner) == nullptr && Application.MainForm() != nullptr) {
+    owner = qm47_win32::FormWindow(*Application.MainForm());
+  }
+  const UINT modality = owner != nullptr ? MB_APPLMODAL : MB_TASKMODAL;
+  MessageBoxA(owner, Msg.c_str(), Application.Title().c_str(), MB_OK | modality);
+}
