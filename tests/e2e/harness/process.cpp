@@ -1,0 +1,155 @@
+#include "process.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/pidfd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+extern char** environ;
+
+namespace qm47::e2e {
+namespace {
+
+[[noreturn]] void throwErrno(int error, const std::string& what) {
+  throw std::system_error(error, std::generic_category(), what);
+}
+
+std::vector<std::string> childEnvironment(const std::map<std::string, std::optional<std::string>>& changes) {
+  std::map<std::string, std::string> variables;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    const auto equals = text.find('=');
+    if (equals != std::string::npos) variables[text.substr(0, equals)] = text.substr(equals + 1);
+  }
+  for (const auto& [name, value] : changes) {
+    if (value)
+      variables[name] = *value;
+    else
+      variables.erase(name);
+  }
+  std::vector<std::string> result;
+  for (const auto& [name, value] : variables) result.push_back(name + "=" + value);
+  return result;
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (auto& text : strings) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// posix_spawn's attributes and file actions, released on every path.
+struct SpawnSetup {
+  posix_spawnattr_t attributes{};
+  posix_spawn_file_actions_t actions{};
+  SpawnSetup() {
+    posix_spawnattr_init(&attributes);
+    posix_spawn_file_actions_init(&actions);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+  }
+};
+
+int exitCodeOf(int status) {
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return WEXITSTATUS(status);
+}
+
+}  // namespace
+
+Process::Process(const std::vector<std::string>& command, const ProcessOptions& options) {
+  if (command.empty()) throw std::invalid_argument("Process: empty command");
+  SpawnSetup setup;
+  // Its own group, so stopping it also stops whatever it started.
+  posix_spawnattr_setpgroup(&setup.attributes, 0);
+  // Signals this test process ignores or blocks must not stay so in the child.
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&setup.attributes, &none);
+  posix_spawnattr_setsigdefault(&setup.attributes, &all);
+  posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  for (const auto& [here, there] : options.passedDescriptors)
+    posix_spawn_file_actions_adddup2(&setup.actions, here, there);
+  if (options.captureErrorOutput) {
+    errorOutput_.reset(memfd_create("stderr", MFD_CLOEXEC));
+    if (!errorOutput_) throwErrno(errno, "memfd_create");
+    posix_spawn_file_actions_adddup2(&setup.actions, errorOutput_.get(), STDERR_FILENO);
+  }
+
+  std::vector<std::string> arguments = command;
+  std::vector<std::string> environment = childEnvironment(options.environment);
+  const auto argv = pointersTo(arguments);
+  const auto envp = pointersTo(environment);
+  const int error = posix_spawnp(&pid_, argv[0], &setup.actions, &setup.attributes, argv.data(), envp.data());
+  if (error != 0) throwErrno(error, "cannot start " + command[0]);
+
+  exitNotice_.reset(pidfd_open(pid_, 0));
+  if (!exitNotice_) {
+    const int openError = errno;
+    stop();
+    throwErrno(openError, "pidfd_open");
+  }
+}
+
+Process::~Process() { stop(); }
+
+std::optional<int> Process::waitFor(std::chrono::milliseconds timeout) {
+  if (exitCode_) return exitCode_;
+  pollfd ended{exitNotice_.get(), POLLIN, 0};
+  int ready;
+  do {
+    ready = ::poll(&ended, 1, static_cast<int>(timeout.count()));
+  } while (ready < 0 && errno == EINTR);
+  if (ready <= 0) return std::nullopt;
+
+  // Until it is reaped the leader's PID, and so the group's, cannot be reused:
+  // the last moment at which stragglers of the group can be stopped safely.
+  static_cast<void>(::kill(-pid_, SIGKILL));
+  int status = 0;
+  pid_t reaped;
+  do {
+    reaped = ::waitpid(pid_, &status, 0);
+  } while (reaped < 0 && errno == EINTR);
+  if (reaped == pid_) exitCode_ = exitCodeOf(status);
+  return exitCode_;
+}
+
+void Process::stop() {
+  if (pid_ <= 0 || exitCode_) return;
+  // SIGTERM first: an X server removes its socket and lock file on the way out.
+  static_cast<void>(::kill(-pid_, SIGTERM));
+  if (!waitFor(std::chrono::seconds(3))) {
+    static_cast<void>(::kill(-pid_, SIGKILL));
+    waitFor(std::chrono::seconds(10));
+  }
+}
+
+std::string Process::errorOutput() const {
+  if (!errorOutput_) return {};
+  std::string text;
+  char buffer[4096];
+  off_t offset = 0;
+  for (;;) {
+    const ssize_t got = ::pread(errorOutput_.get(), buffer, sizeof buffer, offset);
+    if (got <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+    offset += got;
+  }
+  return text;
+}
+
+}  // namespace qm47::e2e

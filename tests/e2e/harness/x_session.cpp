@@ -1,0 +1,134 @@
+#include "x_session.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <stdexcept>
+#include <thread>
+
+namespace qm47::e2e {
+namespace {
+
+constexpr auto kPollInterval = std::chrono::milliseconds(25);
+
+// Windows come and go under a test (a message box closes while it is being
+// looked at): an X error about one is an answer, not a reason to exit.
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
+
+template <typename Found>
+auto pollUntil(std::chrono::milliseconds timeout, Found found) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    auto result = found();
+    if (result || std::chrono::steady_clock::now() >= deadline) return result;
+    std::this_thread::sleep_for(kPollInterval);
+  }
+}
+
+}  // namespace
+
+XSession::XSession(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
+  if (display_ == nullptr) throw std::runtime_error("cannot open X display " + display);
+  XSetErrorHandler(ignoreXError);
+  int event, error, major, minor;
+  if (!XTestQueryExtension(display_, &event, &error, &major, &minor)) {
+    XCloseDisplay(display_);
+    throw std::runtime_error("X display " + display + " has no XTest extension");
+  }
+}
+
+XSession::~XSession() { XCloseDisplay(display_); }
+
+std::optional<std::string> XSession::titleOf(XWindow window) {
+  // Toolkits set the UTF-8 _NET_WM_NAME; older ones only WM_NAME.
+  const Atom netWmName = XInternAtom(display_, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display_, window, netWmName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
+          Success &&
+      data != nullptr) {
+    std::string title(reinterpret_cast<const char*>(data), count);
+    XFree(data);
+    if (type == utf8) return title;
+  }
+  char* name = nullptr;
+  if (XFetchName(display_, window, &name) != 0 && name != nullptr) {
+    std::string title = name;
+    XFree(name);
+    return title;
+  }
+  return std::nullopt;
+}
+
+std::optional<XWindow> XSession::findShownWindow(XWindow under, std::string_view title) {
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display_, under, &root, &parent, &children, &count) == 0) return std::nullopt;
+  std::optional<XWindow> found;
+  for (unsigned int i = 0; i < count && !found; ++i) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display_, children[i], &attributes) == 0 || attributes.map_state != IsViewable) continue;
+    if (titleOf(children[i]) == title)
+      found = children[i];
+    else
+      found = findShownWindow(children[i], title);  // under a window manager's frame
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+std::optional<XWindow> XSession::findWindow(std::string_view title, std::chrono::milliseconds timeout) {
+  return pollUntil(timeout, [&] { return findShownWindow(DefaultRootWindow(display_), title); });
+}
+
+bool XSession::waitUntilNoWindow(std::string_view title, std::chrono::milliseconds timeout) {
+  return pollUntil(timeout, [&] { return !findShownWindow(DefaultRootWindow(display_), title); });
+}
+
+std::optional<WindowGeometry> XSession::geometry(XWindow window) {
+  Window root = 0, child = 0;
+  int x = 0, y = 0, onScreenX = 0, onScreenY = 0;
+  unsigned int width = 0, height = 0, border = 0, depth = 0;
+  if (XGetGeometry(display_, window, &root, &x, &y, &width, &height, &border, &depth) == 0) return std::nullopt;
+  if (XTranslateCoordinates(display_, window, root, 0, 0, &onScreenX, &onScreenY, &child) == 0) return std::nullopt;
+  return WindowGeometry{onScreenX, onScreenY, static_cast<int>(width), static_cast<int>(height)};
+}
+
+void XSession::click(XWindow window, int x, int y) {
+  const auto place = geometry(window);
+  if (!place) throw std::runtime_error("click: the window is gone");
+  XTestFakeMotionEvent(display_, -1, place->x + x, place->y + y, CurrentTime);
+  XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+  XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+  XSync(display_, False);
+}
+
+void XSession::pressKey(XWindow window, std::string_view keysymName) {
+  const KeySym keysym = XStringToKeysym(std::string(keysymName).c_str());
+  const KeyCode key = XKeysymToKeycode(display_, keysym);
+  if (keysym == NoSymbol || key == 0) throw std::invalid_argument("pressKey: no key for " + std::string(keysymName));
+  XSetInputFocus(display_, window, RevertToPointerRoot, CurrentTime);
+  XTestFakeKeyEvent(display_, key, True, CurrentTime);
+  XTestFakeKeyEvent(display_, key, False, CurrentTime);
+  XSync(display_, False);
+}
+
+void XSession::requestClose(XWindow window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, window, False, NoEventMask, &event);
+  XSync(display_, False);
+}
+
+}  // namespace qm47::e2e

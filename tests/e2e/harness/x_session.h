@@ -1,0 +1,55 @@
+#pragma once
+// A test's hands and eyes on an X display: finds top-level windows by title,
+// clicks and types with XTest as a user would, and asks windows to close.
+// Xlib stays inside x_session.cpp, so its macros never meet a test's code.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct _XDisplay;
+
+namespace qm47::e2e {
+
+using XWindow = unsigned long;
+
+struct WindowGeometry {
+  int x, y;  // of the X window's top-left corner on the screen
+  int width, height;
+};
+
+class XSession {
+ public:
+  // Throws std::runtime_error when the display cannot be opened.
+  explicit XSession(const std::string& display);
+  XSession(const XSession&) = delete;
+  XSession& operator=(const XSession&) = delete;
+  ~XSession();
+
+  // The first shown window whose title is exactly `title`, waiting for it up
+  // to the timeout.
+  std::optional<XWindow> findWindow(std::string_view title, std::chrono::milliseconds timeout);
+  // True once no shown window is titled `title` (within the timeout).
+  bool waitUntilNoWindow(std::string_view title, std::chrono::milliseconds timeout);
+
+  // Empty once the window is gone.
+  std::optional<WindowGeometry> geometry(XWindow window);
+
+  // A left click at (x, y) relative to the window's top-left corner.
+  void click(XWindow window, int x, int y);
+  // Gives the window the keyboard focus, as a window manager would, then
+  // presses and releases the key (an X keysym name: "Return", "space", "x").
+  void pressKey(XWindow window, std::string_view keysymName);
+  // What a window manager's close box does: WM_DELETE_WINDOW, which the
+  // program may answer as it likes (unlike destroying the window).
+  void requestClose(XWindow window);
+
+ private:
+  std::optional<XWindow> findShownWindow(XWindow under, std::string_view title);
+  std::optional<std::string> titleOf(XWindow window);
+
+  _XDisplay* display_;
+};
+
+}  // namespace qm47::e2e

@@ -1,0 +1,25 @@
+#pragma once
+// A private X server for one test: Xvfb on a display number nobody else
+// uses, ready when the constructor returns, stopped when it goes.
+
+#include <memory>
+#include <string>
+
+#include "process.h"
+
+namespace qm47::e2e {
+
+class Xvfb {
+ public:
+  // Throws std::runtime_error (with Xvfb's own complaint) when it does not come up.
+  Xvfb();
+
+  // ":N", for DISPLAY.
+  const std::string& display() const { return display_; }
+
+ private:
+  std::unique_ptr<Process> server_;
+  std::string display_;
+};
+
+}  // namespace qm47::e2e
