@@ -59,9 +59,10 @@ void ReportMissingDisplay(QtMsgType type, const QMessageLogContext& context, con
     return;
   }
   const QByteArray display = qgetenv("DISPLAY");
-  std::fprintf(stderr, "%s: cannot open the display \"%s\"%s%s\n", Application.Title().c_str(),
-               display.constData(), platformFailure.isEmpty() ? "" : ": ",
-               qPrintable(platformFailure));
+  const QString reason = display.isEmpty() ? QStringLiteral("DISPLAY is not set")
+                                           : QStringLiteral("\"%1\"").arg(QString::fromLocal8Bit(display));
+  std::fprintf(stderr, "%s: cannot open the display: %s%s%s\n", Application.Title().c_str(), qPrintable(reason),
+               platformFailure.isEmpty() ? "" : " - ", qPrintable(platformFailure));
   std::fflush(stderr);
   // Nothing of the half-made QApplication may run its destructors.
   std::_Exit(EXIT_FAILURE);

@@ -119,6 +119,5 @@ bool TForm::Visible() const { return native_->window.isVisible(); }
 
 void TForm::Show() {
   native_->window.show();
-  native_->window.raise();
   native_->window.activateWindow();
 }

@@ -1,0 +1,76 @@
+// Which buttons the window offers after clicks on Open and Close, with the
+// recording file API answering the opens.
+
+#include <map>
+
+#include "qt_form_fixture.h"
+
+namespace {
+
+using EnabledStates = std::map<QString, bool>;
+
+const EnabledStates kNotConnected{{"buSendX", false}, {"buSendY", false}, {"buCloseConnection", false},
+                                  {"buQuit", true}, {"buOpenConnection", true}};
+const EnabledStates kConnected{{"buSendX", true}, {"buSendY", true}, {"buCloseConnection", true},
+                               {"buQuit", true}, {"buOpenConnection", false}};
+
+struct ClicksCase {
+  const char* name;
+  bool portAvailable;
+  std::vector<const char*> clicks;
+  const EnabledStates* expected;
+  std::vector<QString> messages;
+  std::size_t opens;
+  std::size_t closes;
+};
+
+class ConnectionStatesTest : public QtFormTest, public ::testing::WithParamInterface<ClicksCase> {
+ protected:
+  EnabledStates enabledStates() const {
+    EnabledStates states;
+    for (const auto& [name, enabled] : kNotConnected) states[name] = button(qPrintable(name))->isEnabled();
+    return states;
+  }
+};
+
+TEST_P(ConnectionStatesTest, ButtonsFollowTheConnection) {
+  const ClicksCase& row = GetParam();
+  if (!row.portAvailable) FileApi().nextHandle = INVALID_HANDLE_VALUE;
+  answerMessageBoxes();
+  form->Show();
+
+  for (const char* name : row.clicks) button(name)->click();
+
+  EXPECT_EQ(enabledStates(), *row.expected);
+  EXPECT_EQ(answeredTexts, row.messages);
+  EXPECT_EQ(FileApi().creates.size(), row.opens);
+  EXPECT_EQ(FileApi().closes.size(), row.closes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clicks, ConnectionStatesTest,
+    ::testing::Values(
+        ClicksCase{"AtStart", true, {}, &kNotConnected, {}, 0, 0},
+        ClicksCase{"SuccessfulOpen", true, {"buOpenConnection"}, &kConnected, {}, 1, 0},
+        ClicksCase{"FailedOpen", false, {"buOpenConnection"}, &kNotConnected, {"Unable to open COM1"}, 1, 0},
+        ClicksCase{"FailedOpenTwice", false, {"buOpenConnection", "buOpenConnection"}, &kNotConnected,
+                   {"Unable to open COM1", "Unable to open COM1"}, 2, 0},
+        ClicksCase{"OpenThenClose", true, {"buOpenConnection", "buCloseConnection"}, &kNotConnected, {}, 1, 1},
+        ClicksCase{"CloseThenOpenAgain", true, {"buOpenConnection", "buCloseConnection", "buOpenConnection"},
+                   &kConnected, {}, 2, 1},
+        // A disabled button ignores the click, so nothing opens or closes.
+        ClicksCase{"DisabledButtonsDoNothing", true, {"buSendX", "buSendY", "buCloseConnection"},
+                   &kNotConnected, {}, 0, 0}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// What reaches the port from the window's buttons.
+TEST_F(QtFormTest, SendButtonsWriteTheirByteOnTheOpenedHandle) {
+  form->Show();
+  for (const char* name : {"buOpenConnection", "buSendX", "buSendY", "buSendX"}) button(name)->click();
+
+  ASSERT_EQ(FileApi().writes.size(), 3u);
+  EXPECT_EQ(FileApi().writes[0].bytes + FileApi().writes[1].bytes + FileApi().writes[2].bytes, "XYX");
+  EXPECT_EQ(FileApi().writes[2].file, FileApi().nextHandle);
+}
+
+}  // namespace

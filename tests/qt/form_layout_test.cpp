@@ -1,0 +1,80 @@
+// The main window as Qt shows it: where it is, how big its client area is,
+// and the five buttons on it as designed.
+
+#include <QFont>
+#include <QPalette>
+
+#include "qt_form_fixture.h"
+
+namespace {
+
+struct ButtonRow {
+  const char* name;
+  QRect clientRect;
+  bool enabledAtStart;
+};
+
+class ButtonLayoutTest : public QtFormTest, public ::testing::WithParamInterface<ButtonRow> {};
+
+TEST_P(ButtonLayoutTest, IsAPushButtonOnTheMainWindowAsDesigned) {
+  const ButtonRow& row = GetParam();
+  form->Show();
+  QPushButton* pushButton = button(row.name);
+  ASSERT_NE(pushButton, nullptr);
+
+  EXPECT_EQ(pushButton->text(), row.name);
+  EXPECT_EQ(pushButton->geometry(), row.clientRect);
+  EXPECT_TRUE(window()->rect().contains(pushButton->geometry())) << "cut off by the window's edge";
+  EXPECT_EQ(pushButton->isEnabled(), row.enabledAtStart);
+  EXPECT_TRUE(pushButton->isVisible());
+  EXPECT_EQ(pushButton->focusPolicy(), Qt::StrongFocus);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MainForm, ButtonLayoutTest,
+    ::testing::Values(ButtonRow{"buSendX", QRect(8, 40, 75, 25), false},
+                      ButtonRow{"buSendY", QRect(8, 72, 75, 25), false},
+                      ButtonRow{"buCloseConnection", QRect(160, 8, 113, 25), false},
+                      ButtonRow{"buQuit", QRect(160, 72, 75, 25), true},
+                      ButtonRow{"buOpenConnection", QRect(8, 8, 129, 25), true}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+using MainWindowTest = QtFormTest;
+
+TEST_F(MainWindowTest, HoldsExactlyTheFiveButtons) {
+  ASSERT_NE(window(), nullptr);
+  EXPECT_EQ(window()->findChildren<QPushButton*>().size(), 5);
+}
+
+// 196,578 308 x 210 outside is the client area of a framed window at
+// 96 dpi: 4-pixel borders and a 19-pixel caption.
+TEST_F(MainWindowTest, ClientAreaSitsInsideTheDescribedOuterWindow) {
+  QWidget* main = window();
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(main->geometry(), QRect(200, 601, 300, 183));
+  form->Show();
+  EXPECT_TRUE(form->Visible());
+  EXPECT_EQ(main->geometry(), QRect(200, 601, 300, 183)) << "after showing";
+}
+
+TEST_F(MainWindowTest, IsANormalSizeableTopLevelWindowWithTheFormsCaption) {
+  QWidget* main = window();
+  ASSERT_NE(main, nullptr);
+  EXPECT_TRUE(main->isWindow());
+  EXPECT_EQ(main->windowTitle(), "QM47f1");
+  EXPECT_EQ(main->windowType(), Qt::Window);
+  EXPECT_NE(main->minimumSize(), main->maximumSize());
+  EXPECT_FALSE(form->Visible()) << "shown only by Run or Show";
+}
+
+TEST_F(MainWindowTest, TextIsElevenPixelsHighAndTheBackgroundIsTheButtonFace) {
+  QWidget* main = window();
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(main->font().pixelSize(), 11);
+  EXPECT_EQ(button("buQuit")->font().pixelSize(), 11) << "the buttons take the form's font";
+  EXPECT_EQ(main->font().styleHint(), QFont::SansSerif);
+  EXPECT_EQ(main->palette().color(QPalette::Window), main->palette().color(QPalette::Button));
+  EXPECT_TRUE(main->autoFillBackground());
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+// ShowMessage as the user meets it: a modal box over the blocked main window,
+// and the handler that showed it waiting until it is dismissed.
+
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+#include <cstdlib>
+
+#include "qt_form_fixture.h"
+
+namespace {
+
+// Whether Qt holds the window's input back for a modal one.
+class BlockedWatch : public QObject {
+ public:
+  bool blocked = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::WindowBlocked) blocked = true;
+    if (event->type() == QEvent::WindowUnblocked) blocked = false;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+using MessageBoxTest = QtFormTest;
+
+TEST_F(MessageBoxTest, FailedOpenShowsAModalBoxAndTheClickWaitsForIt) {
+  FileApi().nextHandle = INVALID_HANDLE_VALUE;
+  form->Show();
+  ASSERT_NE(window()->windowHandle(), nullptr);
+  BlockedWatch mainWindow;
+  window()->windowHandle()->installEventFilter(&mainWindow);
+
+  bool clickReturned = false;
+  bool seen = false;
+  answerMessageBoxes([&](QMessageBox& box) {
+    seen = true;
+    EXPECT_FALSE(clickReturned) << "the click went on while the box was up";
+    EXPECT_EQ(box.text(), "Unable to open COM1");
+    EXPECT_EQ(box.windowTitle(), QString::fromStdString(Application.Title()));
+    EXPECT_EQ(box.icon(), QMessageBox::NoIcon);
+    ASSERT_EQ(box.buttons().size(), 1);
+    EXPECT_EQ(box.buttons().front()->text().remove('&'), "OK");
+    EXPECT_EQ(box.windowModality(), Qt::ApplicationModal);
+    EXPECT_TRUE(mainWindow.blocked) << "the main window still takes input";
+
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint offCentre = box.frameGeometry().center() - screen.center();
+    EXPECT_LE(std::abs(offCentre.x()), 2) << "box spans x " << box.frameGeometry().left() << ".." << box.frameGeometry().right();
+    EXPECT_LE(std::abs(offCentre.y()), 2) << "box spans y " << box.frameGeometry().top() << ".." << box.frameGeometry().bottom();
+  });
+
+  button("buOpenConnection")->click();
+  clickReturned = true;
+
+  EXPECT_TRUE(seen) << "no message box";
+  EXPECT_FALSE(mainWindow.blocked) << "still blocked after the box went";
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// The title comes from the executable, here the test program's own name.
+TEST_F(MessageBoxTest, TitleIsTheExecutablesName) {
+  EXPECT_EQ(Application.Title(), "qm47_qt_tests");
+}
+
+TEST_F(MessageBoxTest, FailedSendShowsItsTextAndTheConnectionStays) {
+  form->Show();
+  button("buOpenConnection")->click();
+  FileApi().writeResult = FALSE;
+  answerMessageBoxes();
+
+  button("buSendX")->click();
+
+  EXPECT_EQ(answeredTexts, std::vector<QString>{"Unable to send"});
+  EXPECT_TRUE(button("buSendY")->isEnabled());
+}
+
+}  // namespace

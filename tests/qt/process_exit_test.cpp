@@ -1,0 +1,141 @@
+// What only a whole process shows: how the program ends when there is no
+// display to open, and that it ends cleanly after its loop has run.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct Outcome {
+  int exitStatus = -1;  // -1: did not exit normally
+  std::string errorOutput;
+};
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() { reset(); }
+  int get() const { return fd_; }
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+// This test's environment, with `removed` taken out and `added` put in.
+std::vector<std::string> environmentWith(const std::vector<std::string>& removed,
+                                         const std::vector<std::string>& added) {
+  std::vector<std::string> result;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string variable(*entry);
+    const std::string name = variable.substr(0, variable.find('='));
+    bool drop = false;
+    for (const auto& gone : removed) drop = drop || name == gone;
+    for (const auto& replaced : added) drop = drop || replaced.substr(0, replaced.find('=')) == name;
+    if (!drop) result.push_back(variable);
+  }
+  result.insert(result.end(), added.begin(), added.end());
+  return result;
+}
+
+// Runs the probe, reading its standard error until it exits; a probe still
+// running after 10 s has hung and is killed.
+Outcome runProbe(std::vector<std::string> environment) {
+  int pipeEnds[2];
+  if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return {};
+  Fd readEnd(pipeEnds[0]);
+  Fd writeEnd(pipeEnds[1]);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), STDERR_FILENO);
+  std::vector<char*> envp;
+  for (auto& variable : environment) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  std::string program = QM47_EXIT_PROBE;
+  char* argv[] = {program.data(), nullptr};
+  pid_t child = -1;
+  const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  writeEnd.reset();
+  if (spawned != 0) {
+    ADD_FAILURE() << "cannot start " << program;
+    return {};
+  }
+
+  Outcome outcome;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    pollfd readable{readEnd.get(), POLLIN, 0};
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || ::poll(&readable, 1, static_cast<int>(left.count())) == 0) {
+      ADD_FAILURE() << "the probe was still running after 10 s";
+      ::kill(child, SIGKILL);
+      break;
+    }
+    char buffer[512];
+    const ssize_t got = ::read(readEnd.get(), buffer, sizeof buffer);
+    if (got <= 0) break;
+    outcome.errorOutput.append(buffer, static_cast<std::size_t>(got));
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (WIFEXITED(status)) outcome.exitStatus = WEXITSTATUS(status);
+  return outcome;
+}
+
+struct NoDisplayCase {
+  const char* name;
+  std::vector<std::string> added;
+};
+
+class NoDisplayTest : public ::testing::TestWithParam<NoDisplayCase> {};
+
+// Qt would abort with a page of advice; the user gets one line and a failure status.
+TEST_P(NoDisplayTest, SaysSoOnOneLineAndFails) {
+  const Outcome outcome =
+      runProbe(environmentWith({"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, GetParam().added));
+
+  EXPECT_EQ(outcome.exitStatus, 1) << outcome.errorOutput;
+  EXPECT_EQ(outcome.errorOutput.rfind("qm47_exit_probe: cannot open the display", 0), 0u) << outcome.errorOutput;
+  EXPECT_EQ(outcome.errorOutput.find('\n'), outcome.errorOutput.size() - 1) << "not one line: " << outcome.errorOutput;
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, NoDisplayTest,
+                         ::testing::Values(NoDisplayCase{"Unset", {}},
+                                           // No server listens on display 4242 here.
+                                           NoDisplayCase{"NobodyThere", {"DISPLAY=:4242"}}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// The forms and the QApplication go before Qt's own global objects do.
+TEST(ProcessExitTest, EndsCleanlyAfterTheLoopHasRun) {
+  char runtimeFolder[] = "/tmp/qm47_qt_runtime.XXXXXX";
+  ASSERT_NE(::mkdtemp(runtimeFolder), nullptr);
+  const Outcome outcome = runProbe(environmentWith(
+      {}, {"QT_QPA_PLATFORM=offscreen", std::string("XDG_RUNTIME_DIR=") + runtimeFolder}));
+  std::filesystem::remove_all(runtimeFolder);
+
+  EXPECT_EQ(outcome.exitStatus, 0);
+  EXPECT_EQ(outcome.errorOutput, "") << "warnings at exit";
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+// Application.Run: it shows the main form, and each way the user has of
+// leaving ends it, without a question and without closing the port.
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include "qt_form_fixture.h"
+
+namespace {
+
+void clickWithTheMouse(QWidget* target) {
+  const QPointF inside = QRectF(target->rect()).center();
+  const QPointF global = target->mapToGlobal(inside);
+  QMouseEvent press(QEvent::MouseButtonPress, inside, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, inside, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &release);
+}
+
+struct LeaveCase {
+  const char* name;
+  std::function<void(QWidget* window, QPushButton* quit)> leave;
+};
+
+class LeaveTest : public QtFormTest, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(LeaveTest, EndsRun) {
+  button("buOpenConnection")->click();
+  answerMessageBoxes();
+  bool shownWhileRunning = false;
+  runUntilTerminated([&] {
+    shownWhileRunning = form->Visible();
+    GetParam().leave(window(), button("buQuit"));
+  });
+
+  EXPECT_TRUE(shownWhileRunning);
+  EXPECT_TRUE(Application.Terminated());
+  EXPECT_TRUE(answeredTexts.empty()) << "asked before leaving";
+  EXPECT_TRUE(FileApi().closes.empty()) << "the system releases the port";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, LeaveTest,
+    ::testing::Values(
+        LeaveCase{"CloseBox", [](QWidget* window, QPushButton*) { window->close(); }},
+        LeaveCase{"QuitClicked", [](QWidget*, QPushButton* quit) { quit->click(); }},
+        LeaveCase{"QuitClickedWithTheMouse", [](QWidget*, QPushButton* quit) { clickWithTheMouse(quit); }},
+        LeaveCase{"SpaceOnTheFocusedQuit",
+                  [](QWidget*, QPushButton* quit) {
+                    quit->setFocus();
+                    pressKey(QApplication::focusWidget(), Qt::Key_Space);
+                  }}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+using RunTest = QtFormTest;
+
+TEST_F(RunTest, TerminateBeforeRunMakesRunReturnAtOnceWithoutShowing) {
+  Application.Terminate();
+  Application.Run();
+  EXPECT_FALSE(form->Visible());
+}
+
+}  // namespace
