@@ -1,0 +1,58 @@
+// Opening and closing COM1 as the device and its other users see it.
+
+#include <gtest/gtest.h>
+
+#include "qm47_session.h"
+
+namespace qm47::e2e {
+namespace {
+
+// picocom takes its own flock on the port, so it opens only a port nobody
+// holds; --exit leaves as soon as it has the port set up.
+const std::vector<std::string> kPicocomOpensPort = {"picocom", "--quiet", "--exit", "/dev/ttyS0"};
+
+TEST(Port, OpenWithNoDeviceShowsMessageAndChangesNothing) {
+  Qm47Session session(device::Pty::Slave::Locked);
+  session.click(buOpenConnection);
+  auto message = session.messageBox();
+  ASSERT_TRUE(message) << "a failed open must be reported";
+  session.dismiss(*message);
+
+  // Still not connected: a send button that had been enabled would now try
+  // a write on no port and report it.
+  session.click(buSendX);
+  EXPECT_FALSE(session.messageBox(kQuietPeriod));
+  // And Open is still there to try again.
+  session.click(buOpenConnection);
+  message = session.messageBox();
+  ASSERT_TRUE(message) << "buOpenConnection must stay enabled after a failed open";
+  session.dismiss(*message);
+  EXPECT_TRUE(session.program().running());
+}
+
+TEST(Port, OpenHoldsThePortAndCloseReleasesIt) {
+  Qm47Session session;
+  session.click(buOpenConnection);
+  session.click(buSendX);
+  ASSERT_EQ(session.bytesReceived(), "X") << "the port must be open before its hold can be checked";
+  EXPECT_NE(session.runBeside(kPicocomOpensPort), 0) << "an open port is the program's alone";
+
+  session.click(buCloseConnection);
+  EXPECT_EQ(session.runBeside(kPicocomOpensPort), 0) << "a closed port is free for others";
+}
+
+TEST(Port, OpenAfterCloseSendsAgain) {
+  Qm47Session session;
+  session.click(buOpenConnection);
+  session.click(buCloseConnection);
+  session.click(buSendX);  // disabled again
+  EXPECT_EQ(session.bytesReceived(), "");
+
+  session.click(buOpenConnection);
+  session.click(buSendY);
+  EXPECT_EQ(session.bytesReceived(), "Y");
+  EXPECT_FALSE(session.messageBox(std::chrono::milliseconds(0)));
+}
+
+}  // namespace
+}  // namespace qm47::e2e

@@ -1,0 +1,68 @@
+#pragma once
+// The real program as a user meets it: on an X server of its own, with its
+// COM1 a pty whose other end the test holds, in a private mount namespace.
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "private_port.h"
+#include "process.h"
+#include "pty.h"
+#include "x_session.h"
+#include "xvfb.h"
+
+namespace qm47::e2e {
+
+// The buttons by their place in the X window (its client area).
+struct ButtonPlace {
+  std::string_view name;
+  int x, y, width, height;
+};
+inline constexpr ButtonPlace buOpenConnection{"buOpenConnection", 8, 8, 129, 25};
+inline constexpr ButtonPlace buSendX{"buSendX", 8, 40, 75, 25};
+inline constexpr ButtonPlace buSendY{"buSendY", 8, 72, 75, 25};
+inline constexpr ButtonPlace buCloseConnection{"buCloseConnection", 160, 8, 113, 25};
+inline constexpr ButtonPlace buQuit{"buQuit", 160, 72, 75, 25};
+
+inline constexpr std::string_view kMainWindowTitle = "QM47f1";
+inline constexpr std::string_view kMessageBoxTitle = "qm47";  // the application's title
+// Generous: only "it did not hang" is asserted with these.
+inline constexpr auto kWindowTimeout = std::chrono::seconds(15);
+inline constexpr auto kExitTimeout = std::chrono::seconds(5);
+// Long enough that a byte still on its way would have come.
+inline constexpr auto kQuietPeriod = std::chrono::milliseconds(500);
+
+class Qm47Session {
+ public:
+  // Starts the server and the program; the main window is shown on return.
+  explicit Qm47Session(device::Pty::Slave slave = device::Pty::Slave::Usable);
+
+  XSession& screen() { return screen_; }
+  device::Pty& device() { return device_; }
+  Process& program() { return *program_; }
+  XWindow mainWindow() const { return mainWindow_; }
+
+  void click(const ButtonPlace& button);
+  // The bytes that reached the device until the line went quiet.
+  std::string bytesReceived();
+
+  // A message box, if one comes up within the timeout.
+  std::optional<XWindow> messageBox(std::chrono::milliseconds timeout = kWindowTimeout);
+  // Presses Return in the message box and waits until it is gone.
+  void dismiss(XWindow messageBox);
+
+  // Runs `command` beside the program, seeing its /dev/ttyS0; the exit code.
+  int runBeside(const std::vector<std::string>& command);
+
+ private:
+  Xvfb xvfb_;
+  XSession screen_;
+  device::Pty device_;
+  std::unique_ptr<Process> program_;
+  XWindow mainWindow_ = 0;
+};
+
+}  // namespace qm47::e2e
