@@ -1,0 +1,126 @@
+#include "child_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+#include "unique_fd.h"
+
+using winfile_posix::UniqueFd;
+
+namespace {
+
+pid_t ForkOrThrow() {
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+  return pid;
+}
+
+int Reap(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+void WriteAll(int fd, const std::string& text) {
+  std::size_t sent = 0;
+  while (sent < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + sent, text.size() - sent);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    sent += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
+std::string RunInChild(const std::function<std::string()>& body, bool exitNormally) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
+  UniqueFd readEnd(ends[0]);
+  UniqueFd writeEnd(ends[1]);
+  const pid_t pid = ForkOrThrow();
+  if (pid == 0) {
+    ::alarm(30);  // a child that hangs fails its test instead of stopping the run
+    readEnd.reset();
+    std::string result;
+    try {
+      result = body();
+    } catch (const std::exception& error) {
+      result = std::string("exception: ") + error.what();
+    }
+    WriteAll(writeEnd.get(), result);
+    writeEnd.reset();
+    if (exitNormally) std::exit(0);
+    ::_exit(0);
+  }
+  writeEnd.reset();
+  std::string output;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(readEnd.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    output.append(buffer, static_cast<std::size_t>(n));
+  }
+  const int status = Reap(pid);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    output += " [child ended with status " + std::to_string(status) + "]";
+  }
+  return output;
+}
+
+pid_t DeadPid() {
+  const pid_t pid = ForkOrThrow();
+  if (pid == 0) ::_exit(0);
+  Reap(pid);
+  return pid;
+}
+
+ChildProcess ChildProcess::Sleeping() {
+  const pid_t pid = ForkOrThrow();
+  if (pid == 0) {
+    for (;;) ::pause();
+  }
+  return ChildProcess(pid);
+}
+
+ChildProcess ChildProcess::Spawn(const std::vector<std::string>& argv, int terminalFd) {
+  std::vector<char*> arguments;
+  for (const auto& argument : argv) arguments.push_back(const_cast<char*>(argument.c_str()));
+  arguments.push_back(nullptr);
+  const pid_t pid = ForkOrThrow();
+  if (pid == 0) {
+    ::setsid();
+    for (int stdFd = 0; stdFd <= 2; ++stdFd) ::dup2(terminalFd, stdFd);
+    ::execvp(arguments[0], arguments.data());
+    ::_exit(127);
+  }
+  return ChildProcess(pid);
+}
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept : pid_(std::exchange(other.pid_, -1)) {}
+
+bool ChildProcess::Running() {
+  if (pid_ <= 0) return false;
+  int status = 0;
+  if (::waitpid(pid_, &status, WNOHANG) == 0) return true;
+  pid_ = -1;
+  return false;
+}
+
+void ChildProcess::Stop() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  Reap(pid_);
+  pid_ = -1;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Other processes for the tests: a body run in a forked child, a child that
+// only has to be alive, and a program such as picocom.
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Runs body in a forked child and returns what it returned, or how the child
+// ended when it did not. The child leaves with _exit unless exitNormally,
+// when it leaves with exit(0) and runs its exit handlers.
+std::string RunInChild(const std::function<std::string()>& body, bool exitNormally = false);
+
+// The PID of a process that has just ended and been reaped.
+pid_t DeadPid();
+
+// Killed and reaped when destroyed, or by Stop.
+class ChildProcess {
+ public:
+  static ChildProcess Sleeping();
+  // With terminalFd as its standard input, output and error, in a session of its own.
+  static ChildProcess Spawn(const std::vector<std::string>& argv, int terminalFd);
+
+  ChildProcess(ChildProcess&& other) noexcept;
+  ChildProcess& operator=(ChildProcess&&) = delete;
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  ~ChildProcess() { Stop(); }
+
+  pid_t Pid() const { return pid_; }
+  bool Running();
+  void Stop();
+
+ private:
+  explicit ChildProcess(pid_t pid) : pid_(pid) {}
+
+  pid_t pid_ = -1;
+};

@@ -1,0 +1,190 @@
+// Opening: the descriptor it makes, what it leaves alone, and what it refuses.
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
+#include "child_process.h"
+#include "port_fixture.h"
+
+namespace {
+
+using OpenTest = PortTest;
+
+TEST_F(OpenTest, GivesAWriteOnlyNonBlockingCloseOnExecDescriptorAndTakesItBackOnClose) {
+  const auto before = DescriptorsOn(pty.SlavePath());
+  PortHandle port = Open();
+  ASSERT_TRUE(port.valid()) << GetLastError();
+
+  auto after = DescriptorsOn(pty.SlavePath());
+  ASSERT_EQ(after.size(), before.size() + 1);
+  std::erase_if(after, [&](int fd) { return std::find(before.begin(), before.end(), fd) != before.end(); });
+  const int fd = after.at(0);
+  const int statusFlags = ::fcntl(fd, F_GETFL);
+  EXPECT_EQ(statusFlags & O_ACCMODE, O_WRONLY);
+  EXPECT_NE(statusFlags & O_NONBLOCK, 0);
+  EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+
+  EXPECT_EQ(port.Close(), TRUE);
+  EXPECT_EQ(DescriptorsOn(pty.SlavePath()), before);
+}
+
+// Line settings are the user's (stty, or another program): opening and
+// writing must not reset them, so start from settings no default has.
+TEST_F(OpenTest, LeavesTheLineSettingsAsTheyWere) {
+  termios unusual = pty.SlaveSettings();
+  ::cfsetispeed(&unusual, B1200);
+  ::cfsetospeed(&unusual, B1200);
+  unusual.c_cflag = (unusual.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS7 | CSTOPB | PARENB;
+  unusual.c_iflag |= IXOFF;
+  unusual.c_lflag |= ECHO;
+  unusual.c_cc[VMIN] = 5;
+  unusual.c_cc[VTIME] = 3;
+  pty.ApplySlaveSettings(unusual);
+  const termios before = pty.SlaveSettings();
+
+  PortHandle port = Open();
+  ASSERT_TRUE(port.valid()) << GetLastError();
+  EXPECT_TRUE(pty.SlaveSettings() == before) << "changed by the open";
+  DWORD written = 0;
+  EXPECT_EQ(WriteFile(port.get(), "X", 1, &written, nullptr), TRUE);
+  EXPECT_TRUE(pty.SlaveSettings() == before) << "changed by the write";
+  port.Close();
+  EXPECT_TRUE(pty.SlaveSettings() == before) << "changed by the close";
+}
+
+// A session leader without a controlling terminal would get the port as one
+// if it were opened without O_NOCTTY, and with it the port's hangups and
+// job-control signals.
+TEST_F(OpenTest, DoesNotMakeThePortTheControllingTerminal) {
+  const std::string result = RunInChild([&] {
+    if (::setsid() < 0) return std::string("setsid failed");
+    PortHandle port = Open();
+    if (!port.valid()) return "open failed: " + std::to_string(GetLastError());
+    const int controlling = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (controlling >= 0) return std::string("the port became the controlling terminal");
+    return std::string(std::strerror(errno));
+  });
+  EXPECT_EQ(result, std::strerror(ENXIO));
+}
+
+struct ArgumentsCase {
+  const char* description;
+  DWORD desiredAccess;
+  DWORD shareMode;
+  bool securityAttributes;
+  DWORD creationDisposition;
+  DWORD flagsAndAttributes;
+  bool templateFile;
+  DWORD error;  // ERROR_SUCCESS: opens
+};
+
+class OpenArgumentsTest : public PortTest, public ::testing::WithParamInterface<ArgumentsCase> {};
+
+TEST_P(OpenArgumentsTest, OpensOnlyWithWhatTheProgramAsksFor) {
+  const ArgumentsCase& row = GetParam();
+  char stand_in = 0;
+  const auto before = DescriptorsOn(pty.SlavePath());
+  PortHandle port(winfile_posix::OpenSerialDevice(
+      pty.SlavePath().c_str(), row.desiredAccess, row.shareMode,
+      row.securityAttributes ? reinterpret_cast<LPSECURITY_ATTRIBUTES>(&stand_in) : nullptr,
+      row.creationDisposition, row.flagsAndAttributes, row.templateFile ? &stand_in : nullptr, lockFolder.Path()));
+  const DWORD error = GetLastError();
+
+  if (row.error == ERROR_SUCCESS) {
+    EXPECT_TRUE(port.valid()) << error;
+    return;
+  }
+  EXPECT_FALSE(port.valid());
+  EXPECT_EQ(error, row.error);
+  EXPECT_EQ(DescriptorsOn(pty.SlavePath()), before);
+  EXPECT_TRUE(FolderListing(lockFolder.Path()).empty());
+}
+
+constexpr DWORD FILE_SHARE_READ = 1;
+constexpr DWORD FILE_SHARE_WRITE = 2;
+constexpr DWORD CREATE_NEW = 1;
+constexpr DWORD CREATE_ALWAYS = 2;
+constexpr DWORD OPEN_ALWAYS = 4;
+constexpr DWORD TRUNCATE_EXISTING = 5;
+constexpr DWORD FILE_FLAG_OVERLAPPED = 0x40000000;
+constexpr DWORD FILE_ATTRIBUTE_READONLY = 1;
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, OpenArgumentsTest,
+    ::testing::Values(
+        ArgumentsCase{"the program's own", GENERIC_WRITE, 0, false, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, false, ERROR_SUCCESS},
+        ArgumentsCase{"no attributes at all", GENERIC_WRITE, 0, false, OPEN_EXISTING, 0, false, ERROR_SUCCESS},
+        ArgumentsCase{"read access", GENERIC_READ, 0, false, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, false, ERROR_NOT_SUPPORTED},
+        ArgumentsCase{"read and write", GENERIC_READ | GENERIC_WRITE, 0, false, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, false, ERROR_NOT_SUPPORTED},
+        ArgumentsCase{"no access", 0, 0, false, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, false, ERROR_NOT_SUPPORTED},
+        ArgumentsCase{"shared reading", GENERIC_WRITE, FILE_SHARE_READ, false, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, false, ERROR_NOT_SUPPORTED},
+        ArgumentsCase{"shared writing", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, false, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, false, ERROR_NOT_SUPPORTED},
+        ArgumentsCase{"security attributes", GENERIC_WRITE, 0, true, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, false, ERROR_NOT_SUPPORTED},
+        ArgumentsCase{"create new", GENERIC_WRITE, 0, false, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, false, ERROR_NOT_SUPPORTED},
+        ArgumentsCase{"create always", GENERIC_WRITE, 0, false, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, false, ERROR_NOT_SUPPORTED},
+        ArgumentsCase{"open always", GENERIC_WRITE, 0, false, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, false, ERROR_NOT_SUPPORTED},
+        ArgumentsCase{"truncate", GENERIC_WRITE, 0, false, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, false, ERROR_NOT_SUPPORTED},
+        ArgumentsCase{"no disposition", GENERIC_WRITE, 0, false, 0, FILE_ATTRIBUTE_NORMAL, false, ERROR_INVALID_PARAMETER},
+        ArgumentsCase{"unknown disposition", GENERIC_WRITE, 0, false, 6, FILE_ATTRIBUTE_NORMAL, false, ERROR_INVALID_PARAMETER},
+        ArgumentsCase{"overlapped", GENERIC_WRITE, 0, false, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, false, ERROR_NOT_SUPPORTED},
+        ArgumentsCase{"read-only attribute", GENERIC_WRITE, 0, false, OPEN_EXISTING, FILE_ATTRIBUTE_READONLY, false, ERROR_NOT_SUPPORTED},
+        ArgumentsCase{"template file", GENERIC_WRITE, 0, false, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, true, ERROR_NOT_SUPPORTED}),
+    [](const auto& row) {
+      std::string name = row.param.description;
+      std::replace(name.begin(), name.end(), ' ', '_');
+      std::replace(name.begin(), name.end(), '\'', '_');
+      std::replace(name.begin(), name.end(), '-', '_');
+      return name;
+    });
+
+struct MissingDeviceCase {
+  const char* name;
+  std::function<std::string(Pty&, const TempFolder&)> devicePath;  // may change the pty
+  DWORD error;
+};
+
+class MissingDeviceTest : public PortTest, public ::testing::WithParamInterface<MissingDeviceCase> {};
+
+TEST_P(MissingDeviceTest, GivesNoHandleAndLeavesNothingBehind) {
+  const std::string path = GetParam().devicePath(pty, lockFolder);
+  const bool existed = std::filesystem::exists(path);
+  const std::size_t descriptors = OpenDescriptorCount();
+
+  PortHandle port(OpenLikeTheProgram(path, lockFolder.Path()));
+  EXPECT_FALSE(port.valid());
+  EXPECT_EQ(GetLastError(), GetParam().error);
+  EXPECT_EQ(std::filesystem::exists(path), existed) << "OPEN_EXISTING creates nothing";
+  EXPECT_TRUE(FolderListing(lockFolder.Path()).empty());
+  EXPECT_EQ(OpenDescriptorCount(), descriptors);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, MissingDeviceTest,
+    ::testing::Values(
+        MissingDeviceCase{"NoSuchPath",
+                          [](Pty&, const TempFolder& folder) { return (folder.Path() / "ttyS0").string(); },
+                          ERROR_FILE_NOT_FOUND},
+        // devpts removes the node with the master.
+        MissingDeviceCase{"PtyNodeGoneWithItsMaster",
+                          [](Pty& pty, const TempFolder&) {
+                            pty.CloseMaster();
+                            return pty.SlavePath();
+                          },
+                          ERROR_FILE_NOT_FOUND},
+        // The terminal itself, still reachable, with no device on the other side.
+        MissingDeviceCase{"PtyWhoseMasterIsClosed",
+                          [](Pty& pty, const TempFolder&) {
+                            pty.CloseMaster();
+                            return "/proc/self/fd/" + std::to_string(pty.Slave());
+                          },
+                          ERROR_IO_DEVICE},
+        MissingDeviceCase{"NotATerminal", [](Pty&, const TempFolder&) { return std::string("/dev/null"); },
+                          ERROR_INVALID_FUNCTION}),
+    RowName());
+
+}  // namespace

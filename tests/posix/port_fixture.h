@@ -1,0 +1,64 @@
+#pragma once
+// A pty as the serial port, a lock folder of the test's own, and the port
+// opened with the arguments the program uses.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <winfile.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+
+#include "open_serial_device.h"
+#include "pty.h"
+#include "test_files.h"
+#include "uucp_lock_file.h"
+
+// Closes the handle it holds, so a failed assertion leaves no port open.
+class PortHandle {
+ public:
+  explicit PortHandle(HANDLE handle) : handle_(handle) {}
+  PortHandle(PortHandle&& other) noexcept : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
+  PortHandle& operator=(PortHandle&&) = delete;
+  PortHandle(const PortHandle&) = delete;
+  PortHandle& operator=(const PortHandle&) = delete;
+  ~PortHandle() { Close(); }
+
+  HANDLE get() const { return handle_; }
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  BOOL Close() { return valid() ? CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE)) : TRUE; }
+
+ private:
+  HANDLE handle_;
+};
+
+inline HANDLE OpenLikeTheProgram(const std::string& devicePath, const std::filesystem::path& lockFolder) {
+  return winfile_posix::OpenSerialDevice(devicePath.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr, lockFolder);
+}
+
+class PortTest : public ::testing::Test {
+ protected:
+  void SetUp() override { pty.MakeSlaveRawKeepingFlowControl(); }
+
+  PortHandle Open() const { return PortHandle(OpenLikeTheProgram(pty.SlavePath(), lockFolder.Path())); }
+  std::filesystem::path LockFilePath() const {
+    return lockFolder.Path() / winfile_posix::UucpLockFile::FileNameFor(pty.SlavePath());
+  }
+
+  Pty pty;
+  TempFolder lockFolder;
+};
+
+// Names the cases of a table by their name field.
+struct RowName {
+  template <typename Row>
+  std::string operator()(const ::testing::TestParamInfo<Row>& row) const {
+    return std::string(row.param.name);
+  }
+};
+
+// The root-only tests change mounts or drop privileges; CI runs them as root.
+#define SKIP_UNLESS_ROOT() \
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: private mount namespaces and dropping to another user"

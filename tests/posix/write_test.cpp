@@ -1,0 +1,265 @@
+// Writing: every byte exactly once, a stalled device ends the wait after the
+// time limit, signals do not disturb it, and a gone device fails at once.
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <functional>
+#include <chrono>
+#include <optional>
+#include <random>
+#include <thread>
+
+#include "port_fixture.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+constexpr unsigned char XOFF = 0x13;
+constexpr unsigned char XON = 0x11;
+
+class WriteTest : public PortTest {
+ protected:
+  void SetUp() override {
+    PortTest::SetUp();
+    ASSERT_TRUE(port.valid()) << GetLastError();
+  }
+
+  void StallTheLine() const {
+    pty.Send(XOFF);
+    ASSERT_TRUE(pty.WaitUntilSlaveWritable(false)) << "XOFF did not stop the line";
+  }
+
+  PortHandle port = Open();
+};
+
+std::string Payload(std::size_t size) {
+  std::string bytes(size, '\0');
+  std::mt19937 random(12345);
+  for (auto& byte : bytes) byte = static_cast<char>(random() & 0xff);
+  return bytes;
+}
+
+std::string EveryByteValue() {
+  std::string bytes;
+  for (int value = 0; value < 256; ++value) bytes += static_cast<char>(value);
+  return bytes;
+}
+
+class ExactBytesTest : public WriteTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(ExactBytesTest, ArriveExactlyOnce) {
+  const std::string& bytes = GetParam();
+  std::string received;
+  std::thread device([&] { received = pty.Receive(bytes.size(), seconds(5)); });
+
+  DWORD written = 0;
+  const BOOL result = WriteFile(port.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  device.join();
+  received += pty.ReceiveAll();  // nothing more may come
+  EXPECT_EQ(result, TRUE) << GetLastError();
+  EXPECT_EQ(written, bytes.size());
+  EXPECT_TRUE(received == bytes) << received.size() << " bytes arrived of " << bytes.size();
+}
+
+// More than the pty buffer holds, so the write takes several rounds.
+INSTANTIATE_TEST_SUITE_P(Payloads, ExactBytesTest,
+                         ::testing::Values(std::string("X"), std::string("Y"), EveryByteValue(), Payload(256 * 1024)),
+                         [](const auto& row) { return std::to_string(row.index) + "_" + std::to_string(row.param.size()) + "Bytes"; });
+
+TEST_F(WriteTest, StalledDeviceFailsTheWriteAfterTheTimeLimitAndTakesTheNextAfterXon) {
+  StallTheLine();
+  DWORD written = 77;
+  const auto start = Clock::now();
+  EXPECT_EQ(WriteFile(port.get(), "X", 1, &written, nullptr), FALSE);
+  const auto elapsed = Clock::now() - start;
+  EXPECT_EQ(GetLastError(), ERROR_SEM_TIMEOUT);
+  EXPECT_EQ(written, 0u);
+  EXPECT_GE(elapsed, milliseconds(1500));
+  EXPECT_LT(elapsed, seconds(5));
+
+  pty.Send(XON);
+  ASSERT_TRUE(pty.WaitUntilSlaveWritable(true));
+  EXPECT_EQ(WriteFile(port.get(), "Y", 1, &written, nullptr), TRUE) << GetLastError();
+  EXPECT_EQ(written, 1u);
+  EXPECT_EQ(pty.ReceiveAll(), "Y") << "the failed byte must not follow later";
+}
+
+TEST_F(WriteTest, ReportsWhatWentOutWhenTheTimeRunsOut) {
+  const std::string bytes = Payload(1024 * 1024);  // far more than the pty buffers, and no one reads
+  DWORD written = 0;
+  const auto start = Clock::now();
+  EXPECT_EQ(WriteFile(port.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr), FALSE);
+  EXPECT_LT(Clock::now() - start, seconds(5));
+  EXPECT_EQ(GetLastError(), ERROR_SEM_TIMEOUT);
+  ASSERT_GT(written, 0u);
+  ASSERT_LT(written, bytes.size());
+  const std::string received = pty.ReceiveAll();
+  EXPECT_EQ(received.size(), written);
+  EXPECT_TRUE(received == bytes.substr(0, written));
+}
+
+// Signals sent to the writing thread, without SA_RESTART, so that poll and
+// write return EINTR while the line is stalled.
+class SignalStorm {
+ public:
+  SignalStorm() {
+    struct sigaction action {};
+    action.sa_handler = [](int) { ++delivered; };
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    ::sigaction(SIGALRM, &action, &previous_);
+    delivered = 0;
+  }
+  SignalStorm(const SignalStorm&) = delete;
+  SignalStorm& operator=(const SignalStorm&) = delete;
+  ~SignalStorm() {
+    Stop();
+    ::sigaction(SIGALRM, &previous_, nullptr);
+  }
+
+  // Every 100 ms to the calling thread until Stop; then runs whenLate once
+  // after late (if given).
+  void Start(std::optional<milliseconds> late, std::function<void()> whenLate) {
+    const pthread_t target = ::pthread_self();
+    sender_ = std::thread([this, target, late, whenLate = std::move(whenLate)] {
+      const auto start = Clock::now();
+      bool lateDone = false;
+      while (!stop_) {
+        std::this_thread::sleep_for(milliseconds(100));
+        if (!stop_) ::pthread_kill(target, SIGALRM);
+        if (late && !lateDone && Clock::now() - start >= *late) {
+          whenLate();
+          lateDone = true;
+        }
+      }
+    });
+  }
+  void Stop() {
+    stop_ = true;
+    if (sender_.joinable()) sender_.join();
+  }
+  static int Delivered() { return delivered; }
+
+ private:
+  static inline std::atomic<int> delivered{0};  // lock-free, so safe in a handler
+  struct sigaction previous_ {};
+  std::atomic<bool> stop_{false};
+  std::thread sender_;
+};
+
+struct SignalCase {
+  const char* name;
+  std::optional<milliseconds> xonAfter;  // never when empty
+  BOOL result;
+  DWORD written;
+  const char* arrives;
+};
+
+class SignalDuringWriteTest : public WriteTest, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(SignalDuringWriteTest, NeitherRepeatsNorLosesTheByteNorRestartsTheTimeLimit) {
+  const SignalCase& row = GetParam();
+  StallTheLine();
+  SignalStorm storm;
+  storm.Start(row.xonAfter, [this] { pty.Send(XON); });
+
+  DWORD written = 77;
+  const auto start = Clock::now();
+  const BOOL result = WriteFile(port.get(), "X", 1, &written, nullptr);
+  const auto elapsed = Clock::now() - start;
+  const DWORD error = GetLastError();
+  storm.Stop();
+
+  EXPECT_GT(SignalStorm::Delivered(), 0);
+  EXPECT_EQ(result, row.result) << error;
+  EXPECT_EQ(written, row.written);
+  // Signals keep coming for as long as the write waits: a wait that began
+  // anew after each one would never end.
+  EXPECT_LT(elapsed, seconds(5));
+  if (row.result == FALSE) {
+    EXPECT_EQ(error, ERROR_SEM_TIMEOUT);
+    EXPECT_GE(elapsed, milliseconds(1500));
+    pty.Send(XON);
+  }
+  EXPECT_EQ(pty.ReceiveAll(), row.arrives);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stalls, SignalDuringWriteTest,
+                         ::testing::Values(SignalCase{"XonDuringTheWait", milliseconds(600), TRUE, 1, "X"},
+                                           SignalCase{"NoXon", std::nullopt, FALSE, 0, ""}),
+                         RowName());
+
+TEST_F(WriteTest, FailsOnceTheDeviceIsGone) {
+  pty.CloseMaster();
+  DWORD written = 77;
+  EXPECT_EQ(WriteFile(port.get(), "X", 1, &written, nullptr), FALSE);
+  EXPECT_EQ(GetLastError(), ERROR_IO_DEVICE);
+  EXPECT_EQ(written, 0u);
+}
+
+struct BadWriteCase {
+  const char* name;
+  bool buffer;
+  bool count;
+  bool overlapped;
+};
+
+class BadWriteArgumentsTest : public WriteTest, public ::testing::WithParamInterface<BadWriteCase> {};
+
+TEST_P(BadWriteArgumentsTest, AreRefusedAndSendNothing) {
+  const BadWriteCase& row = GetParam();
+  char overlappedStandIn = 0;
+  DWORD written = 77;
+  EXPECT_EQ(WriteFile(port.get(), row.buffer ? "X" : nullptr, 1, row.count ? &written : nullptr,
+                      row.overlapped ? reinterpret_cast<LPOVERLAPPED>(&overlappedStandIn) : nullptr),
+            FALSE);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  if (row.count) {
+    EXPECT_EQ(written, 0u);
+  }
+  EXPECT_EQ(pty.ReceiveAll(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, BadWriteArgumentsTest,
+                         ::testing::Values(BadWriteCase{"Overlapped", true, true, true},
+                                           BadWriteCase{"NoCount", true, false, false},
+                                           BadWriteCase{"NoBuffer", false, true, false}),
+                         RowName());
+
+// A handle that is not open is an error, not a crash.
+class UnknownHandleTest : public ::testing::TestWithParam<std::pair<const char*, HANDLE>> {};
+
+TEST_P(UnknownHandleTest, IsRefusedByWriteAndClose) {
+  const HANDLE handle = GetParam().second;
+  DWORD written = 77;
+  EXPECT_EQ(WriteFile(handle, "X", 1, &written, nullptr), FALSE);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(written, 0u);
+  EXPECT_EQ(CloseHandle(handle), FALSE);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Handles, UnknownHandleTest,
+    ::testing::Values(std::pair<const char*, HANDLE>{"Null", nullptr},
+                      std::pair<const char*, HANDLE>{"Invalid", INVALID_HANDLE_VALUE},
+                      std::pair<const char*, HANDLE>{"MadeUp", reinterpret_cast<HANDLE>(0x1234)}),
+    [](const auto& row) { return std::string(row.param.first); });
+
+TEST_F(WriteTest, AClosedHandleIsNoLongerAccepted) {
+  const HANDLE closed = port.get();
+  ASSERT_EQ(port.Close(), TRUE);
+  DWORD written = 77;
+  EXPECT_EQ(WriteFile(closed, "X", 1, &written, nullptr), FALSE);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(CloseHandle(closed), FALSE);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(pty.ReceiveAll(), "");
+}
+
+}  // namespace
