@@ -3,23 +3,62 @@
 
 #include <QApplication>
 
+#include <memory>
+
 #include "qt_form_fixture.h"
 
 namespace {
 
-using FocusTest = QtFormTest;
-
-TEST_F(FocusTest, FocusChainFollowsTheTabOrder) {
+// The buttons in Qt's focus chain, once round from `first`.
+std::vector<QString> focusChainFrom(QWidget* first) {
   std::vector<QString> chain;
-  QWidget* first = button("buSendX");
-  ASSERT_NE(first, nullptr);
   QWidget* widget = first;
   do {
     if (qobject_cast<QPushButton*>(widget) != nullptr) chain.push_back(widget->objectName());
     widget = widget->nextInFocusChain();
   } while (widget != first && chain.size() < 10);
+  return chain;
+}
 
-  EXPECT_EQ(chain, (std::vector<QString>{"buSendX", "buSendY", "buCloseConnection", "buQuit", "buOpenConnection"}));
+// The main form creates its buttons in tab order; this one does not.
+class TReorderedForm : public TForm {
+ public:
+  explicit TReorderedForm(TComponent* Owner) : TForm(Owner) {}
+  TButton* createdFirst = nullptr;
+  TButton* createdSecond = nullptr;
+  TButton* createdThird = nullptr;
+  static const TWindowDescription<TReorderedForm, 3> WindowDescription;
+};
+
+const TWindowDescription<TReorderedForm, 3> TReorderedForm::WindowDescription = {
+    {"Reordered", "Reordered", 0, 0, 308, 210, TColor::clBtnFace,
+     {"MS Sans Serif", -11, TFontCharset::DEFAULT_CHARSET, TColor::clWindowText}, 96, 13, false},
+    {
+        {"createdFirst", "createdFirst", 8, 8, 75, 25, true, 0, &TReorderedForm::createdFirst, nullptr},
+        {"createdSecond", "createdSecond", 8, 40, 75, 25, true, 2, &TReorderedForm::createdSecond, nullptr},
+        {"createdThird", "createdThird", 8, 72, 75, 25, true, 1, &TReorderedForm::createdThird, nullptr},
+    },
+};
+
+using FocusTest = QtFormTest;
+
+TEST_F(FocusTest, FocusChainFollowsTheTabOrder) {
+  ASSERT_NE(button("buSendX"), nullptr);
+  EXPECT_EQ(focusChainFrom(button("buSendX")),
+            (std::vector<QString>{"buSendX", "buSendY", "buCloseConnection", "buQuit", "buOpenConnection"}));
+}
+
+TEST_F(FocusTest, FocusChainFollowsTheTabOrderRatherThanTheCreationOrder) {
+  TReorderedForm* reordered = nullptr;
+  Application.CreateForm(reordered);
+  std::unique_ptr<TReorderedForm> owned(reordered);
+
+  QPushButton* first = nullptr;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->objectName() == "Reordered") first = window->findChild<QPushButton*>("createdFirst");
+  }
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(focusChainFrom(first), (std::vector<QString>{"createdFirst", "createdThird", "createdSecond"}));
 }
 
 // Tab goes forward through the enabled buttons and wraps; Shift+Tab goes back.
