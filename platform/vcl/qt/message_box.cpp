@@ -2,7 +2,9 @@
 // application's title, modal for the whole application, centred on the screen.
 
 #include <QGuiApplication>
+#include <QIcon>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QString>
@@ -34,6 +36,8 @@ void ShowMessage(const AnsiString& Msg) {
   box.setText(QString::fromLocal8Bit(Msg));
   box.setTextFormat(Qt::PlainText);
   box.setStandardButtons(QMessageBox::Ok);
+  // Some desktop themes put a tick on OK; the box has no picture at all.
+  box.button(QMessageBox::Ok)->setIcon(QIcon());
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
 }
