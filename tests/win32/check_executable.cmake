@@ -1,0 +1,119 @@
+# Checks the built QM47.exe from the outside, with the cross binutils:
+#   cmake -DEXECUTABLE=QM47.exe -DOBJDUMP=... -DSTRINGS=... -DVERSION=x.y.z -P check_executable.cmake
+# a 32-bit PE for Intel 80386, the GUI subsystem, the MAINICON icon group
+# with one 32 x 32 16-colour image, the version information, and imports
+# from Windows' own DLLs only (the runtimes are linked in statically).
+
+cmake_minimum_required(VERSION 3.25)
+
+foreach(variable EXECUTABLE OBJDUMP STRINGS VERSION)
+  if(NOT DEFINED ${variable})
+    message(FATAL_ERROR "${variable} not given")
+  endif()
+endforeach()
+
+set(failures "")
+macro(fail text)
+  list(APPEND failures "${text}")
+endmacro()
+
+function(run_tool output_variable)
+  execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE output RESULT_VARIABLE status ERROR_VARIABLE errors)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${ARGN} failed (${status}): ${errors}")
+  endif()
+  set(${output_variable} "${output}" PARENT_SCOPE)
+endfunction()
+
+run_tool(file_header ${OBJDUMP} -f ${EXECUTABLE})
+if(NOT file_header MATCHES "file format pei-i386")
+  fail("not a PE32 for i386 (objdump -f says: ${file_header})")
+endif()
+if(NOT file_header MATCHES "architecture: i386,")
+  fail("architecture is not i386")
+endif()
+
+run_tool(private_headers ${OBJDUMP} -p ${EXECUTABLE})
+string(REGEX MATCH "Subsystem[ \t]+([0-9a-fA-F]+)" subsystem "${private_headers}")
+message(STATUS "Subsystem: ${CMAKE_MATCH_1}")
+if(NOT CMAKE_MATCH_1 STREQUAL "00000002")
+  fail("subsystem is '${CMAKE_MATCH_1}', not 00000002 (Windows GUI)")
+endif()
+
+# The resource directory as objdump prints it: the type table's entries are
+# indented by three spaces, their names by five, the leaves by eight.
+#   RT_ICON 0x03, RT_GROUP_ICON 0x0e, RT_VERSION 0x10
+string(REPLACE "\n" ";" lines "${private_headers}")
+set(in_resources OFF)
+set(type "")
+set(icon_group_names "")
+set(icon_sizes "")
+set(has_version OFF)
+foreach(line IN LISTS lines)
+  if(line MATCHES "^The .rsrc Resource Directory section")
+    set(in_resources ON)
+  elseif(in_resources AND line MATCHES "^[0-9a-f]+   Entry: ID: 0x0*([0-9a-f]+),")
+    set(type ${CMAKE_MATCH_1})
+    if(type STREQUAL "10")
+      set(has_version ON)
+    endif()
+  elseif(in_resources AND type STREQUAL "e" AND line MATCHES "^[0-9a-f]+     Entry: name: .*\\]: ([A-Za-z0-9_]+),")
+    list(APPEND icon_group_names ${CMAKE_MATCH_1})
+  elseif(in_resources AND type STREQUAL "3" AND line MATCHES "Leaf: Addr: 0x[0-9a-f]+, Size: 0x0*([0-9a-f]+),")
+    list(APPEND icon_sizes ${CMAKE_MATCH_1})
+  elseif(in_resources AND line MATCHES "^ String table starts")
+    set(in_resources OFF)
+  endif()
+endforeach()
+message(STATUS "Icon groups: ${icon_group_names}; icon images (bytes, hex): ${icon_sizes}")
+if(NOT "MAINICON" IN_LIST icon_group_names)
+  fail("no icon group named MAINICON")
+endif()
+# One image of 32 x 32 at 4 bits per pixel: header 40, palette 64,
+# colours 512, mask 128 bytes.
+if(NOT icon_sizes STREQUAL "2e8")
+  fail("the icon images are not one 32 x 32 16-colour image (sizes ${icon_sizes})")
+endif()
+if(NOT has_version)
+  fail("no version resource")
+endif()
+
+run_tool(wide_strings ${STRINGS} -el ${EXECUTABLE})
+foreach(pair "ProductName\nQM47\n" "OriginalFilename\nQM47.exe\n" "ProductVersion\n${VERSION}\n"
+             "FileVersion\n${VERSION}\n")
+  string(FIND "${wide_strings}" "${pair}" found)
+  if(found EQUAL -1)
+    string(REPLACE "\n" " " shown "${pair}")
+    fail("version information lacks '${shown}'")
+  endif()
+endforeach()
+
+# Windows' own DLLs only; a runtime DLL of MinGW's (libstdc++-6, libgcc_s_*,
+# libwinpthread-1) would not be there on a user's machine.
+set(windows_dlls advapi32.dll comctl32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll
+                 shell32.dll user32.dll)
+string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${private_headers}")
+set(imported "")
+set(imports_kernel32 OFF)
+foreach(import IN LISTS imports)
+  string(REGEX REPLACE "DLL Name: " "" dll "${import}")
+  string(STRIP "${dll}" dll)
+  list(APPEND imported ${dll})
+  string(TOLOWER "${dll}" dll_lower)
+  if(dll_lower STREQUAL "kernel32.dll")
+    set(imports_kernel32 ON)
+  endif()
+  if(NOT dll_lower IN_LIST windows_dlls)
+    fail("imports ${dll}, which is not one of Windows' own DLLs")
+  endif()
+endforeach()
+message(STATUS "Imported DLLs: ${imported}")
+if(NOT imports_kernel32)
+  fail("no import of KERNEL32.dll found: objdump's import table not read")
+endif()
+
+if(failures)
+  string(REPLACE ";" "\n  " failures "${failures}")
+  message(FATAL_ERROR "${EXECUTABLE}:\n  ${failures}")
+endif()
+message(STATUS "${EXECUTABLE}: ok")

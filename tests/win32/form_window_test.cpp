@@ -1,0 +1,180 @@
+// The main form as native windows: the form window, its five BUTTON
+// controls, their geometry, font, enabled states, tab order and focus.
+
+#include <array>
+#include <vector>
+
+#include "native_window.h"
+
+namespace {
+
+struct ButtonRow {
+  const char* name;
+  int left, top, width, height;
+  bool enabled;
+};
+
+// The main form's buttons in tab order, as designed.
+constexpr std::array<ButtonRow, 5> DesignedButtons{{
+    {"buSendX", 8, 40, 75, 25, false},
+    {"buSendY", 8, 72, 75, 25, false},
+    {"buCloseConnection", 160, 8, 113, 25, false},
+    {"buQuit", 160, 72, 75, 25, true},
+    {"buOpenConnection", 8, 8, 129, 25, true},
+}};
+
+// The client-area rectangle of a child window.
+RECT ClientRectInParent(HWND child) {
+  RECT rect{};
+  GetWindowRect(child, &rect);
+  MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+std::vector<std::string> ChildrenInZOrder(HWND parent) {
+  std::vector<std::string> names;
+  for (HWND child = GetWindow(parent, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    names.push_back(WindowText(child));
+  }
+  return names;
+}
+
+std::vector<std::string> NamesOf(const std::vector<TButton*>& buttons) {
+  std::vector<std::string> names;
+  for (const TButton* button : buttons) names.push_back(button->Name());
+  return names;
+}
+
+using FormWindowTest = NativeFormTest;
+
+TEST_F(FormWindowTest, IsASizeableTopLevelWindowAtItsOuterGeometry) {
+  RECT outer{};
+  GetWindowRect(window, &outer);
+  EXPECT_EQ(outer.left, OnScreen(196));
+  EXPECT_EQ(outer.top, OnScreen(578));
+  EXPECT_EQ(outer.right - outer.left, OnScreen(308));
+  EXPECT_EQ(outer.bottom - outer.top, OnScreen(210));
+
+  EXPECT_EQ(WindowText(window), "QM47f1");
+  const auto style = static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE));
+  EXPECT_EQ(style & WS_OVERLAPPEDWINDOW, static_cast<DWORD>(WS_OVERLAPPEDWINDOW));
+  EXPECT_EQ(GetParent(window), nullptr);
+  EXPECT_FALSE(form->Visible()) << "a form shows only once it is shown";
+}
+
+TEST_F(FormWindowTest, ClassHasTheButtonFaceBackgroundAndTheProgramsIcon) {
+  ASSERT_NE(FindResourceA(nullptr, "MAINICON", MAKEINTRESOURCEA(14)), nullptr)  // RT_GROUP_ICON
+      << "the test program carries the icon resource too";
+  EXPECT_EQ(GetClassLongPtrA(window, GCLP_HBRBACKGROUND), COLOR_BTNFACE + 1);
+
+  for (const int which : {GCLP_HICON, GCLP_HICONSM}) {
+    auto icon = reinterpret_cast<HICON>(GetClassLongPtrA(window, which));  // NOLINT(performance-no-int-to-ptr)
+    ASSERT_NE(icon, nullptr) << "class icon " << which;
+    ICONINFO info{};
+    ASSERT_NE(GetIconInfo(icon, &info), FALSE);
+    BITMAP colours{};
+    GetObjectA(info.hbmColor, sizeof colours, &colours);
+    const int expectedWidth = GetSystemMetrics(which == GCLP_HICON ? SM_CXICON : SM_CXSMICON);
+    EXPECT_EQ(colours.bmWidth, expectedWidth) << "class icon " << which;
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+  }
+}
+
+TEST_F(FormWindowTest, ButtonsArePushButtonsWithTheirCaptionsGeometryAndStates) {
+  for (const ButtonRow& row : DesignedButtons) {
+    SCOPED_TRACE(row.name);
+    HWND control = button(row.name);
+    ASSERT_NE(control, nullptr);
+    const auto style = static_cast<DWORD>(GetWindowLongA(control, GWL_STYLE));
+    EXPECT_EQ(style & (WS_CHILD | WS_VISIBLE | WS_TABSTOP), static_cast<DWORD>(WS_CHILD | WS_VISIBLE | WS_TABSTOP));
+    EXPECT_EQ(style & BS_TYPEMASK, static_cast<DWORD>(BS_PUSHBUTTON));
+
+    const RECT rect = ClientRectInParent(control);
+    EXPECT_EQ(rect.left, OnScreen(row.left));
+    EXPECT_EQ(rect.top, OnScreen(row.top));
+    EXPECT_EQ(rect.right - rect.left, OnScreen(row.width));
+    EXPECT_EQ(rect.bottom - rect.top, OnScreen(row.height));
+
+    EXPECT_EQ(IsWindowEnabled(control) != FALSE, row.enabled);
+  }
+  EXPECT_EQ(ChildrenInZOrder(window).size(), DesignedButtons.size()) << "no other child windows";
+}
+
+TEST_F(FormWindowTest, ButtonsUseMsSansSerifOfEightPoints) {
+  HDC screen = GetDC(nullptr);
+  const int pixelsPerInch = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  for (const ButtonRow& row : DesignedButtons) {
+    SCOPED_TRACE(row.name);
+    auto font = reinterpret_cast<HFONT>(SendMessageA(button(row.name), WM_GETFONT, 0, 0));  // NOLINT(performance-no-int-to-ptr)
+    ASSERT_NE(font, nullptr);
+    LOGFONTA description{};
+    ASSERT_NE(GetObjectA(font, sizeof description, &description), 0);
+    EXPECT_STREQ(description.lfFaceName, "MS Sans Serif");
+    EXPECT_EQ(description.lfHeight, -MulDiv(8, pixelsPerInch, 72));
+    EXPECT_EQ(description.lfCharSet, DEFAULT_CHARSET);
+  }
+}
+
+TEST_F(FormWindowTest, EnabledStateFollowsTheButton) {
+  form->buSendX->SetEnabled(true);
+  form->buOpenConnection->SetEnabled(false);
+  EXPECT_NE(IsWindowEnabled(button("buSendX")), FALSE);
+  EXPECT_EQ(IsWindowEnabled(button("buOpenConnection")), FALSE);
+}
+
+TEST_F(FormWindowTest, ChildrenAreInTabOrderAndFollowItsChanges) {
+  EXPECT_EQ(ChildrenInZOrder(window), NamesOf(form->TabOrderList()));
+  EXPECT_EQ(ChildrenInZOrder(window).front(), "buSendX");
+
+  form->buOpenConnection->SetTabOrder(-1);
+  EXPECT_EQ(ChildrenInZOrder(window),
+            (std::vector<std::string>{"buOpenConnection", "buSendX", "buSendY", "buCloseConnection", "buQuit"}));
+}
+
+TEST_F(FormWindowTest, APressReachesTheButtonsClick) {
+  std::vector<TObject*> clicked;
+  form->buQuit->OnClick = [&clicked](TObject* Sender) { clicked.push_back(Sender); };
+  SendMessageA(button("buQuit"), BM_CLICK, 0, 0);
+  EXPECT_EQ(clicked, std::vector<TObject*>{form->buQuit});
+}
+
+// Focus needs an active window, so these show the form.
+class FormFocusTest : public NativeFormTest {
+ protected:
+  void SetUp() override {
+    NativeFormTest::SetUp();
+    if (HasFatalFailure()) return;
+    form->Show();
+    ASSERT_TRUE(PumpUntil([this] { return GetActiveWindow() == window; })) << "the form never became active";
+  }
+};
+
+TEST_F(FormFocusTest, FirstActivationFocusesTheFirstButtonThatCanTakeIt) {
+  EXPECT_TRUE(form->Visible());
+  EXPECT_TRUE(form->buQuit->Focused()) << "buSendX, buSendY and buCloseConnection are disabled";
+  EXPECT_EQ(GetFocus(), button("buQuit"));
+}
+
+TEST_F(FormFocusTest, ReactivationGivesTheFocusBackToTheButtonThatHadIt) {
+  SetFocus(button("buOpenConnection"));
+  HWND other = CreateWindowExA(0, "STATIC", "other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, nullptr,
+                               nullptr, GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(other, nullptr);
+  SetActiveWindow(other);
+  ASSERT_TRUE(PumpUntil([other] { return GetActiveWindow() == other; }));
+  EXPECT_FALSE(form->buOpenConnection->Focused());
+
+  SetActiveWindow(window);
+  ASSERT_TRUE(PumpUntil([this] { return GetActiveWindow() == window; }));
+  EXPECT_TRUE(form->buOpenConnection->Focused());
+  DestroyWindow(other);
+}
+
+TEST_F(FormFocusTest, DisablingTheFocusedButtonPassesTheFocusOn) {
+  form->buQuit->SetEnabled(false);
+  EXPECT_TRUE(form->buOpenConnection->Focused()) << "the next button in tab order that can take it";
+}
+
+}  // namespace

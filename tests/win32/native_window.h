@@ -1,0 +1,64 @@
+#pragma once
+// The main form built over the USER32 backend, and what Windows itself says
+// about its windows: the tests look at them only through the system's calls.
+
+// The class library first: <wingdi.h> defines DEFAULT_CHARSET as a macro.
+#include <vcl.h>
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "qm47u1.h"
+
+// The top-level window of this process with this caption.
+HWND FindOwnTopLevelWindow(const char* caption);
+// The form's child BUTTON control with this caption.
+HWND FindButtonWindow(HWND form, const char* caption);
+std::string WindowText(HWND window);
+// Designed pixels (96 per inch) on this screen.
+int OnScreen(int designPixels);
+// Dispatches what is queued until the condition holds or five seconds pass.
+template <class Condition>
+bool PumpUntil(Condition condition);
+
+class NativeFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Application.Initialize();
+    Application.CreateForm(form);
+    owned.reset(form);
+    window = FindOwnTopLevelWindow("QM47f1");
+    ASSERT_NE(window, nullptr);
+  }
+
+  HWND button(const char* name) const { return FindButtonWindow(window, name); }
+
+  TQM47f1* form = nullptr;
+  std::unique_ptr<TQM47f1> owned;
+  HWND window = nullptr;
+};
+
+template <class Condition>
+bool PumpUntil(Condition condition) {
+  const ULONGLONG deadline = GetTickCount64() + 5000;
+  while (!condition()) {
+    if (GetTickCount64() > deadline) return false;
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+    Sleep(10);
+  }
+  return true;
+}
