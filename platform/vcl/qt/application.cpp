@@ -2,6 +2,7 @@
 // - TApplication::Native and its deleter
 // - TApplication::Initialize: the QApplication, the title, a clean exit without a display
 // - TApplication::Run and TApplication::Terminate
+// - the teardown at exit, windows first, while Qt is still whole
 
 #include <QApplication>
 #include <QByteArray>
@@ -22,12 +23,19 @@ struct TApplication::Native {
   std::string executable;
   char* argv[2] = {nullptr, nullptr};
   std::unique_ptr<QApplication> application;
+  // Why the platform plugin could not start, as it logged it.
+  QString platformFailure;
 
   // Qt's own global objects are made on first use, during main, and die at
   // exit in the reverse order of their making: they would be gone before the
   // global Application is destroyed. So the forms and the QApplication go in
   // a handler registered after Qt's objects exist, which exit calls first.
   static void DestroyWindows();
+
+  // Without a display, Qt's platform plugin logs its reasons and then aborts
+  // the program with a page of advice. The user gets one line and an exit
+  // status instead. Installed only while the QApplication is being made.
+  static void ReportMissingDisplay(QtMsgType type, const QMessageLogContext& context, const QString& message);
 };
 
 void TApplication::NativeDeleter::operator()(Native* native) const { delete native; }
@@ -38,34 +46,31 @@ void TApplication::Native::DestroyWindows() {
   Application.native_->application.reset();
 }
 
+void TApplication::Native::ReportMissingDisplay(QtMsgType type, const QMessageLogContext& context,
+                                                const QString& message) {
+  QString& failure = Application.native_->platformFailure;
+  if (type != QtFatalMsg) {
+    const bool fromPlatformPlugin = context.category != nullptr && QByteArray(context.category).startsWith("qt.qpa");
+    if (fromPlatformPlugin && failure.isEmpty()) failure = message;
+    if (!fromPlatformPlugin) std::fprintf(stderr, "%s\n", qPrintable(message));
+    return;
+  }
+  const QByteArray display = qgetenv("DISPLAY");
+  const QString which = display.isEmpty() ? QStringLiteral("DISPLAY is not set")
+                                          : QStringLiteral("\"%1\"").arg(QString::fromLocal8Bit(display));
+  std::fprintf(stderr, "%s: cannot open the display: %s%s%s\n", Application.Title().c_str(), qPrintable(which),
+               failure.isEmpty() ? "" : " - ", qPrintable(failure));
+  std::fflush(stderr);
+  // Nothing of the half-made QApplication may run its destructors.
+  std::_Exit(EXIT_FAILURE);
+}
+
 namespace {
 
 std::string ExecutablePath() {
   std::error_code error;
   auto path = std::filesystem::read_symlink("/proc/self/exe", error);
   return error ? std::string(program_invocation_name) : path.string();
-}
-
-// Without a display, Qt's platform plugin logs its reasons and then aborts
-// the program with a page of advice. The user gets one line and an exit
-// status instead. Only used while the QApplication is being made.
-QString platformFailure;
-
-void ReportMissingDisplay(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (type != QtFatalMsg) {
-    const bool fromPlatformPlugin = context.category != nullptr && QByteArray(context.category).startsWith("qt.qpa");
-    if (fromPlatformPlugin && platformFailure.isEmpty()) platformFailure = message;
-    if (!fromPlatformPlugin) std::fprintf(stderr, "%s\n", qPrintable(message));
-    return;
-  }
-  const QByteArray display = qgetenv("DISPLAY");
-  const QString reason = display.isEmpty() ? QStringLiteral("DISPLAY is not set")
-                                           : QStringLiteral("\"%1\"").arg(QString::fromLocal8Bit(display));
-  std::fprintf(stderr, "%s: cannot open the display: %s%s%s\n", Application.Title().c_str(), qPrintable(reason),
-               platformFailure.isEmpty() ? "" : " - ", qPrintable(platformFailure));
-  std::fflush(stderr);
-  // Nothing of the half-made QApplication may run its destructors.
-  std::_Exit(EXIT_FAILURE);
 }
 
 }  // namespace
@@ -77,7 +82,7 @@ void TApplication::Initialize() {
   native_->argv[0] = native_->executable.data();
   title_ = TitleFromExecutable(native_->executable);
 
-  const QtMessageHandler previous = qInstallMessageHandler(ReportMissingDisplay);
+  const QtMessageHandler previous = qInstallMessageHandler(Native::ReportMissingDisplay);
   native_->application = std::make_unique<QApplication>(native_->argc, native_->argv);
   qInstallMessageHandler(previous);
 
