@@ -31,6 +31,11 @@ struct TApplication::Native {
   // global Application is destroyed. So the forms and the QApplication go in
   // a handler registered after Qt's objects exist, which exit calls first.
   static void DestroyWindows();
+  static void DestroyWindowsAtExit() {
+    // Should the list of exit handlers ever be full, the global's destructor
+    // does it, later.
+    static_cast<void>(std::atexit(DestroyWindows));
+  }
 
   // Without a display, Qt's platform plugin logs its reasons and then aborts
   // the program with a page of advice. The user gets one line and an exit
@@ -52,15 +57,16 @@ void TApplication::Native::ReportMissingDisplay(QtMsgType type, const QMessageLo
   if (type != QtFatalMsg) {
     const bool fromPlatformPlugin = context.category != nullptr && QByteArray(context.category).startsWith("qt.qpa");
     if (fromPlatformPlugin && failure.isEmpty()) failure = message;
-    if (!fromPlatformPlugin) std::fprintf(stderr, "%s\n", qPrintable(message));
+    if (!fromPlatformPlugin) static_cast<void>(std::fprintf(stderr, "%s\n", qPrintable(message)));
     return;
   }
   const QByteArray display = qgetenv("DISPLAY");
   const QString which = display.isEmpty() ? QStringLiteral("DISPLAY is not set")
                                           : QStringLiteral("\"%1\"").arg(QString::fromLocal8Bit(display));
-  std::fprintf(stderr, "%s: cannot open the display: %s%s%s\n", Application.Title().c_str(), qPrintable(which),
-               failure.isEmpty() ? "" : " - ", qPrintable(failure));
-  std::fflush(stderr);
+  // Where stderr itself fails, the exit status still tells.
+  static_cast<void>(std::fprintf(stderr, "%s: cannot open the display: %s%s%s\n", Application.Title().c_str(),
+                                 qPrintable(which), failure.isEmpty() ? "" : " - ", qPrintable(failure)));
+  static_cast<void>(std::fflush(stderr));
   // Nothing of the half-made QApplication may run its destructors.
   std::_Exit(EXIT_FAILURE);
 }
@@ -88,7 +94,7 @@ void TApplication::Initialize() {
 
   // Closing a window is the form's decision (TForm::Close), not Qt's.
   QApplication::setQuitOnLastWindowClosed(false);
-  std::atexit(Native::DestroyWindows);
+  Native::DestroyWindowsAtExit();
 }
 
 void TApplication::Run() {
@@ -97,7 +103,7 @@ void TApplication::Run() {
   QApplication::exec();
   // Whatever Qt made while running is younger than the handler registered at
   // Initialize; registering it again puts it before those at exit.
-  std::atexit(Native::DestroyWindows);
+  Native::DestroyWindowsAtExit();
 }
 
 void TApplication::Terminate() {
