@@ -40,9 +40,15 @@ demo: build-linux
 analyze: build-linux deps-analysis
 	@scripts/analyze build/linux
 
+# The Debian package and the Windows zip, in build/linux/package. The zip
+# takes QM47.exe from build/win32.
+package: build-win32 build-linux deps-package
+	@cmake --build --preset linux --target package qm47_win32_zip
+
 # The Windows executable is built first: the Linux tree's Wine end-to-end
-# tests drive it.
-test: build-win32 build-linux build-asan analyze
+# tests drive it, and its package tests put it into the zip (they also check
+# the Debian package with lintian and desktop-file-validate: deps-package).
+test: build-win32 build-linux build-asan analyze deps-package
 	$(CTEST) --preset linux
 	$(CTEST) --preset win32
 	$(CTEST) --preset linux-asan -L 'unit|posix|asan'
