@@ -27,10 +27,6 @@ HWND FindButtonWindow(HWND form, const char* caption);
 std::string WindowText(HWND window);
 // Designed pixels (96 per inch) on this screen.
 int OnScreen(int designPixels);
-// Dispatches what is queued until the condition holds or five seconds pass.
-template <class Condition>
-bool PumpUntil(Condition condition);
-
 class NativeFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -48,6 +44,7 @@ class NativeFormTest : public ::testing::Test {
   HWND window = nullptr;
 };
 
+// Dispatches what is queued until the condition holds or five seconds pass.
 template <class Condition>
 bool PumpUntil(Condition condition) {
   const ULONGLONG deadline = GetTickCount64() + 5000;
