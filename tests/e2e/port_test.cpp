@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "qm47_session.h"
 
 namespace qm47::e2e {
@@ -10,6 +12,18 @@ namespace {
 // picocom takes its own flock on the port, so it opens only a port nobody
 // holds; --exit leaves as soon as it has the port set up.
 const std::vector<std::string> kPicocomOpensPort = {"picocom", "--quiet", "--exit", "/dev/ttyS0"};
+
+// A click is handled when the program gets to it, some time after the test
+// made it: ask again until the port is free, up to a bound that only shows
+// the program did not keep it.
+bool portFreedWithin(Qm47Session& session, std::chrono::milliseconds bound) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (session.runBeside(kPicocomOpensPort) != 0) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return true;
+}
 
 TEST(Port, OpenWithNoDeviceShowsMessageAndChangesNothing) {
   Qm47Session session(device::Pty::Slave::Locked);
@@ -38,7 +52,7 @@ TEST(Port, OpenHoldsThePortAndCloseReleasesIt) {
   EXPECT_NE(session.runBeside(kPicocomOpensPort), 0) << "an open port is the program's alone";
 
   session.click(buCloseConnection);
-  EXPECT_EQ(session.runBeside(kPicocomOpensPort), 0) << "a closed port is free for others";
+  EXPECT_TRUE(portFreedWithin(session, kExitTimeout)) << "a closed port is free for others";
 }
 
 TEST(Port, OpenAfterCloseSendsAgain) {

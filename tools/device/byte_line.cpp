@@ -29,14 +29,14 @@ std::string clockTime(std::chrono::system_clock::time_point when) {
   std::tm local{};
   localtime_r(&seconds, &local);
   char text[32];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec,
-                static_cast<int>(millis));
+  static_cast<void>(std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec,
+                static_cast<int>(millis)));
   return text;
 }
 
 std::string byteLine(std::chrono::system_clock::time_point when, std::uint8_t byte) {
   char hex[8];
-  std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(byte));
+  static_cast<void>(std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(byte)));
   return clockTime(when) + "  " + byteName(byte) + " " + hex;
 }
 
