@@ -41,6 +41,7 @@ std::vector<std::string> ChildrenInZOrder(HWND parent) {
 
 std::vector<std::string> NamesOf(const std::vector<TButton*>& buttons) {
   std::vector<std::string> names;
+  names.reserve(buttons.size());
   for (const TButton* button : buttons) names.push_back(button->Name());
   return names;
 }

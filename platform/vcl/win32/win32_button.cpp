@@ -14,11 +14,12 @@ int DesignToScreen(const TButton& button, int designPixels) {
   return qm47_win32::ScaleToScreen(designPixels, button.Form()->PixelsPerInch());
 }
 
-// The button's window as seen by the class of BUTTON controls, so that a
-// window of any other class is never taken for one of ours.
-bool IsButtonClass(HWND window) {
+// Only a BUTTON control on one of our forms carries a TButton in its user
+// data; any other window's user data means something else.
+bool IsButtonOfAForm(HWND window) {
   char className[16] = {};
-  return GetClassNameA(window, className, sizeof className) != 0 && lstrcmpiA(className, "Button") == 0;
+  return GetClassNameA(window, className, sizeof className) != 0 && lstrcmpiA(className, "Button") == 0 &&
+         qm47_win32::FormOfWindow(GetParent(window)) != nullptr;
 }
 
 }  // namespace
@@ -28,7 +29,7 @@ namespace qm47_win32 {
 HWND ButtonWindow(const TButton& button) { return button.NativeHandle()->window; }
 
 TButton* ButtonOfWindow(HWND window) {
-  if (window == nullptr || !IsButtonClass(window)) return nullptr;
+  if (window == nullptr || !IsButtonOfAForm(window)) return nullptr;
   return reinterpret_cast<TButton*>(GetWindowLongPtrA(window, GWLP_USERDATA));  // NOLINT(performance-no-int-to-ptr)
 }
 
