@@ -45,6 +45,13 @@ analyze: build-linux deps-analysis
 package: build-win32 build-linux deps-package
 	@cmake --build --preset linux --target package qm47_win32_zip
 
+# Start-up, click latency, bursts and footprint of both programs, each beside
+# the floor of a bare window program: a table, and build/bench/results.json.
+# BENCH_QUICK=1 for fewer runs.
+bench: build-linux build-win32
+	@scripts/install-deps bench
+	BENCH_QUICK=$(BENCH_QUICK) ./build/linux/bench/qm47-bench --exe build/win32/QM47.exe --out build/bench/results.json
+
 # The Windows executable is built first: the Linux tree's Wine end-to-end
 # tests drive it, and its package tests put it into the zip (they also check
 # the Debian package with lintian and desktop-file-validate: deps-package).

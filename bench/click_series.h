@@ -1,0 +1,50 @@
+#pragma once
+// Clicks timed one by one to the byte they bring, and a burst of clicks sent
+// as fast as XTest takes them.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "pty.h"
+#include "x_probe.h"
+
+namespace qm47::bench {
+
+struct TimedSeries {
+  std::vector<double> milliseconds;  // one per byte that came
+  std::size_t lost = 0;              // clicks or writes no byte came for within a second
+  std::size_t extra = 0;             // bytes beyond one per click, seen after the series
+};
+
+// `count` clicks at `at` (on the screen), each timed from the moment XFlush
+// has sent it to the moment its byte is read on the pty's master; the next
+// click goes once the byte is there.
+TimedSeries clickToByte(XProbe& screen, device::Pty& port, Point at, std::size_t count);
+
+// `count` one-byte write(2)s to `portPath` (the pty's slave), each timed to
+// its read on the master.
+TimedSeries writeToByte(const std::string& portPath, device::Pty& port, std::size_t count);
+
+struct BurstResult {
+  std::size_t clicks = 0;
+  std::string expected, received;
+  double injectSeconds = 0;   // from the first click sent to the server having taken the last
+  double deliverSeconds = 0;  // from the first click sent to the last byte read
+
+  std::size_t count(char byte) const;
+  // Places where a byte follows the same byte: a doubled one, or the one between them lost.
+  std::size_t repeats() const;
+  // The index of the first byte that differs from the expected sequence, or its length when none does.
+  std::size_t firstMismatch() const;
+  bool exact() const { return received == expected; }
+  double clicksPerSecond() const { return deliverSeconds > 0 ? static_cast<double>(clicks) / deliverSeconds : 0; }
+};
+
+// `count` clicks taking turns between `first` and `second`, sent without
+// waiting for anything, while a thread reads every byte that comes.
+// `expected` is the byte each click should bring, by turn.
+BurstResult burst(XProbe& screen, device::Pty& port, Point first, Point second, std::string_view expected,
+                  std::size_t count);
+
+}  // namespace qm47::bench

@@ -1,0 +1,121 @@
+#include "footprint.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+
+namespace qm47::bench {
+namespace {
+
+// The whole output of a shell command (it is given fixed tool names and our own paths).
+std::optional<std::string> outputOf(const std::string& command) {
+  const std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+  if (!pipe) return std::nullopt;
+  std::string text;
+  char buffer[4096];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0) text.append(buffer, got);
+  return text;
+}
+
+std::string quoted(const std::string& text) {
+  std::string result = "'";
+  for (const char c : text) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return result + "'";
+}
+
+std::optional<std::string> fileText(const std::string& path) {
+  std::ifstream file(path);
+  if (!file) return std::nullopt;
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// Fields of /proc/PID/stat after the name, which may itself hold spaces and parentheses.
+std::optional<pid_t> groupOf(const std::string& statText) {
+  const auto nameEnd = statText.rfind(')');
+  if (nameEnd == std::string::npos) return std::nullopt;
+  std::istringstream fields(statText.substr(nameEnd + 1));
+  std::string state;
+  long parent = 0, group = 0;
+  if (!(fields >> state >> parent >> group)) return std::nullopt;
+  return static_cast<pid_t>(group);
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> residentKilobytes(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoull(line.substr(6));
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> sharedLibraries(pid_t pid) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::set<std::string> names;
+  std::string line;
+  while (std::getline(maps, line)) {
+    const auto slash = line.find('/');
+    if (slash == std::string::npos) continue;
+    const std::string name = std::filesystem::path(line.substr(slash)).filename().string();
+    if (name.find(".so") != std::string::npos) names.insert(name);
+  }
+  return {names.begin(), names.end()};
+}
+
+std::optional<pid_t> processInGroup(pid_t group, const std::string& executableName) {
+  const std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir("/proc"), ::closedir);
+  if (!proc) return std::nullopt;
+  while (const dirent* entry = ::readdir(proc.get())) {
+    const std::string name = entry->d_name;
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const auto comm = fileText("/proc/" + name + "/comm");
+    const auto stat = fileText("/proc/" + name + "/stat");
+    if (!comm || !stat || comm->empty()) continue;
+    const std::string command = comm->substr(0, comm->find('\n'));
+    if (command.empty() || executableName.rfind(command, 0) != 0) continue;
+    if (groupOf(*stat) == group) return static_cast<pid_t>(std::stol(name));
+  }
+  return std::nullopt;
+}
+
+std::uint64_t fileSize(const std::string& path) { return std::filesystem::file_size(path); }
+
+std::optional<std::uint64_t> strippedSize(const std::string& path, const std::string& stripTool) {
+  char name[] = "/tmp/qm47-bench-stripped.XXXXXX";
+  const int fd = ::mkstemp(name);
+  if (fd < 0) return std::nullopt;
+  ::close(fd);
+  std::optional<std::uint64_t> size;
+  if (outputOf(stripTool + " -o " + quoted(name) + " " + quoted(path) + " 2>/dev/null && echo stripped") ==
+      "stripped\n")
+    size = fileSize(name);
+  std::filesystem::remove(name);
+  return size;
+}
+
+std::vector<std::string> importedDlls(const std::string& path, const std::string& objdumpTool) {
+  const auto text = outputOf(objdumpTool + " -p " + quoted(path) + " 2>/dev/null");
+  std::vector<std::string> dlls;
+  if (!text) return dlls;
+  std::istringstream lines(*text);
+  std::string line;
+  constexpr std::string_view kMarker = "DLL Name: ";
+  while (std::getline(lines, line)) {
+    const auto at = line.find(kMarker);
+    if (at != std::string::npos) dlls.push_back(line.substr(at + kMarker.size()));
+  }
+  return dlls;
+}
+
+}  // namespace qm47::bench

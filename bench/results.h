@@ -1,0 +1,45 @@
+#pragma once
+// Everything one bench run measured, each figure beside its floor.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "click_series.h"
+
+namespace qm47::bench {
+
+struct StartupComparison {
+  std::string programLabel, floorLabel;
+  std::vector<double> programMapped, programReady, floorMapped, floorReady;  // ms
+  std::vector<double> programResident, floorResident;                      // kB
+  std::vector<std::string> programLibraries, floorLibraries;
+  std::size_t failedRuns = 0;
+  std::string skipped;  // why the comparison was not made, when it was not
+};
+
+struct ClickComparison {
+  TimedSeries program, windowFloor, writeFloor;
+};
+
+struct BurstComparison {
+  BurstResult program, floor;
+};
+
+struct FileFootprint {
+  std::string label, path;
+  std::uint64_t size = 0;
+  std::optional<std::uint64_t> strippedSize;
+  std::vector<std::string> importedDlls;  // PE executables only
+};
+
+struct Results {
+  bool quick = false;
+  StartupComparison linuxStartup, wineStartup;
+  ClickComparison clicks;
+  BurstComparison bursts;
+  std::vector<FileFootprint> files;
+};
+
+}  // namespace qm47::bench
