@@ -43,7 +43,16 @@ void WriteAll(int fd, const std::string& text) {
 
 }  // namespace
 
-std::string RunInChild(const std::function<std::string()>& body, bool exitNormally) {
+namespace {
+
+struct StartedChild {
+  pid_t pid;
+  UniqueFd output;
+};
+
+// The child runs body once it has read a byte from startSignal (or at once
+// without one), sends back what it returned and leaves.
+StartedChild StartChild(const std::function<std::string()>& body, bool exitNormally, int startSignal) {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
   UniqueFd readEnd(ends[0]);
@@ -52,6 +61,11 @@ std::string RunInChild(const std::function<std::string()>& body, bool exitNormal
   if (pid == 0) {
     ::alarm(30);  // a child that hangs fails its test instead of stopping the run
     readEnd.reset();
+    char ignored = 0;
+    if (startSignal >= 0) {
+      while (::read(startSignal, &ignored, 1) < 0 && errno == EINTR) {
+      }
+    }
     std::string result;
     try {
       result = body();
@@ -63,20 +77,45 @@ std::string RunInChild(const std::function<std::string()>& body, bool exitNormal
     if (exitNormally) std::exit(0);
     ::_exit(0);
   }
-  writeEnd.reset();
+  return {pid, std::move(readEnd)};
+}
+
+std::string Finish(StartedChild& child) {
   std::string output;
   char buffer[4096];
   for (;;) {
-    const ssize_t n = ::read(readEnd.get(), buffer, sizeof buffer);
+    const ssize_t n = ::read(child.output.get(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     output.append(buffer, static_cast<std::size_t>(n));
   }
-  const int status = Reap(pid);
+  const int status = Reap(child.pid);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     output += " [child ended with status " + std::to_string(status) + "]";
   }
   return output;
+}
+
+}  // namespace
+
+std::string RunInChild(const std::function<std::string()>& body, bool exitNormally) {
+  StartedChild child = StartChild(body, exitNormally, -1);
+  return Finish(child);
+}
+
+std::vector<std::string> RunInChildrenAtOnce(int count, const std::function<std::string(int)>& body) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
+  UniqueFd startRead(ends[0]);
+  UniqueFd startWrite(ends[1]);
+  std::vector<StartedChild> children;
+  for (int index = 0; index < count; ++index) {
+    children.push_back(StartChild([&body, index] { return body(index); }, false, startRead.get()));
+  }
+  WriteAll(startWrite.get(), std::string(static_cast<std::size_t>(count), 'g'));  // a byte each: all of them go
+  std::vector<std::string> outputs;
+  for (auto& child : children) outputs.push_back(Finish(child));
+  return outputs;
 }
 
 pid_t DeadPid() {

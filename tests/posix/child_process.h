@@ -13,6 +13,10 @@
 // when it leaves with exit(0) and runs its exit handlers.
 std::string RunInChild(const std::function<std::string()>& body, bool exitNormally = false);
 
+// Runs body(0) to body(count - 1) in forked children that all start at the
+// same moment, and returns what each returned.
+std::vector<std::string> RunInChildrenAtOnce(int count, const std::function<std::string(int)>& body);
+
 // The PID of a process that has just ended and been reaped.
 pid_t DeadPid();
 

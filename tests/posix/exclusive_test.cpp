@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -235,6 +236,25 @@ INSTANTIATE_TEST_SUITE_P(
                       LockFolderCase{"ReadOnlyWithLiveLock", true, [] { return PidLine(::getppid()); },
                                      "refused " + std::to_string(ERROR_SHARING_VIOLATION)}),
     RowName());
+
+using RaceTest = PortTest;
+
+// Programs starting at the same moment: one gets the port, and the lock file
+// it sees is its own, not overwritten by a loser that then removes it.
+TEST_F(RaceTest, OfOpenersStartingAtOnceOneWinsAndKeepsItsLockFile) {
+  constexpr int openers = 8;
+  const auto outcomes = RunInChildrenAtOnce(openers, [&](int) -> std::string {
+    const PortHandle port = Open();
+    if (!port.valid()) return OpenOutcome(port);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the others decide meanwhile
+    return FileContent(LockFilePath()) == PidLine(::getpid()) ? "opened" : "opened, lock file not its own";
+  });
+  std::vector<std::string> expected(openers, "refused " + std::to_string(ERROR_SHARING_VIOLATION));
+  expected[0] = "opened";
+  auto sorted = outcomes;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, expected);
+}
 
 using ExclusiveModeTest = PortTest;
 

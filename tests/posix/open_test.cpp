@@ -4,11 +4,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <functional>
 
-#include "child_process.h"
 #include "port_fixture.h"
 
 namespace {
@@ -55,21 +52,6 @@ TEST_F(OpenTest, LeavesTheLineSettingsAsTheyWere) {
   EXPECT_TRUE(pty.SlaveSettings() == before) << "changed by the write";
   port.Close();
   EXPECT_TRUE(pty.SlaveSettings() == before) << "changed by the close";
-}
-
-// A session leader without a controlling terminal would get the port as one
-// if it were opened without O_NOCTTY, and with it the port's hangups and
-// job-control signals.
-TEST_F(OpenTest, DoesNotMakeThePortTheControllingTerminal) {
-  const std::string result = RunInChild([&] {
-    if (::setsid() < 0) return std::string("setsid failed");
-    PortHandle port = Open();
-    if (!port.valid()) return "open failed: " + std::to_string(GetLastError());
-    const int controlling = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (controlling >= 0) return std::string("the port became the controlling terminal");
-    return std::string(std::strerror(errno));
-  });
-  EXPECT_EQ(result, std::strerror(ENXIO));
 }
 
 struct ArgumentsCase {

@@ -122,14 +122,14 @@ class SignalStorm {
     ::sigaction(SIGALRM, &previous_, nullptr);
   }
 
-  // Every 100 ms to the calling thread until Stop; then runs whenLate once
-  // after late (if given).
+  // Every 100 ms to the calling thread, for 6 s at most or until Stop; runs
+  // whenLate once after late (if given).
   void Start(std::optional<milliseconds> late, std::function<void()> whenLate) {
     const pthread_t target = ::pthread_self();
     sender_ = std::thread([this, target, late, whenLate = std::move(whenLate)] {
       const auto start = Clock::now();
       bool lateDone = false;
-      while (!stop_) {
+      while (!stop_ && Clock::now() - start < seconds(6)) {
         std::this_thread::sleep_for(milliseconds(100));
         if (!stop_) ::pthread_kill(target, SIGALRM);
         if (late && !lateDone && Clock::now() - start >= *late) {
@@ -178,8 +178,8 @@ TEST_P(SignalDuringWriteTest, NeitherRepeatsNorLosesTheByteNorRestartsTheTimeLim
   EXPECT_GT(SignalStorm::Delivered(), 0);
   EXPECT_EQ(result, row.result) << error;
   EXPECT_EQ(written, row.written);
-  // Signals keep coming for as long as the write waits: a wait that began
-  // anew after each one would never end.
+  // Signals keep coming for 6 s: a wait that began anew after each one would
+  // last 8 s.
   EXPECT_LT(elapsed, seconds(5));
   if (row.result == FALSE) {
     EXPECT_EQ(error, ERROR_SEM_TIMEOUT);
