@@ -2,6 +2,7 @@
 // controls, their geometry, font, enabled states, tab order and focus.
 
 #include <array>
+#include <cstdlib>
 #include <vector>
 
 #include "native_window.h"
@@ -44,6 +45,15 @@ std::vector<std::string> NamesOf(const std::vector<TButton*>& buttons) {
   names.reserve(buttons.size());
   for (const TButton* button : buttons) names.push_back(button->Name());
   return names;
+}
+
+// The geometry cases scale by the screen's resolution; a run at another
+// resolution than the design's says which it set up, so that it cannot
+// silently test the unscaled case twice.
+TEST(ScreenTest, HasTheResolutionTheRunAskedFor) {
+  const char* expected = std::getenv("QM47_EXPECTED_PIXELS_PER_INCH");
+  if (expected == nullptr) GTEST_SKIP() << "QM47_EXPECTED_PIXELS_PER_INCH not set";
+  EXPECT_EQ(OnScreen(96), std::atoi(expected));
 }
 
 using FormWindowTest = NativeFormTest;
