@@ -51,8 +51,11 @@ TimedSeries clickToByte(XProbe& screen, device::Pty& port, Point at, std::size_t
   return timeEach(port, count, [&] {
     screen.press();
     screen.release();
+    // Taken before the flush: after it, the server and the program may
+    // already have run on this CPU, and the clock would miss their work.
+    const auto sent = Clock::now();
     screen.flush();
-    return Clock::now();
+    return sent;
   });
 }
 

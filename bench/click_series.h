@@ -17,9 +17,9 @@ struct TimedSeries {
   std::size_t extra = 0;             // bytes beyond one per click, seen after the series
 };
 
-// `count` clicks at `at` (on the screen), each timed from the moment XFlush
-// has sent it to the moment its byte is read on the pty's master; the next
-// click goes once the byte is there.
+// `count` clicks at `at` (on the screen), each timed from the XFlush that
+// sends its press and release to the moment its byte is read on the pty's
+// master; the next click goes once the byte is there.
 TimedSeries clickToByte(XProbe& screen, device::Pty& port, Point at, std::size_t count);
 
 // `count` one-byte write(2)s to `portPath` (the pty's slave), each timed to

@@ -39,7 +39,7 @@ struct Settings {
       std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/qm47-bench-wine-" +
       std::to_string(::getuid()) + "/prefix";
   bool quick = false;
-  std::size_t startups = 20, wineStartups = 20, clicks = 1000, burstClicks = 10000;
+  std::size_t startups = 20, clicks = 1000, burstClicks = 10000;
 };
 
 constexpr auto kLinuxTimeout = std::chrono::seconds(20);
@@ -97,26 +97,37 @@ void compareStartups(StartupComparison& startup, Launch program, Launch floor, s
   }
 }
 
-void measureClicks(Results& results, const Settings& settings, const Launch& program, const Launch& floor,
-                   XProbe& screen, PrivatePort& privatePort) {
+// The click series and bursts of one program beside its floor's; the
+// program's own start clicked buOpenConnection, so it is connected.
+void measureClicks(PlatformResults& platform, const Settings& settings, const Launch& program, const Launch& floor,
+                   XProbe& screen, const std::function<device::Pty&()>& portForRun, const std::string& writePath) {
   say("click to byte: write(2) floor, " + std::to_string(settings.clicks) + " writes");
-  results.clicks.writeFloor = writeToByte("/dev/ttyS0", privatePort.renew(), settings.clicks);
   {
-    say("click to byte and burst: " + floor.label);
-    device::Pty& port = privatePort.renew();
-    const StartedProgram started(floor, screen, port);
-    results.clicks.windowFloor = clickToByte(screen, port, started.onScreen(kSendX), settings.clicks);
-    results.bursts.floor =
-        burst(screen, port, started.onScreen(kSendX), started.onScreen(kSendY), "X", settings.burstClicks);
+    device::Pty& port = portForRun();
+    platform.clicks.writeFloor = writeToByte(writePath, port, settings.clicks);
   }
-  {
-    say("click to byte and burst: " + program.label);
-    device::Pty& port = privatePort.renew();
-    const StartedProgram started(program, screen, port);  // connected: it clicked buOpenConnection
-    results.clicks.program = clickToByte(screen, port, started.onScreen(kSendX), settings.clicks);
-    results.bursts.program =
-        burst(screen, port, started.onScreen(kSendX), started.onScreen(kSendY), "XY", settings.burstClicks);
+  for (const bool isFloor : {true, false}) {
+    const Launch& launch = isFloor ? floor : program;
+    say("click to byte and burst: " + launch.label);
+    device::Pty& port = portForRun();
+    const StartedProgram started(launch, screen, port);
+    (isFloor ? platform.clicks.windowFloor : platform.clicks.program) =
+        clickToByte(screen, port, started.onScreen(kSendX), settings.clicks);
+    (isFloor ? platform.bursts.floor : platform.bursts.program) =
+        burst(screen, port, started.onScreen(kSendX), started.onScreen(kSendY), isFloor ? "X" : "XY",
+              settings.burstClicks);
   }
+}
+
+void measurePlatform(PlatformResults& platform, const Settings& settings, const Launch& program, const Launch& floor,
+                     XProbe& screen, const std::function<device::Pty&()>& portForRun, const std::string& writePath,
+                     std::chrono::milliseconds firstTimeout) {
+  platform.programLabel = program.label;
+  platform.startup.programLabel = program.label;
+  platform.startup.floorLabel = floor.label;
+  platform.clicks.floorLabel = floor.label;
+  compareStartups(platform.startup, program, floor, settings.startups, screen, portForRun, firstTimeout);
+  measureClicks(platform, settings, program, floor, screen, portForRun, writePath);
 }
 
 std::string missing(const std::vector<std::string>& paths) {
@@ -148,16 +159,13 @@ int run(const Settings& settings) {
 
   const Launch program{"qm47 (Qt 6)", {settings.program}, linuxOptions(xvfb.display()), "", kLinuxTimeout};
   const Launch floor{"floor: Xlib window", {settings.floorXlib}, linuxOptions(xvfb.display()), "", kLinuxTimeout};
-  results.linuxStartup.programLabel = program.label;
-  results.linuxStartup.floorLabel = floor.label;
-  compareStartups(results.linuxStartup, program, floor, settings.startups, screen,
-                  [&]() -> device::Pty& { return privatePort.renew(); }, kLinuxTimeout);
-  measureClicks(results, settings, program, floor, screen, privatePort);
+  measurePlatform(
+      results.native, settings, program, floor, screen, [&]() -> device::Pty& { return privatePort.renew(); },
+      "/dev/ttyS0", kLinuxTimeout);
 
-  results.wineStartup.programLabel = "QM47.exe (Wine)";
-  results.wineStartup.floorLabel = "floor: Win32 window (Wine)";
-  results.wineStartup.skipped = missing({settings.exe, settings.floorWin32, settings.wineRun});
-  if (results.wineStartup.skipped.empty()) {
+  results.wine.programLabel = "QM47.exe (Wine)";
+  results.wine.skipped = missing({settings.exe, settings.floorWin32, settings.wineRun});
+  if (results.wine.skipped.empty()) {
     auto wine = [&](const std::string& label, const std::string& exe) {
       return Launch{label,
                     {settings.wineRun, "--prefix", settings.winePrefix, "--com1", wineLine.slavePath(), exe},
@@ -166,12 +174,13 @@ int run(const Settings& settings) {
                     kWineTimeout};
     };
     try {
-      compareStartups(results.wineStartup, wine(results.wineStartup.programLabel, settings.exe),
-                      wine(results.wineStartup.floorLabel, settings.floorWin32), settings.wineStartups, screen,
-                      [&]() -> device::Pty& { return wineLine; }, kFirstWineTimeout);
+      measurePlatform(
+          results.wine, settings, wine(results.wine.programLabel, settings.exe),
+          wine("floor: Win32 window (Wine)", settings.floorWin32), screen,
+          [&]() -> device::Pty& { return wineLine; }, wineLine.slavePath(), kFirstWineTimeout);
     } catch (const std::exception& error) {  // the Linux figures still stand
-      results.wineStartup.skipped = error.what();
-      say("Wine left out: " + results.wineStartup.skipped);
+      results.wine.skipped = error.what();
+      say("Wine left out: " + results.wine.skipped);
     }
     static_cast<void>(std::system((settings.wineRun + " --prefix '" + settings.winePrefix + "' --stop").c_str()));
   }
@@ -216,7 +225,6 @@ int main(int argc, char** argv) {
   if (const char* quick = std::getenv("BENCH_QUICK"); quick != nullptr && std::string_view(quick) == "1") {
     settings.quick = true;
     settings.startups = 5;
-    settings.wineStartups = 5;
     settings.clicks = 100;
     settings.burstClicks = 1000;
   }

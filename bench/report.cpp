@@ -18,10 +18,14 @@ constexpr std::uint64_t kExecutableSizeGoal = 1024 * 1024;
 constexpr char kStartupDefinition[] =
     "spawn to the MapNotify of the top-level window \"QM47f1\" on the root (mapped), and on to the first byte "
     "on the pty's master after XTest clicks on buOpenConnection then buSendX, sent at once on the map and again "
-    "every 2 ms until one is answered (ready); after one untimed warm-up start of each";
+    "every 2 ms until one is answered (ready). The floors write their byte on any button release, so their first "
+    "click answers. Program and floor take turns, after one untimed warm-up start of each. Under Wine both start "
+    "through scripts/wine-run (the same private /dev, a prefix made once in the warm-up, a wineserver kept "
+    "running between the runs)";
 constexpr char kClickDefinition[] =
-    "XTest press and release on buSendX, timed from XFlush to the byte read on the pty's master; the next click "
-    "once the byte is there";
+    "XTest press and release on buSendX, timed from the XFlush that sends them (clock read just before it) to "
+    "the byte read on the pty's master; the next click once the byte is there. The write(2) floor is timed from "
+    "just before the write";
 constexpr char kBurstDefinition[] =
     "clicks alternating buSendX and buSendY sent with XTest without waiting, every byte read by a thread; "
     "clicks per second = clicks / (last byte - first click)";
@@ -46,12 +50,13 @@ class Table {
   void columns(const char* unit) {
     line("  %-44s %6s %10s %10s %10s %10s %8s\n", unit, "runs", "median", "p99", "min", "max", "x floor");
   }
-  void row(const std::string& label, const std::vector<double>& values, std::optional<double> versusFloor = {}) {
+  void row(const std::string& label, const std::vector<double>& values, std::optional<double> versusFloor = {},
+           int decimals = 3) {
     const Summary s = summarize(values);
     char ratioText[32] = "";
     if (versusFloor) std::snprintf(ratioText, sizeof ratioText, "%.2f", ratio(s.median, *versusFloor));
-    line("  %-44s %6zu %10.3f %10.3f %10.3f %10.3f %8s\n", label.c_str(), s.count, s.median, s.p99, s.min, s.max,
-         ratioText);
+    line("  %-44s %6zu %10.*f %10.*f %10.*f %10.*f %8s\n", label.c_str(), s.count, decimals, s.median, decimals, s.p99,
+         decimals, s.min, decimals, s.max, ratioText);
   }
   void note(const std::string& text) { out_ << "  " << text << '\n'; }
 
@@ -71,11 +76,8 @@ std::string fixed(double value, int decimals = 2) {
   return text;
 }
 
-void printStartup(Table& table, const StartupComparison& startup) {
-  if (!startup.skipped.empty()) {
-    table.note(startup.programLabel + ": not measured: " + startup.skipped);
-    return;
-  }
+void printStartup(Table& table, const PlatformResults& platform) {
+  const StartupComparison& startup = platform.startup;
   const double floorReady = summarize(startup.floorReady).median;
   const double floorMapped = summarize(startup.floorMapped).median;
   table.row(startup.programLabel + "  ready", startup.programReady, floorReady);
@@ -88,71 +90,78 @@ void printStartup(Table& table, const StartupComparison& startup) {
              (startup.failedRuns > 0 ? "  (" + std::to_string(startup.failedRuns) + " failed runs left out)" : ""));
 }
 
-void printClicks(Table& table, const ClickComparison& clicks) {
-  const double floorMedian = summarize(clicks.windowFloor.milliseconds).median;
-  table.row("qm47 buSendX click -> byte", clicks.program.milliseconds, floorMedian);
-  table.row("floor: Xlib window click -> byte", clicks.windowFloor.milliseconds, floorMedian);
-  table.row("floor: write(2) -> byte", clicks.writeFloor.milliseconds, floorMedian);
-  const double p99Difference =
-      summarize(clicks.program.milliseconds).p99 - summarize(clicks.windowFloor.milliseconds).p99;
-  table.note("p99 difference to the Xlib click floor: " + fixed(p99Difference, 3) + " ms; to the write(2) floor: " +
-             fixed(summarize(clicks.program.milliseconds).p99 - summarize(clicks.writeFloor.milliseconds).p99, 3) +
-             " ms");
-  table.note("goal: p99 within " + fixed(kClickP99GoalMs, 0) + " ms of the click floor: " +
-             verdict(p99Difference <= kClickP99GoalMs && clicks.program.lost == 0));
-  table.note("no byte within 1 s / bytes beyond one per click: qm47 " + std::to_string(clicks.program.lost) + "/" +
-             std::to_string(clicks.program.extra) + ", Xlib floor " + std::to_string(clicks.windowFloor.lost) + "/" +
-             std::to_string(clicks.windowFloor.extra) + ", write(2) floor " + std::to_string(clicks.writeFloor.lost) +
-             "/" + std::to_string(clicks.writeFloor.extra));
+double clickP99Difference(const ClickComparison& clicks) {
+  return summarize(clicks.program.milliseconds).p99 - summarize(clicks.windowFloor.milliseconds).p99;
 }
 
-void printBurst(Table& table, const BurstComparison& bursts) {
-  const BurstResult& program = bursts.program;
-  const BurstResult& floor = bursts.floor;
-  const std::size_t mismatch = program.firstMismatch();
-  table.note("qm47: " + std::to_string(program.clicks) + " clicks X Y X Y ...: received " +
+bool clickGoalMet(const ClickComparison& clicks) {
+  return clickP99Difference(clicks) <= kClickP99GoalMs && clicks.program.lost == 0 && clicks.program.extra == 0;
+}
+
+void printClicks(Table& table, const PlatformResults& platform) {
+  const ClickComparison& clicks = platform.clicks;
+  const double floorMedian = summarize(clicks.windowFloor.milliseconds).median;
+  table.row(platform.programLabel + " buSendX click", clicks.program.milliseconds, floorMedian);
+  table.row(clicks.floorLabel + " click", clicks.windowFloor.milliseconds, floorMedian);
+  table.row("floor: write(2) to the same pty", clicks.writeFloor.milliseconds, floorMedian);
+  table.note("p99 difference to the click floor: " + fixed(clickP99Difference(clicks), 3) +
+             " ms; to the write(2) floor: " +
+             fixed(summarize(clicks.program.milliseconds).p99 - summarize(clicks.writeFloor.milliseconds).p99, 3) +
+             " ms");
+  table.note("no byte within 1 s / bytes beyond one per click: program " + std::to_string(clicks.program.lost) +
+             "/" + std::to_string(clicks.program.extra) + ", click floor " + std::to_string(clicks.windowFloor.lost) +
+             "/" + std::to_string(clicks.windowFloor.extra) + ", write(2) floor " +
+             std::to_string(clicks.writeFloor.lost) + "/" + std::to_string(clicks.writeFloor.extra));
+  table.note("goal: p99 within " + fixed(kClickP99GoalMs, 0) + " ms of the click floor, one byte per click: " +
+             verdict(clickGoalMet(clicks)));
+}
+
+void printBurst(Table& table, const PlatformResults& platform) {
+  const BurstResult& program = platform.bursts.program;
+  const BurstResult& floor = platform.bursts.floor;
+  table.note(platform.programLabel + ": " + std::to_string(program.clicks) + " clicks X Y X Y ...: received " +
              std::to_string(program.received.size()) + " (X " + std::to_string(program.count('X')) + ", Y " +
              std::to_string(program.count('Y')) + "), repeated neighbours " + std::to_string(program.repeats()) +
              ", first difference from X Y X Y ...: " +
-             (mismatch == program.expected.size() && program.exact() ? "none" : "at byte " + std::to_string(mismatch)));
-  table.note("floor (Xlib window, every click an X): " + std::to_string(floor.clicks) + " clicks, received " +
-             std::to_string(floor.received.size()));
-  table.note("clicks per second: qm47 " + fixed(program.clicksPerSecond(), 0) + ", floor " +
-             fixed(floor.clicksPerSecond(), 0) + " (" + fixed(ratio(program.clicksPerSecond(), floor.clicksPerSecond())) +
-             "x floor); XTest took them in " + fixed(program.injectSeconds, 3) + " s and " +
-             fixed(floor.injectSeconds, 3) + " s");
+             (program.exact() ? "none" : "at byte " + std::to_string(program.firstMismatch())));
+  table.note(platform.clicks.floorLabel + " (every click an X): " + std::to_string(floor.clicks) +
+             " clicks, received " + std::to_string(floor.received.size()));
+  table.note("clicks per second: program " + fixed(program.clicksPerSecond(), 0) + ", floor " +
+             fixed(floor.clicksPerSecond(), 0) + " (" +
+             fixed(ratio(program.clicksPerSecond(), floor.clicksPerSecond())) + "x floor); XTest took them in " +
+             fixed(program.injectSeconds, 3) + " s and " + fixed(floor.injectSeconds, 3) + " s");
   table.note(std::string("goal: zero lost, doubled or reordered bytes: ") + verdict(program.exact()));
 }
 
 void printFootprint(Table& table, const Results& results) {
   table.columns("resident memory at ready, VmRSS kB");
-  for (const StartupComparison* startup : {&results.linuxStartup, &results.wineStartup}) {
-    if (!startup->skipped.empty()) continue;
-    const double floorMedian = summarize(startup->floorResident).median;
-    table.row(startup->programLabel, startup->programResident, floorMedian);
-    table.row(startup->floorLabel, startup->floorResident, floorMedian);
+  for (const PlatformResults* platform : {&results.native, &results.wine}) {
+    if (!platform->skipped.empty()) continue;
+    const StartupComparison& startup = platform->startup;
+    const double floorMedian = summarize(startup.floorResident).median;
+    table.row(startup.programLabel, startup.programResident, floorMedian, 0);
+    table.row(startup.floorLabel, startup.floorResident, floorMedian, 0);
   }
   table.note("");
   table.note("files, bytes:");
   for (const auto& file : results.files) {
     std::string text = file.label + ": " + std::to_string(file.size);
     if (file.strippedSize) text += " (stripped " + std::to_string(*file.strippedSize) + ")";
-    if (file.label.find("QM47.exe") == 0)
+    if (file.label == "QM47.exe")
       text += "   goal: under 1 MiB (" + std::to_string(kExecutableSizeGoal) + "): " +
               verdict(file.size < kExecutableSizeGoal);
     table.note("  " + text);
     if (!file.importedDlls.empty())
       table.note("    imports " + std::to_string(file.importedDlls.size()) + " DLLs: " + joined(file.importedDlls));
   }
-  for (const StartupComparison* startup : {&results.linuxStartup}) {
-    if (!startup->skipped.empty()) continue;
-    table.note("");
-    table.note("shared libraries loaded (/proc/PID/maps), " + startup->programLabel + ": " +
-               std::to_string(startup->programLibraries.size()));
-    table.note("  " + joined(startup->programLibraries));
-    table.note(startup->floorLabel + ": " + std::to_string(startup->floorLibraries.size()));
-    table.note("  " + joined(startup->floorLibraries));
-  }
+  if (!results.native.skipped.empty()) return;
+  const StartupComparison& startup = results.native.startup;
+  table.note("");
+  table.note("shared libraries loaded (/proc/PID/maps), " + startup.programLabel + ": " +
+             std::to_string(startup.programLibraries.size()));
+  table.note("  " + joined(startup.programLibraries));
+  table.note(startup.floorLabel + ": " + std::to_string(startup.floorLibraries.size()));
+  table.note("  " + joined(startup.floorLibraries));
 }
 
 // ----------------------------------------------------------------- the JSON
@@ -208,12 +217,11 @@ std::string summary(const std::vector<double>& values) {
 std::string goal(const std::string& what, bool met) { return object({{"goal", text(what)}, {"met", boolean(met)}}); }
 
 std::string startupJson(const StartupComparison& startup) {
-  if (!startup.skipped.empty()) return object({{"program", text(startup.programLabel)}, {"skipped", text(startup.skipped)}});
   const double readyRatio = ratio(summarize(startup.programReady).median, summarize(startup.floorReady).median);
   return object({
-      {"program", text(startup.programLabel)},
-      {"floor", text(startup.floorLabel)},
+      {"definition", text(kStartupDefinition)},
       {"unit", text("ms")},
+      {"floor", text(startup.floorLabel)},
       {"ready", summary(startup.programReady)},
       {"mapped", summary(startup.programMapped)},
       {"floor_ready", summary(startup.floorReady)},
@@ -232,6 +240,16 @@ std::string seriesJson(const TimedSeries& series) {
                  {"extra", number(std::uint64_t{series.extra})}});
 }
 
+std::string clicksJson(const ClickComparison& clicks) {
+  return object({{"definition", text(kClickDefinition)},
+                 {"program", seriesJson(clicks.program)},
+                 {"floor", text(clicks.floorLabel)},
+                 {"floor_click", seriesJson(clicks.windowFloor)},
+                 {"floor_write", seriesJson(clicks.writeFloor)},
+                 {"p99_difference_to_click_floor_ms", number(clickP99Difference(clicks))},
+                 {"goal", goal("p99 within 2 ms of the click floor, one byte per click", clickGoalMet(clicks))}});
+}
+
 std::string burstJson(const BurstResult& burst) {
   return object({{"clicks", number(std::uint64_t{burst.clicks})},
                  {"received", number(std::uint64_t{burst.received.size()})},
@@ -245,14 +263,32 @@ std::string burstJson(const BurstResult& burst) {
                  {"clicks_per_second", number(burst.clicksPerSecond())}});
 }
 
+std::string burstsJson(const BurstComparison& bursts) {
+  return object({{"definition", text(kBurstDefinition)},
+                 {"program", burstJson(bursts.program)},
+                 {"floor", burstJson(bursts.floor)},
+                 {"goal", goal("zero lost, doubled or reordered bytes", bursts.program.exact())}});
+}
+
 std::string residentJson(const StartupComparison& startup) {
-  if (!startup.skipped.empty()) return "null";
-  return object({{"program", text(startup.programLabel)},
-                 {"vmrss_kb", summary(startup.programResident)},
-                 {"floor", text(startup.floorLabel)},
-                 {"floor_vmrss_kb", summary(startup.floorResident)},
-                 {"shared_libraries", array(startup.programLibraries, true)},
-                 {"floor_shared_libraries", array(startup.floorLibraries, true)}});
+  Fields fields = {{"unit", text("kB")},
+                   {"vmrss", summary(startup.programResident)},
+                   {"floor_vmrss", summary(startup.floorResident)}};
+  if (!startup.programLibraries.empty()) {
+    fields.emplace_back("shared_libraries", array(startup.programLibraries, true));
+    fields.emplace_back("floor_shared_libraries", array(startup.floorLibraries, true));
+  }
+  return object(fields);
+}
+
+std::string platformJson(const PlatformResults& platform) {
+  if (!platform.skipped.empty())
+    return object({{"program", text(platform.programLabel)}, {"skipped", text(platform.skipped)}});
+  return object({{"program", text(platform.programLabel)},
+                 {"startup", startupJson(platform.startup)},
+                 {"click_to_byte", clicksJson(platform.clicks)},
+                 {"burst", burstsJson(platform.bursts)},
+                 {"resident_memory", residentJson(platform.startup)}});
 }
 
 std::string filesJson(const std::vector<FileFootprint>& files) {
@@ -261,7 +297,7 @@ std::string filesJson(const std::vector<FileFootprint>& files) {
     Fields fields = {{"label", text(file.label)}, {"path", text(file.path)}, {"bytes", number(file.size)}};
     if (file.strippedSize) fields.emplace_back("stripped_bytes", number(*file.strippedSize));
     if (!file.importedDlls.empty()) fields.emplace_back("imported_dlls", array(file.importedDlls, true));
-    if (file.label.find("QM47.exe") == 0)
+    if (file.label == "QM47.exe")
       fields.emplace_back("goal", goal("under 1 MiB", file.size < kExecutableSizeGoal));
     entries.push_back(object(fields));
   }
@@ -296,44 +332,33 @@ std::string indented(const std::string& json) {
 void printTable(const Results& results, std::ostream& out) {
   Table table(out);
   out << "QM47 bench" << (results.quick ? " (quick: fewer runs)" : "") << ": each figure beside its floor, "
-      << "measured in the same run\n";
+      << "measured in the same run. p99 by nearest rank: with fewer than 100 runs it is the largest.\n";
+  for (const PlatformResults* platform : {&results.native, &results.wine}) {
+    if (!platform->skipped.empty()) out << '\n' << platform->programLabel << ": not measured: " << platform->skipped << '\n';
+  }
   table.heading(std::string("Start-up, ms: ") + kStartupDefinition);
+  table.note("x floor: median over the median of the same figure of the program's floor");
   table.columns("");
-  printStartup(table, results.linuxStartup);
-  printStartup(table, results.wineStartup);
+  for (const PlatformResults* platform : {&results.native, &results.wine})
+    if (platform->skipped.empty()) printStartup(table, *platform);
   table.heading(std::string("Click to byte, ms: ") + kClickDefinition);
+  table.note("x floor: median over the click floor's median");
   table.columns("");
-  printClicks(table, results.clicks);
+  for (const PlatformResults* platform : {&results.native, &results.wine})
+    if (platform->skipped.empty()) printClicks(table, *platform);
   table.heading(std::string("Burst: ") + kBurstDefinition);
-  printBurst(table, results.bursts);
+  for (const PlatformResults* platform : {&results.native, &results.wine})
+    if (platform->skipped.empty()) printBurst(table, *platform);
   table.heading("Footprint");
   printFootprint(table, results);
 }
 
 void writeJson(const Results& results, const std::string& path) {
-  const double clickP99Difference =
-      summarize(results.clicks.program.milliseconds).p99 - summarize(results.clicks.windowFloor.milliseconds).p99;
   const std::string json = object({
       {"quick", boolean(results.quick)},
-      {"startup", object({{"definition", text(kStartupDefinition)},
-                          {"linux", startupJson(results.linuxStartup)},
-                          {"wine", startupJson(results.wineStartup)}})},
-      {"click_to_byte", object({{"definition", text(kClickDefinition)},
-                                {"unit", text("ms")},
-                                {"qm47", seriesJson(results.clicks.program)},
-                                {"floor_xlib_click", seriesJson(results.clicks.windowFloor)},
-                                {"floor_write", seriesJson(results.clicks.writeFloor)},
-                                {"p99_difference_to_click_floor_ms", number(clickP99Difference)},
-                                {"goal", goal("p99 within 2 ms of the click floor",
-                                              clickP99Difference <= kClickP99GoalMs &&
-                                                  results.clicks.program.lost == 0)}})},
-      {"burst", object({{"definition", text(kBurstDefinition)},
-                        {"qm47", burstJson(results.bursts.program)},
-                        {"floor_xlib", burstJson(results.bursts.floor)},
-                        {"goal", goal("zero lost, doubled or reordered bytes", results.bursts.program.exact())}})},
-      {"footprint", object({{"linux", residentJson(results.linuxStartup)},
-                            {"wine", residentJson(results.wineStartup)},
-                            {"files", filesJson(results.files)}})},
+      {"linux", platformJson(results.native)},
+      {"wine", platformJson(results.wine)},
+      {"files", filesJson(results.files)},
   });
   std::ofstream file(path);
   file << indented(json);

@@ -16,10 +16,10 @@ struct StartupComparison {
   std::vector<double> programResident, floorResident;                      // kB
   std::vector<std::string> programLibraries, floorLibraries;
   std::size_t failedRuns = 0;
-  std::string skipped;  // why the comparison was not made, when it was not
 };
 
 struct ClickComparison {
+  std::string floorLabel;
   TimedSeries program, windowFloor, writeFloor;
 };
 
@@ -34,11 +34,19 @@ struct FileFootprint {
   std::vector<std::string> importedDlls;  // PE executables only
 };
 
-struct Results {
-  bool quick = false;
-  StartupComparison linuxStartup, wineStartup;
+// One of the two programs, on its platform.
+struct PlatformResults {
+  std::string name;           // "linux", "wine"
+  std::string programLabel;   // as its rows show it
+  std::string skipped;        // why it was not measured, when it was not
+  StartupComparison startup;
   ClickComparison clicks;
   BurstComparison bursts;
+};
+
+struct Results {
+  bool quick = false;
+  PlatformResults native, wine;
   std::vector<FileFootprint> files;
 };
 
