@@ -55,7 +55,7 @@ TEST_F(OpenTest, LeavesTheLineSettingsAsTheyWere) {
 }
 
 struct ArgumentsCase {
-  const char* description;
+  const char* name;
   DWORD desiredAccess;
   DWORD shareMode;
   bool securityAttributes;
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{"read-only attribute", GENERIC_WRITE, 0, false, OPEN_EXISTING, FILE_ATTRIBUTE_READONLY, false, ERROR_NOT_SUPPORTED},
         ArgumentsCase{"template file", GENERIC_WRITE, 0, false, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, true, ERROR_NOT_SUPPORTED}),
     [](const auto& row) {
-      std::string name = row.param.description;
+      std::string name = row.param.name;
       std::replace(name.begin(), name.end(), ' ', '_');
       std::replace(name.begin(), name.end(), '\'', '_');
       std::replace(name.begin(), name.end(), '-', '_');

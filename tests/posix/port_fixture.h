@@ -7,6 +7,7 @@
 #include <winfile.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <utility>
 
@@ -50,6 +51,17 @@ class PortTest : public ::testing::Test {
   Pty pty;
   TempFolder lockFolder;
 };
+
+// Shows a case of a table by its name, in messages and test lists. (In the
+// unnamed namespace of each test file, where argument-dependent lookup finds
+// it for the row types declared there.)
+namespace {
+template <typename Row>
+  requires requires(const Row& row) { std::string(row.name); }
+void PrintTo(const Row& row, std::ostream* out) {
+  *out << row.name;
+}
+}  // namespace
 
 // Names the cases of a table by their name field.
 struct RowName {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "port_fixture.h"
 #include "port_name.h"
 #include "uucp_lock_file.h"
 
@@ -64,6 +65,8 @@ struct LockFileNameCase {
   const char* device;
   const char* lockFile;
 };
+
+void PrintTo(const LockFileNameCase& row, std::ostream* out) { *out << row.device; }
 
 class LockFileNameTest : public ::testing::TestWithParam<LockFileNameCase> {};
 

@@ -50,10 +50,15 @@ std::string EveryByteValue() {
   return bytes;
 }
 
-class ExactBytesTest : public WriteTest, public ::testing::WithParamInterface<std::string> {};
+struct BytesCase {
+  const char* name;
+  std::string bytes;
+};
+
+class ExactBytesTest : public WriteTest, public ::testing::WithParamInterface<BytesCase> {};
 
 TEST_P(ExactBytesTest, ArriveExactlyOnce) {
-  const std::string& bytes = GetParam();
+  const std::string& bytes = GetParam().bytes;
   std::string received;
   std::thread device([&] { received = pty.Receive(bytes.size(), seconds(5)); });
 
@@ -68,8 +73,10 @@ TEST_P(ExactBytesTest, ArriveExactlyOnce) {
 
 // More than the pty buffer holds, so the write takes several rounds.
 INSTANTIATE_TEST_SUITE_P(Payloads, ExactBytesTest,
-                         ::testing::Values(std::string("X"), std::string("Y"), EveryByteValue(), Payload(256 * 1024)),
-                         [](const auto& row) { return std::to_string(row.index) + "_" + std::to_string(row.param.size()) + "Bytes"; });
+                         ::testing::Values(BytesCase{"X", "X"}, BytesCase{"Y", "Y"},
+                                           BytesCase{"EveryByteValue", EveryByteValue()},
+                                           BytesCase{"QuarterMebibyte", Payload(256 * 1024)}),
+                         RowName());
 
 TEST_F(WriteTest, StalledDeviceFailsTheWriteAfterTheTimeLimitAndTakesTheNextAfterXon) {
   StallTheLine();
@@ -232,10 +239,15 @@ INSTANTIATE_TEST_SUITE_P(Arguments, BadWriteArgumentsTest,
                          RowName());
 
 // A handle that is not open is an error, not a crash.
-class UnknownHandleTest : public ::testing::TestWithParam<std::pair<const char*, HANDLE>> {};
+struct HandleCase {
+  const char* name;
+  HANDLE handle;
+};
+
+class UnknownHandleTest : public ::testing::TestWithParam<HandleCase> {};
 
 TEST_P(UnknownHandleTest, IsRefusedByWriteAndClose) {
-  const HANDLE handle = GetParam().second;
+  const HANDLE handle = GetParam().handle;
   DWORD written = 77;
   EXPECT_EQ(WriteFile(handle, "X", 1, &written, nullptr), FALSE);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
@@ -246,10 +258,9 @@ TEST_P(UnknownHandleTest, IsRefusedByWriteAndClose) {
 
 INSTANTIATE_TEST_SUITE_P(
     Handles, UnknownHandleTest,
-    ::testing::Values(std::pair<const char*, HANDLE>{"Null", nullptr},
-                      std::pair<const char*, HANDLE>{"Invalid", INVALID_HANDLE_VALUE},
-                      std::pair<const char*, HANDLE>{"MadeUp", reinterpret_cast<HANDLE>(0x1234)}),
-    [](const auto& row) { return std::string(row.param.first); });
+    ::testing::Values(HandleCase{"Null", nullptr}, HandleCase{"Invalid", INVALID_HANDLE_VALUE},
+                      HandleCase{"MadeUp", reinterpret_cast<HANDLE>(0x1234)}),
+    RowName());
 
 TEST_F(WriteTest, AClosedHandleIsNoLongerAccepted) {
   const HANDLE closed = port.get();
