@@ -30,7 +30,12 @@ TEST(Port, OpenWithNoDeviceShowsMessageAndChangesNothing) {
   session.click(buOpenConnection);
   auto message = session.messageBox();
   ASSERT_TRUE(message) << "a failed open must be reported";
-  session.dismiss(*message);
+  // Modal: the main window takes no click while the box is up, so this one
+  // must not open a second box behind the first.
+  session.click(buOpenConnection);
+  session.screen().pressKey(*message, "Return");
+  ASSERT_TRUE(session.screen().waitUntilNoWindow(kMessageBoxTitle, kWindowTimeout))
+      << "one Return must leave no message box";
 
   // Still not connected: a send button that had been enabled would now try
   // a write on no port and report it.
