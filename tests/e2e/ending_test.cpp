@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 #include "qm47_session.h"
 
@@ -13,6 +14,8 @@ struct Ending {
   const char* name;
   std::function<void(Qm47Session&)> ask;
 };
+
+void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
 
 class Ends : public testing::TestWithParam<Ending> {};
 
