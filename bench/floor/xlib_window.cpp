@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
   Port port(argc > 1 ? argv[1] : "/dev/ttyS0");
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
-    std::fputs("qm47-floor-xlib: cannot open the display\n", stderr);
+    static_cast<void>(std::fputs("qm47-floor-xlib: cannot open the display\n", stderr));
     return 1;
   }
   const int screen = DefaultScreen(display);
@@ -82,7 +82,8 @@ int main(int argc, char** argv) {
   for (;;) {
     XEvent event;
     XNextEvent(display, &event);
-    if (event.type == ButtonRelease && !port.send(kByte)) std::fputs("qm47-floor-xlib: cannot send\n", stderr);
+    if (event.type == ButtonRelease && !port.send(kByte))
+      static_cast<void>(std::fputs("qm47-floor-xlib: cannot send\n", stderr));
     if (event.type == ClientMessage && static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow) break;
   }
   XCloseDisplay(display);
