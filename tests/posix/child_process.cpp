@@ -109,11 +109,13 @@ std::vector<std::string> RunInChildrenAtOnce(int count, const std::function<std:
   UniqueFd startRead(ends[0]);
   UniqueFd startWrite(ends[1]);
   std::vector<StartedChild> children;
+  children.reserve(static_cast<std::size_t>(count));
   for (int index = 0; index < count; ++index) {
     children.push_back(StartChild([&body, index] { return body(index); }, false, startRead.get()));
   }
   WriteAll(startWrite.get(), std::string(static_cast<std::size_t>(count), 'g'));  // a byte each: all of them go
   std::vector<std::string> outputs;
+  outputs.reserve(children.size());
   for (auto& child : children) outputs.push_back(Finish(child));
   return outputs;
 }
@@ -135,6 +137,7 @@ ChildProcess ChildProcess::Sleeping() {
 
 ChildProcess ChildProcess::Spawn(const std::vector<std::string>& argv, int terminalFd) {
   std::vector<char*> arguments;
+  arguments.reserve(argv.size() + 1);
   for (const auto& argument : argv) arguments.push_back(const_cast<char*>(argument.c_str()));
   arguments.push_back(nullptr);
   const pid_t pid = ForkOrThrow();

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -21,9 +20,8 @@ TempFolder::~TempFolder() {
 }
 
 std::string PidLine(pid_t pid) {
-  char line[16];
-  std::snprintf(line, sizeof line, "%10d\n", static_cast<int>(pid));
-  return line;
+  const std::string digits = std::to_string(pid);
+  return std::string(digits.size() < 10 ? 10 - digits.size() : 0, ' ') + digits + "\n";
 }
 
 std::string FileContent(const std::filesystem::path& path) {

@@ -75,7 +75,7 @@ TEST_P(ExactBytesTest, ArriveExactlyOnce) {
 INSTANTIATE_TEST_SUITE_P(Payloads, ExactBytesTest,
                          ::testing::Values(BytesCase{"X", "X"}, BytesCase{"Y", "Y"},
                                            BytesCase{"EveryByteValue", EveryByteValue()},
-                                           BytesCase{"QuarterMebibyte", Payload(256 * 1024)}),
+                                           BytesCase{"QuarterMebibyte", Payload(std::size_t{256} * 1024)}),
                          RowName());
 
 TEST_F(WriteTest, StalledDeviceFailsTheWriteAfterTheTimeLimitAndTakesTheNextAfterXon) {
@@ -97,7 +97,7 @@ TEST_F(WriteTest, StalledDeviceFailsTheWriteAfterTheTimeLimitAndTakesTheNextAfte
 }
 
 TEST_F(WriteTest, ReportsWhatWentOutWhenTheTimeRunsOut) {
-  const std::string bytes = Payload(1024 * 1024);  // far more than the pty buffers, and no one reads
+  const std::string bytes = Payload(std::size_t{1024} * 1024);  // far more than the pty buffers, and no one reads
   DWORD written = 0;
   const auto start = Clock::now();
   EXPECT_EQ(WriteFile(port.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr), FALSE);

@@ -41,8 +41,9 @@ void ReleaseHandlesAtExit() {
 }  // namespace
 
 HANDLE RegisterHandle(std::unique_ptr<SerialPort> port) {
-  static std::once_flag exitHandlerInstalled;
-  std::call_once(exitHandlerInstalled, [] { std::atexit(ReleaseHandlesAtExit); });
+  // Failing that (no room for exit handlers), a handle left open at exit
+  // keeps its lock file; the kernel still drops the other two locks.
+  [[maybe_unused]] static const bool releasedAtExit = std::atexit(ReleaseHandlesAtExit) == 0;
 
   Registry& registry = TheRegistry();
   const std::scoped_lock lock(registry.mutex);
