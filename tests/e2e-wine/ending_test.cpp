@@ -1,0 +1,48 @@
+// Quit and the close box end QM47.exe at once, with or without an open port.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "qm47_wine_session.h"
+
+namespace qm47::e2e {
+namespace {
+
+struct Ending {
+  const char* name;
+  bool connected;
+  std::function<void(Qm47WineSession&)> end;
+};
+
+// Names the row in test listings instead of its bytes.
+void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
+
+class WineEnding : public testing::TestWithParam<Ending> {};
+
+TEST_P(WineEnding, ProgramEndsWithoutQuestion) {
+  Qm47WineSession session;
+  if (GetParam().connected) {
+    session.click(buOpenConnection);
+    session.click(buSendX);
+    ASSERT_EQ(session.bytesReceived(), "X") << "the port must be open before ending";
+  }
+  GetParam().end(session);
+  const auto exitCode = session.program().waitFor(kWineExitTimeout);
+  ASSERT_TRUE(exitCode) << "QM47.exe still runs after " << GetParam().name;
+  EXPECT_EQ(*exitCode, 0);
+  EXPECT_FALSE(session.messageBox(std::chrono::milliseconds(0)));
+}
+
+void clickQuit(Qm47WineSession& session) { session.click(buQuit); }
+// WM_DELETE_WINDOW, which Wine turns into the window's close command.
+void closeBox(Qm47WineSession& session) { session.screen().requestClose(session.mainWindow()); }
+
+INSTANTIATE_TEST_SUITE_P(Endings, WineEnding,
+                         testing::Values(Ending{"Quit", false, clickQuit}, Ending{"CloseBox", false, closeBox},
+                                         Ending{"QuitWhileConnected", true, clickQuit},
+                                         Ending{"CloseBoxWhileConnected", true, closeBox}),
+                         [](const testing::TestParamInfo<Ending>& row) { return std::string(row.param.name); });
+
+}  // namespace
+}  // namespace qm47::e2e

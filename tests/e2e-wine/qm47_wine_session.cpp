@@ -1,0 +1,86 @@
+#include "qm47_wine_session.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <stdexcept>
+
+namespace qm47::e2e {
+namespace {
+
+ProcessOptions onDisplay(const std::string& display, bool captureErrorOutput = false) {
+  ProcessOptions options;
+  // The prefix is the test run's own (underWine), never the caller's.
+  options.environment = {{"DISPLAY", display}, {"QM47_WINEPREFIX", std::nullopt}};
+  options.captureErrorOutput = captureErrorOutput;
+  return options;
+}
+
+// One line of window-text's output; other lines (Wine's own chatter) are not.
+std::optional<Control> parseControl(const std::string& line) {
+  std::vector<std::string> fields;
+  std::istringstream in(line);
+  for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
+  if (fields.size() == 4) fields.emplace_back();  // a control without text
+  if (fields.size() != 5) return std::nullopt;
+  Control control;
+  control.className = fields[0];
+  control.visible = fields[1] == "1";
+  control.showsIcon = fields[2] == "1";
+  char comma = 0;
+  std::istringstream place(fields[3]);
+  if (!(place >> control.x >> comma >> control.y >> comma >> control.width >> comma >> control.height))
+    return std::nullopt;
+  control.text = fields[4];
+  return control;
+}
+
+}  // namespace
+
+std::vector<std::string> underWine(Com1 com1, const std::string& device, const std::vector<std::string>& command) {
+  std::vector<std::string> full{QM47_WINE_RUN, "--prefix", QM47_E2E_WINEPREFIX};
+  if (com1 == Com1::Device) full.insert(full.end(), {"--com1", device});
+  full.insert(full.end(), command.begin(), command.end());
+  return full;
+}
+
+Qm47WineSession::Qm47WineSession(Com1 com1) : com1_(com1), screen_(xvfb_.display()) {
+  if (com1 == Com1::Device) device_.emplace();
+  program_ = std::make_unique<Process>(underWine(com1, device_ ? device_->slavePath() : "", {QM47_WIN32_EXE}),
+                                       onDisplay(xvfb_.display()));
+  const auto window = screen_.findWindow(kMainWindowTitle, kWineWindowTimeout);
+  if (!window) throw std::runtime_error("the main window did not appear");
+  mainWindow_ = *window;
+}
+
+void Qm47WineSession::click(const ButtonPlace& button) {
+  SCOPED_TRACE(button.name);
+  screen_.click(mainWindow_, button.x + button.width / 2, button.y + button.height / 2);
+}
+
+std::string Qm47WineSession::bytesReceived() {
+  if (!device_) throw std::logic_error("bytesReceived: this session has no device on COM1");
+  const auto bytes = device_->readUntilQuiet(kQuietPeriod);
+  return {bytes.begin(), bytes.end()};
+}
+
+std::optional<XWindow> Qm47WineSession::messageBox(std::chrono::milliseconds timeout) {
+  return screen_.findWindow(kWineMessageBoxTitle, timeout);
+}
+
+std::vector<Control> Qm47WineSession::controlsOf(std::string_view title) {
+  // The same COM1 as the program's, or wine-run would wait to remap it.
+  Process tool(underWine(com1_, device_ ? device_->slavePath() : "", {QM47_WINDOW_TEXT_EXE, std::string(title)}),
+               onDisplay(xvfb_.display(), /*captureErrorOutput=*/true));
+  const auto exitCode = tool.waitFor(kWineExitTimeout);
+  if (!exitCode) throw std::runtime_error("window-text did not finish");
+  std::vector<Control> controls;
+  std::istringstream lines(tool.errorOutput());
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();  // Wine's console ends lines with CR LF
+    if (auto control = parseControl(line)) controls.push_back(*control);
+  }
+  return controls;
+}
+
+}  // namespace qm47::e2e

@@ -1,0 +1,72 @@
+#pragma once
+// QM47.exe as a user meets it under Wine: on an X server of its own, run by
+// scripts/wine-run in a mount namespace with no serial port, its COM1 either
+// a pty whose other end the test holds or not there at all.
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "process.h"
+#include "pty.h"
+#include "qm47_session.h"  // the buttons' places, the same on both platforms
+#include "x_session.h"
+#include "xvfb.h"
+
+namespace qm47::e2e {
+
+inline constexpr std::string_view kWineMessageBoxTitle = "Qm47";  // QM47.exe's application title
+// Generous: the first program of a run may wait while the prefix is made
+// (about 10 s) or while another run's COM1 mapping is taken down.
+inline constexpr auto kWineWindowTimeout = std::chrono::seconds(90);
+inline constexpr auto kWineExitTimeout = std::chrono::seconds(10);
+
+enum class Com1 {
+  Device,   // mapped to a pty the session holds
+  Missing,  // no mapping and no serial port in /dev: opening COM1 fails
+};
+
+// A control of a window as Windows sees it (tests/e2e-wine/window_text.cpp).
+struct Control {
+  std::string className;
+  bool visible = false;
+  bool showsIcon = false;
+  int x = 0, y = 0, width = 0, height = 0;  // client pixels of its window
+  std::string text;
+};
+
+// `command` run by scripts/wine-run with the test run's prefix.
+std::vector<std::string> underWine(Com1 com1, const std::string& device, const std::vector<std::string>& command);
+
+class Qm47WineSession {
+ public:
+  // Starts the X server and the program; the main window is shown on return.
+  explicit Qm47WineSession(Com1 com1 = Com1::Device);
+
+  XSession& screen() { return screen_; }
+  Process& program() { return *program_; }
+  XWindow mainWindow() const { return mainWindow_; }
+
+  void click(const ButtonPlace& button);
+  // The bytes that reached the device until the line went quiet.
+  std::string bytesReceived();
+
+  // A message box, if one comes up within the timeout.
+  std::optional<XWindow> messageBox(std::chrono::milliseconds timeout = kWineWindowTimeout);
+  // The controls of the shown top-level window captioned `title`; empty
+  // when there is none.
+  std::vector<Control> controlsOf(std::string_view title);
+
+ private:
+  Com1 com1_;
+  Xvfb xvfb_;
+  XSession screen_;
+  std::optional<device::Pty> device_;
+  std::unique_ptr<Process> program_;
+  XWindow mainWindow_ = 0;
+};
+
+}  // namespace qm47::e2e

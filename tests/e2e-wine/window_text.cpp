@@ -1,0 +1,43 @@
+// window-text TITLE: a Windows tool for the Wine end-to-end tests. Prints on
+// stderr, one line per control of the top-level window captioned TITLE,
+// "class<TAB>visible<TAB>icon<TAB>left,top,width,height<TAB>text": visible
+// and icon are 0 or 1, the place is in the window's client pixels, which
+// under an X server without a window manager are the X window's pixels.
+// Exits 1 when no such window is shown, 2 on a wrong call.
+//
+// X shows only a window's caption; what a message box says and which
+// buttons it offers is known only to the Windows side, hence this tool.
+
+#include <windows.h>
+
+#include <cstdio>
+
+namespace {
+
+BOOL CALLBACK printControl(HWND control, LPARAM windowParameter) {
+  const auto window = reinterpret_cast<HWND>(windowParameter);
+  char className[64] = {};
+  char text[256] = {};
+  GetClassNameA(control, className, sizeof className);
+  GetWindowTextA(control, text, sizeof text);
+  const bool showsIcon = SendMessageA(control, STM_GETICON, 0, 0) != 0;
+  RECT place{};
+  GetWindowRect(control, &place);
+  MapWindowPoints(HWND_DESKTOP, window, reinterpret_cast<POINT*>(&place), 2);
+  std::fprintf(stderr, "%s\t%d\t%d\t%ld,%ld,%ld,%ld\t%s\n", className, IsWindowVisible(control) ? 1 : 0,
+               showsIcon ? 1 : 0, place.left, place.top, place.right - place.left, place.bottom - place.top, text);
+  return TRUE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: window-text TITLE\n");
+    return 2;
+  }
+  const HWND window = FindWindowA(nullptr, argv[1]);
+  if (window == nullptr || !IsWindowVisible(window)) return 1;
+  EnumChildWindows(window, printControl, reinterpret_cast<LPARAM>(window));
+  return 0;
+}

@@ -1,0 +1,54 @@
+// scripts/wine-run itself: the /dev that Wine sees holds no serial port, and
+// the run's exit code is the program's. Run without DISPLAY, so wine-run
+// starts and stops an X server of its own.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "qm47_wine_session.h"
+
+namespace qm47::e2e {
+namespace {
+
+ProcessOptions withoutDisplay() {
+  ProcessOptions options;
+  options.environment = {{"DISPLAY", std::nullopt}, {"QM47_WINEPREFIX", std::nullopt}};
+  options.captureErrorOutput = true;
+  return options;
+}
+
+TEST(WineRun, DevHoldsNoSerialPort) {
+  // wine's cmd lists Z:\dev (Z: is /); its listing goes to stderr here.
+  auto command = underWine(Com1::Missing, "", {"cmd", "/c", "dir /b Z:\\dev"});
+  command.insert(command.begin(), {"sh", "-c", "exec \"$@\" 1>&2", "sh"});
+  Process listing(command, withoutDisplay());
+  const auto exitCode = listing.waitFor(kWineWindowTimeout);
+  ASSERT_TRUE(exitCode);
+  ASSERT_EQ(*exitCode, 0) << listing.errorOutput();
+
+  std::vector<std::string> names;
+  std::istringstream lines(listing.errorOutput());
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    names.push_back(line);
+  }
+  // What Wine and the tests need is there...
+  for (const char* needed : {"null", "pts", "ptmx", "shm", "urandom"})
+    EXPECT_NE(std::find(names.begin(), names.end(), needed), names.end()) << needed;
+  // ...and no serial port of any kind.
+  for (const auto& name : names)
+    for (const char* serial : {"ttyS", "ttyUSB", "ttyACM", "ttyAMA", "serial"})
+      EXPECT_NE(name.rfind(serial, 0), 0U) << name << " is visible to Wine";
+}
+
+TEST(WineRun, ExitCodeIsTheProgramsOwn) {
+  Process program(underWine(Com1::Missing, "", {"cmd", "/c", "exit 7"}), withoutDisplay());
+  const auto exitCode = program.waitFor(kWineWindowTimeout);
+  ASSERT_TRUE(exitCode);
+  EXPECT_EQ(*exitCode, 7) << program.errorOutput();
+}
+
+}  // namespace
+}  // namespace qm47::e2e
