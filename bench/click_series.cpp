@@ -21,6 +21,9 @@ constexpr auto kByteTimeout = std::chrono::seconds(1);
 constexpr auto kQuiet = std::chrono::milliseconds(300);
 // A burst is over once no byte has come for this long after the last click.
 constexpr auto kBurstQuiet = std::chrono::seconds(2);
+// Until its first byte a program may take much longer: Wine takes in every X
+// event that is waiting before it dispatches the first click.
+constexpr auto kBurstFirstByte = std::chrono::seconds(60);
 constexpr std::size_t kClicksPerFlush = 32;
 
 double millisecondsSince(Clock::time_point from) {
@@ -96,6 +99,7 @@ BurstResult burst(XProbe& screen, device::Pty& port, Point first, Point second, 
   for (std::size_t i = 0; i < count; ++i) result.expected += expected[i % expected.size()];
 
   std::atomic<bool> allSent = false;
+  std::atomic<Clock::time_point> allSentAt{};
   Clock::time_point lastByte{};
   std::string received;
   const auto started = Clock::now();
@@ -107,8 +111,10 @@ BurstResult burst(XProbe& screen, device::Pty& port, Point first, Point second, 
         received += static_cast<char>(*byte);
         continue;
       }
-      const auto quietSince = received.empty() ? started : lastByte;
-      if (allSent && Clock::now() - quietSince > kBurstQuiet) return;
+      if (!allSent) continue;
+      if (received.empty() ? Clock::now() - allSentAt.load() > kBurstFirstByte
+                           : Clock::now() - lastByte > kBurstQuiet)
+        return;
     }
   });
 
@@ -117,8 +123,9 @@ BurstResult burst(XProbe& screen, device::Pty& port, Point first, Point second, 
     if (i % kClicksPerFlush == kClicksPerFlush - 1) screen.flush();
   }
   screen.sync();
-  result.injectSeconds = std::chrono::duration<double>(Clock::now() - started).count();
+  allSentAt = Clock::now();
   allSent = true;
+  result.injectSeconds = std::chrono::duration<double>(allSentAt.load() - started).count();
   reader.join();
 
   result.received = std::move(received);
