@@ -1,0 +1,32 @@
+// The device unplugged while the program holds its port.
+
+#include "fault_test.h"
+#include "line.h"
+#include "private_port.h"
+#include "recorded_form.h"
+
+namespace qm47::faults {
+namespace {
+
+using DeviceLossTest = FaultTest;
+
+TEST_F(DeviceLossTest, SendFailsVisiblyAndANewDeviceAtTheSamePlaceOpensAfterClose) {
+  RunWithPrivatePort(LockFolder::Private, [](PrivatePort& port) {
+    RecordedForm form;
+    ASSERT_EQ(form.Click(form->buOpenConnection), kNoMessage);
+    ASSERT_EQ(form.Click(form->buSendX), kNoMessage);
+    ASSERT_EQ(BytesReceived(port.device()), "X") << "the line must work before it is cut";
+
+    port.Unplug();
+    EXPECT_EQ(form.Click(form->buSendY), kUnableToSend);
+    EXPECT_EQ(form.Click(form->buCloseConnection), kNoMessage);
+
+    port.PlugInNew();
+    ASSERT_EQ(form.Click(form->buOpenConnection), kNoMessage) << "the old line must not keep the port";
+    EXPECT_EQ(form.Click(form->buSendX), kNoMessage);
+    EXPECT_EQ(BytesReceived(port.device()), "X");
+  });
+}
+
+}  // namespace
+}  // namespace qm47::faults

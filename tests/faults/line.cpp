@@ -1,0 +1,30 @@
+#include "line.h"
+
+#include <fcntl.h>
+#include <poll.h>
+
+#include <thread>
+
+#include "unique_fd.h"
+
+namespace qm47::faults {
+
+std::string BytesReceived(device::Pty& device) {
+  const auto bytes = device.readUntilQuiet(kQuietPeriod);
+  return {bytes.begin(), bytes.end()};
+}
+
+bool WaitUntilLineStalled(const device::Pty& device, bool stalled) {
+  const device::UniqueFd writer(::open(device.slavePath().c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!writer) return false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd line{.fd = writer.get(), .events = POLLOUT, .revents = 0};
+    const bool writable = ::poll(&line, 1, 0) == 1 && (line.revents & POLLOUT) != 0;
+    if (writable != stalled) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+}  // namespace qm47::faults

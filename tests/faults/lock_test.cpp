@@ -1,0 +1,161 @@
+// The port's locks when the lock folder is unusable, and after the program
+// was killed while it held the port.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <string>
+
+#include "fault_test.h"
+#include "line.h"
+#include "private_port.h"
+#include "recorded_form.h"
+#include "unique_fd.h"
+
+namespace qm47::faults {
+namespace {
+
+using device::UniqueFd;
+
+constexpr const char* kLockFile = "/run/lock/LCK..ttyS0";
+
+// How another program finds the port's two locks on the device itself.
+struct DeviceLocks {
+  bool flockHeld;
+  bool exclusiveMode;
+};
+
+DeviceLocks LocksOnThePort() {
+  const UniqueFd other(::open("/dev/ttyS0", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!other) return {false, false};  // only an unprivileged opener is refused; the cases run as root
+  const bool flockHeld = ::flock(other.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  int exclusive = 0;
+  ::ioctl(other.get(), TIOCGEXCL, &exclusive);
+  return {flockHeld, exclusive != 0};
+}
+
+HANDLE OpenLikeTheProgram() {
+  return CreateFileA("COM1", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+std::string FileContent(const char* path) {
+  std::ifstream file(path);
+  std::ostringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+std::string PidLine(pid_t pid) {
+  char line[16];
+  std::snprintf(line, sizeof line, "%10d\n", static_cast<int>(pid));
+  return line;
+}
+
+struct UnusableLockFolder {
+  const char* name;
+  LockFolder lockFolder;
+};
+
+class UnusableLockFolderTest : public FaultTest, public ::testing::WithParamInterface<UnusableLockFolder> {};
+
+TEST_P(UnusableLockFolderTest, PortStillOpensAndTheDeviceLocksStillHold) {
+  RunWithPrivatePort(GetParam().lockFolder, [](PrivatePort& port) {
+    RecordedForm form;
+    ASSERT_EQ(form.Click(form->buOpenConnection), kNoMessage);
+    EXPECT_EQ(form.Click(form->buSendX), kNoMessage);
+    EXPECT_EQ(BytesReceived(port.device()), "X");
+
+    const DeviceLocks held = LocksOnThePort();
+    EXPECT_TRUE(held.flockHeld);
+    EXPECT_TRUE(held.exclusiveMode);
+    const HANDLE second = OpenLikeTheProgram();
+    EXPECT_EQ(second, INVALID_HANDLE_VALUE) << "a second open must be refused";
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    if (second != INVALID_HANDLE_VALUE) CloseHandle(second);
+
+    EXPECT_EQ(form.Click(form->buCloseConnection), kNoMessage);
+    const DeviceLocks released = LocksOnThePort();
+    EXPECT_FALSE(released.flockHeld);
+    EXPECT_FALSE(released.exclusiveMode);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(LockFolders, UnusableLockFolderTest,
+                         ::testing::Values(UnusableLockFolder{"Missing", LockFolder::Missing},
+                                           UnusableLockFolder{"ReadOnly", LockFolder::ReadOnly}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// The program in a process of its own, holding the port open through the
+// form until it is killed. Killed and reaped when destroyed in any case.
+class ProgramHoldingThePort {
+ public:
+  ProgramHoldingThePort() {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
+    UniqueFd readEnd(ends[0]);
+    UniqueFd writeEnd(ends[1]);
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::system_error(errno, std::generic_category(), "fork");
+    if (pid_ == 0) {
+      ::alarm(30);  // never outlives its case by much, whatever happens to the case
+      RecordedForm form;
+      const auto messages = form.Click(form->buOpenConnection);
+      const char answer = messages.empty() ? 'o' : 'f';
+      static_cast<void>(::write(writeEnd.get(), &answer, 1));
+      for (;;) ::pause();
+    }
+    writeEnd.reset();
+    char answer = 0;
+    while (::read(readEnd.get(), &answer, 1) < 0 && errno == EINTR) {
+    }
+    opened_ = answer == 'o';
+  }
+  ProgramHoldingThePort(const ProgramHoldingThePort&) = delete;
+  ProgramHoldingThePort& operator=(const ProgramHoldingThePort&) = delete;
+  ~ProgramHoldingThePort() { Kill(); }
+
+  pid_t Pid() const { return pid_; }
+  bool Opened() const { return opened_; }
+
+  void Kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool opened_ = false;
+};
+
+using KilledProgramTest = FaultTest;
+
+TEST_F(KilledProgramTest, TheNextStartTakesOverItsStaleLockFileAndOpens) {
+  RunWithPrivatePort(LockFolder::Private, [](PrivatePort& port) {
+    ProgramHoldingThePort killed;
+    ASSERT_TRUE(killed.Opened());
+    ASSERT_EQ(FileContent(kLockFile), PidLine(killed.Pid()));
+    killed.Kill();
+    ASSERT_EQ(FileContent(kLockFile).size(), 11u) << "a killed program leaves its lock file behind";
+
+    RecordedForm next;
+    ASSERT_EQ(next.Click(next->buOpenConnection), kNoMessage) << "last error " << GetLastError();
+    EXPECT_EQ(FileContent(kLockFile), PidLine(::getpid()));
+    EXPECT_EQ(next.Click(next->buSendX), kNoMessage);
+    EXPECT_EQ(BytesReceived(port.device()), "X");
+  });
+}
+
+}  // namespace
+}  // namespace qm47::faults
