@@ -148,6 +148,8 @@ TEST_F(KilledProgramTest, TheNextStartTakesOverItsStaleLockFileAndOpens) {
     ASSERT_EQ(FileContent(kLockFile), PidLine(killed.Pid()));
     killed.Kill();
     ASSERT_EQ(FileContent(kLockFile).size(), 11u) << "a killed program leaves its lock file behind";
+    // And its exclusive mode, for as long as the device keeps its end open.
+    ASSERT_TRUE(LocksOnThePort().exclusiveMode);
 
     RecordedForm next;
     ASSERT_EQ(next.Click(next->buOpenConnection), kNoMessage) << "last error " << GetLastError();

@@ -37,10 +37,13 @@ SerialPortOpening SerialPort::Open(const char* devicePath, const std::filesystem
   if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return Failure(Win32ErrorFromErrno(errno));
 
   // Exclusive mode refuses only unprivileged openers, so a privileged one
-  // finds it already set by whoever holds the port.
+  // finds it already set by whoever holds the port. A holder that was killed
+  // leaves it set for as long as anyone else keeps the line open (the
+  // device's own end, for a pty); then the stale lock file we replaced and
+  // the free flock say the mode is the dead holder's, and the port is ours.
   int alreadyExclusive = 0;
   if (::ioctl(fd.get(), TIOCGEXCL, &alreadyExclusive) != 0) return Failure(Win32ErrorFromErrno(errno));
-  if (alreadyExclusive != 0) return Failure(ERROR_SHARING_VIOLATION);
+  if (alreadyExclusive != 0 && !lockAttempt.tookOverStale) return Failure(ERROR_SHARING_VIOLATION);
   if (::ioctl(fd.get(), TIOCEXCL) != 0) return Failure(Win32ErrorFromErrno(errno));
   ExclusiveTerminal exclusive(fd.get());
 

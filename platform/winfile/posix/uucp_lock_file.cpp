@@ -94,19 +94,21 @@ UucpLockAttempt UucpLockFile::Take(const std::filesystem::path& lockFolder, std:
   const auto temporary = TemporaryLockFile::Create(lockFolder);
   // A stale file is removed and the link tried once more; finding one there
   // again means another program has just taken the port.
+  bool removedStale = false;
   for (int attempt = 0; attempt < 2; ++attempt) {
     switch (Inspect(lockPath)) {
       case LockFileState::HeldByLiveProcess:
         return {.heldByAnother = true, .lock = std::nullopt};
       case LockFileState::Stale:
         if (::unlink(lockPath.c_str()) != 0 && errno != ENOENT) return {};
+        removedStale = true;
         break;
       case LockFileState::Absent:
         break;
     }
     if (!temporary) return {};
     if (::link(temporary->Path().c_str(), lockPath.c_str()) == 0) {
-      return {.heldByAnother = false, .lock = UucpLockFile(lockPath)};
+      return {.heldByAnother = false, .lock = UucpLockFile(lockPath), .tookOverStale = removedStale};
     }
     if (errno != EEXIST) return {};  // e.g. a file system without hard links
   }

@@ -42,6 +42,9 @@ class UucpLockFile {
 struct UucpLockAttempt {
   bool heldByAnother = false;
   std::optional<UucpLockFile> lock;  // empty when held, or when the folder takes no lock file
+  // The lock replaced a stale file: the port's last holder ended without
+  // giving it back.
+  bool tookOverStale = false;
 };
 
 }  // namespace winfile_posix
