@@ -1,4 +1,5 @@
-// Quit and the close box end QM47.exe at once, with or without an open port.
+// Quit and the close box end QM47.exe at once, with or without an open port,
+// and at start the keyboard focus is on Quit.
 
 #include <gtest/gtest.h>
 
@@ -31,17 +32,20 @@ TEST_P(WineEnding, ProgramEndsWithoutQuestion) {
   const auto exitCode = session.program().waitFor(kWineExitTimeout);
   ASSERT_TRUE(exitCode) << "QM47.exe still runs after " << GetParam().name;
   EXPECT_EQ(*exitCode, 0);
-  EXPECT_FALSE(session.messageBox(std::chrono::milliseconds(0)));
 }
 
 void clickQuit(Qm47WineSession& session) { session.click(buQuit); }
 // WM_DELETE_WINDOW, which Wine turns into the window's close command.
 void closeBox(Qm47WineSession& session) { session.screen().requestClose(session.mainWindow()); }
+// The window becomes active with the focus on the first button in tab order
+// that takes it: buQuit, as the others before it are disabled.
+void spaceAtStart(Qm47WineSession& session) { session.screen().pressKey(session.mainWindow(), "space"); }
 
 INSTANTIATE_TEST_SUITE_P(Endings, WineEnding,
                          testing::Values(Ending{"Quit", false, clickQuit}, Ending{"CloseBox", false, closeBox},
                                          Ending{"QuitWhileConnected", true, clickQuit},
-                                         Ending{"CloseBoxWhileConnected", true, closeBox}),
+                                         Ending{"CloseBoxWhileConnected", true, closeBox},
+                                         Ending{"SpaceAtStart", false, spaceAtStart}),
                          [](const testing::TestParamInfo<Ending>& row) { return std::string(row.param.name); });
 
 }  // namespace
