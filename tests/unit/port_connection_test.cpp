@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+
 #include "form_fixture.h"
 
 using ::testing::ElementsAre;
@@ -70,7 +72,9 @@ class SendTest : public FormTest, public ::testing::WithParamInterface<SendCase>
 
 TEST_P(SendTest, OneWriteOfOneByteOnTheOpenedHandle) {
   form->buOpenConnectionClick(nullptr);
-  (form->*GetParam().handler)(nullptr);
+  // Not `(form->*handler)(nullptr)`: GCC 12's -fsanitize=vptr checks a
+  // wrong address for the fixture's member there and reports an error.
+  std::invoke(GetParam().handler, form, nullptr);
 
   ASSERT_EQ(FileApi().writes.size(), 1u);
   const auto& write = FileApi().writes[0];
