@@ -39,6 +39,8 @@ std::optional<Control> parseControl(const std::string& line) {
 
 std::vector<std::string> underWine(Com1 com1, const std::string& device, const std::vector<std::string>& command) {
   std::vector<std::string> full{QM47_WINE_RUN, "--prefix", QM47_E2E_WINEPREFIX};
+  // devpts names its nodes by number only, so this one never exists.
+  if (com1 == Com1::Unplugged) full.insert(full.end(), {"--com1", "/dev/pts/unplugged"});
   if (com1 == Com1::Device) full.insert(full.end(), {"--com1", device});
   full.insert(full.end(), command.begin(), command.end());
   return full;

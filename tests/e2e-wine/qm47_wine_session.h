@@ -25,8 +25,9 @@ inline constexpr auto kWineWindowTimeout = std::chrono::seconds(90);
 inline constexpr auto kWineExitTimeout = std::chrono::seconds(10);
 
 enum class Com1 {
-  Device,   // mapped to a pty the session holds
-  Missing,  // no mapping and no serial port in /dev: opening COM1 fails
+  Device,     // mapped to a pty the session holds
+  Unplugged,  // mapped to a path with no device: Wine opens it, writes fail
+  Missing,    // no mapping and no serial port in /dev: opening COM1 fails
 };
 
 // A control of a window as Windows sees it (tests/e2e-wine/window_text.cpp).
@@ -39,6 +40,7 @@ struct Control {
 };
 
 // `command` run by scripts/wine-run with the test run's prefix.
+// `device` is the pty's slave for Com1::Device and unused otherwise.
 std::vector<std::string> underWine(Com1 com1, const std::string& device, const std::vector<std::string>& command);
 
 class Qm47WineSession {
