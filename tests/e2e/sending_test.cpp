@@ -30,6 +30,9 @@ TEST(Sending, EachClickSendsItsOneByte) {
   session.click(buSendX);
   EXPECT_EQ(session.bytesReceived(), "\x58\x59\x58");
   EXPECT_FALSE(session.messageBox(std::chrono::milliseconds(0)));
+  // A clean exit after the whole flow; in a sanitizer build, also no report.
+  session.click(buQuit);
+  EXPECT_EQ(session.program().waitFor(kExitTimeout), 0);
 }
 
 TEST(Sending, StalledLineShowsMessageAndReleasedLineSendsAgain) {
