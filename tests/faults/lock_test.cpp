@@ -8,12 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <system_error>
 #include <string>
+#include <system_error>
 
 #include "fault_test.h"
 #include "line.h"
@@ -34,12 +34,16 @@ struct DeviceLocks {
   bool exclusiveMode;
 };
 
+// Exclusive mode refuses only unprivileged openers; the cases run as root,
+// so this open gets through and can read the mode back.
 DeviceLocks LocksOnThePort() {
   const UniqueFd other(::open("/dev/ttyS0", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-  if (!other) return {false, false};  // only an unprivileged opener is refused; the cases run as root
+  if (!other) throw std::system_error(errno, std::generic_category(), "opening /dev/ttyS0 beside the program");
   const bool flockHeld = ::flock(other.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   int exclusive = 0;
-  ::ioctl(other.get(), TIOCGEXCL, &exclusive);
+  if (::ioctl(other.get(), TIOCGEXCL, &exclusive) != 0) {
+    throw std::system_error(errno, std::generic_category(), "TIOCGEXCL");
+  }
   return {flockHeld, exclusive != 0};
 }
 
@@ -54,10 +58,10 @@ std::string FileContent(const char* path) {
   return content.str();
 }
 
+// Ten right-aligned digits and a newline.
 std::string PidLine(pid_t pid) {
-  char line[16];
-  std::snprintf(line, sizeof line, "%10d\n", static_cast<int>(pid));
-  return line;
+  const std::string digits = std::to_string(pid);
+  return std::string(10 - std::min<std::size_t>(digits.size(), 10), ' ') + digits + "\n";
 }
 
 struct UnusableLockFolder {

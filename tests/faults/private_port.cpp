@@ -71,7 +71,7 @@ void BindOverPort(const std::string& slavePath) {
     std::printf("the case ended with an exception: %s\n", error.what());
     status = 2;
   }
-  std::fflush(stdout);
+  static_cast<void>(std::fflush(stdout));
   // A normal exit, so that the leak checker of a sanitizer build looks at
   // what the case left behind.
   std::exit(status);
@@ -96,7 +96,7 @@ void PrivatePort::PlugInNew() {
 }
 
 void RunWithPrivatePort(LockFolder lockFolder, const std::function<void(PrivatePort&)>& body) {
-  std::fflush(stdout);  // or the child would print it again
+  static_cast<void>(std::fflush(stdout));  // or the child would print it again
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0) << "fork: " << std::strerror(errno);
   if (pid == 0) RunCase(lockFolder, body);
