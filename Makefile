@@ -37,8 +37,8 @@ run: build-linux
 demo: build-linux
 	@scripts/demo
 
-analyze: build-linux deps-analysis
-	@scripts/analyze build/linux
+analyze: build-linux build-win32 deps-analysis
+	@scripts/analyze build/linux build/win32
 
 # The Debian package and the Windows zip, in build/linux/package. The zip
 # takes QM47.exe from build/win32.
