@@ -2,18 +2,15 @@
 // and nothing of a failed click reaches the device later. Signals during a
 // wait neither lose the byte nor send it twice.
 
-#include <pthread.h>
 #include <signal.h>
 
-#include <atomic>
 #include <chrono>
-#include <functional>
-#include <thread>
 
 #include "fault_test.h"
 #include "line.h"
 #include "private_port.h"
 #include "recorded_form.h"
+#include "signal_storm.h"
 
 namespace qm47::faults {
 namespace {
@@ -51,49 +48,6 @@ TEST_F(StalledDeviceTest, EachClickOfABurstFailsWithinItsBoundAndNoneComesOutLat
   });
 }
 
-// Signals without SA_RESTART, sent every 10 ms to the thread that made it,
-// so that each wait for the line ends early with EINTR; after half a second
-// it runs `halfway` once (and keeps signalling).
-class SignalStorm {
- public:
-  explicit SignalStorm(std::function<void()> halfway) {
-    struct sigaction action {};
-    action.sa_handler = [](int) { ++delivered; };
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;
-    ::sigaction(SIGUSR1, &action, &previous_);
-    delivered = 0;
-    const pthread_t target = ::pthread_self();
-    sender_ = std::thread([this, target, halfway = std::move(halfway)] {
-      const auto start = Clock::now();
-      bool halfwayDone = false;
-      while (!stop_ && Clock::now() - start < seconds(10)) {
-        ::pthread_kill(target, SIGUSR1);
-        std::this_thread::sleep_for(milliseconds(10));
-        if (!halfwayDone && Clock::now() - start >= milliseconds(500)) {
-          halfway();
-          halfwayDone = true;
-        }
-      }
-    });
-  }
-  SignalStorm(const SignalStorm&) = delete;
-  SignalStorm& operator=(const SignalStorm&) = delete;
-  ~SignalStorm() {
-    stop_ = true;
-    sender_.join();
-    ::sigaction(SIGUSR1, &previous_, nullptr);
-  }
-
-  static int Delivered() { return delivered; }
-
- private:
-  static inline std::atomic<int> delivered{0};  // lock-free, so safe in a handler
-  struct sigaction previous_ {};
-  std::atomic<bool> stop_{false};
-  std::thread sender_;
-};
-
 using SignalDuringSendTest = FaultTest;
 
 TEST_F(SignalDuringSendTest, TheByteGoesOutOnceWhenTheLineComesBack) {
@@ -103,7 +57,9 @@ TEST_F(SignalDuringSendTest, TheByteGoesOutOnceWhenTheLineComesBack) {
     std::vector<std::string> messages;
     int signalsDuringTheClick = 0;
     {
-      SignalStorm storm([&port] { port.device().release(); });
+      // Every 10 ms, and the line released after half a second.
+      SignalStorm storm({SIGUSR1, milliseconds(10), seconds(10), milliseconds(500),
+                         [&port] { port.device().release(); }});
       messages = form.Click(form->buSendX);
       signalsDuringTheClick = SignalStorm::Delivered();
     }

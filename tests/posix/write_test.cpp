@@ -1,17 +1,15 @@
 // Writing: every byte exactly once, a stalled device ends the wait after the
 // time limit, signals do not disturb it, and a gone device fails at once.
 
-#include <pthread.h>
 #include <signal.h>
 
-#include <atomic>
-#include <functional>
 #include <chrono>
 #include <optional>
 #include <random>
 #include <thread>
 
 #include "port_fixture.h"
+#include "signal_storm.h"
 
 namespace {
 
@@ -110,55 +108,6 @@ TEST_F(WriteTest, ReportsWhatWentOutWhenTheTimeRunsOut) {
   EXPECT_TRUE(received == bytes.substr(0, written));
 }
 
-// Signals sent to the writing thread, without SA_RESTART, so that poll and
-// write return EINTR while the line is stalled.
-class SignalStorm {
- public:
-  SignalStorm() {
-    struct sigaction action {};
-    action.sa_handler = [](int) { ++delivered; };
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;
-    ::sigaction(SIGALRM, &action, &previous_);
-    delivered = 0;
-  }
-  SignalStorm(const SignalStorm&) = delete;
-  SignalStorm& operator=(const SignalStorm&) = delete;
-  ~SignalStorm() {
-    Stop();
-    ::sigaction(SIGALRM, &previous_, nullptr);
-  }
-
-  // Every 100 ms to the calling thread, for 6 s at most or until Stop; runs
-  // whenLate once after late (if given).
-  void Start(std::optional<milliseconds> late, std::function<void()> whenLate) {
-    const pthread_t target = ::pthread_self();
-    sender_ = std::thread([this, target, late, whenLate = std::move(whenLate)] {
-      const auto start = Clock::now();
-      bool lateDone = false;
-      while (!stop_ && Clock::now() - start < seconds(6)) {
-        std::this_thread::sleep_for(milliseconds(100));
-        if (!stop_) ::pthread_kill(target, SIGALRM);
-        if (late && !lateDone && Clock::now() - start >= *late) {
-          whenLate();
-          lateDone = true;
-        }
-      }
-    });
-  }
-  void Stop() {
-    stop_ = true;
-    if (sender_.joinable()) sender_.join();
-  }
-  static int Delivered() { return delivered; }
-
- private:
-  static inline std::atomic<int> delivered{0};  // lock-free, so safe in a handler
-  struct sigaction previous_ {};
-  std::atomic<bool> stop_{false};
-  std::thread sender_;
-};
-
 struct SignalCase {
   const char* name;
   std::optional<milliseconds> xonAfter;  // never when empty
@@ -172,8 +121,8 @@ class SignalDuringWriteTest : public WriteTest, public ::testing::WithParamInter
 TEST_P(SignalDuringWriteTest, NeitherRepeatsNorLosesTheByteNorRestartsTheTimeLimit) {
   const SignalCase& row = GetParam();
   StallTheLine();
-  SignalStorm storm;
-  storm.Start(row.xonAfter, [this] { pty.Send(XON); });
+  // Every 100 ms for 6 s, XON when the row says.
+  SignalStorm storm({SIGALRM, milliseconds(100), seconds(6), row.xonAfter, [this] { pty.Send(XON); }});
 
   DWORD written = 77;
   const auto start = Clock::now();
