@@ -1,6 +1,7 @@
 #include "child_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -125,6 +126,48 @@ pid_t DeadPid() {
   if (pid == 0) ::_exit(0);
   Reap(pid);
   return pid;
+}
+
+std::string BecomeNobody() {
+  constexpr uid_t nobody = 65534;
+  if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
+      ::setresuid(nobody, nobody, nobody) != 0) {
+    return std::string("cannot become nobody: ") + std::strerror(errno);
+  }
+  return {};
+}
+
+ChildProcess ChildProcess::Prepared(const std::function<std::string()>& prepare) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
+  UniqueFd readEnd(ends[0]);
+  UniqueFd writeEnd(ends[1]);
+  const pid_t pid = ForkOrThrow();
+  if (pid == 0) {
+    readEnd.reset();
+    std::string failure;
+    try {
+      failure = prepare();
+    } catch (const std::exception& error) {
+      failure = std::string("exception: ") + error.what();
+    }
+    WriteAll(writeEnd.get(), failure.empty() ? std::string("ready") : failure);
+    writeEnd.reset();
+    if (!failure.empty()) ::_exit(1);
+    for (;;) ::pause();
+  }
+  ChildProcess child(pid);
+  writeEnd.reset();
+  std::string answer;
+  char buffer[256];
+  for (;;) {
+    const ssize_t n = ::read(readEnd.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    answer.append(buffer, static_cast<std::size_t>(n));
+  }
+  if (answer != "ready") throw std::runtime_error("preparing a child: " + answer);
+  return child;
 }
 
 ChildProcess ChildProcess::Sleeping() {

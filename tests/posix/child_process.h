@@ -20,10 +20,18 @@ std::vector<std::string> RunInChildrenAtOnce(int count, const std::function<std:
 // The PID of a process that has just ended and been reaped.
 pid_t DeadPid();
 
+// In a child run as root: becomes the user nobody, with no groups. An empty
+// string on success, or what went wrong.
+std::string BecomeNobody();
+
 // Killed and reaped when destroyed, or by Stop.
 class ChildProcess {
  public:
   static ChildProcess Sleeping();
+  // A child that runs prepare, tells that it has, and then only has to be
+  // alive; prepare returns an empty string or what went wrong, which this
+  // throws.
+  static ChildProcess Prepared(const std::function<std::string()>& prepare);
   // With terminalFd as its standard input, output and error, in a session of its own.
   static ChildProcess Spawn(const std::vector<std::string>& argv, int terminalFd);
 

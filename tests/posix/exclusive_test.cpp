@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -36,35 +38,60 @@ class PortHolder {
   virtual ~PortHolder() = default;
 };
 
-// Another open file description of the port, flock'ed as picocom does, or in
-// exclusive mode.
-class DescriptorHolder : public PortHolder {
+// Another open file description of the port, flock'ed as picocom does.
+class FlockHolder : public PortHolder {
  public:
-  enum class Lock { Flock, ExclusiveMode };
-  DescriptorHolder(const std::string& path, Lock lock)
-      : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)), lock_(lock) {
-    const int status = lock == Lock::Flock ? ::flock(fd_.get(), LOCK_EX | LOCK_NB) : ::ioctl(fd_.get(), TIOCEXCL);
-    if (!fd_ || status != 0) throw std::runtime_error(std::string("holding the port: ") + std::strerror(errno));
-  }
-  ~DescriptorHolder() override {
-    if (lock_ == Lock::ExclusiveMode) ::ioctl(fd_.get(), TIOCNXCL);
+  explicit FlockHolder(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
+    if (!fd_ || ::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
+      throw std::runtime_error(std::string("holding the port: ") + std::strerror(errno));
+    }
   }
 
  private:
   UniqueFd fd_;
-  Lock lock_;
 };
 
-// A lock file of a live process. Once the process is gone the file is stale
-// and stays behind, as after a crash.
+// A terminal program of another process that takes no lock but exclusive
+// mode. It is killed at the end, which leaves the mode set for as long as
+// the test keeps the terminal open: as after any holder that was killed.
+class ExclusiveModePeer : public PortHolder {
+ public:
+  explicit ExclusiveModePeer(const std::string& path)
+      : peer_(ChildProcess::Prepared([&path]() -> std::string {
+          const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);  // open until killed
+          if (fd < 0 || ::ioctl(fd, TIOCEXCL) != 0) return std::string("exclusive mode: ") + std::strerror(errno);
+          return {};
+        })) {}
+
+ private:
+  ChildProcess peer_;
+};
+
+// A lock file of a live process, as `content` has it. Once the process is
+// gone the file is stale and stays behind, as after a crash.
 class LockFileHolder : public PortHolder {
  public:
-  explicit LockFileHolder(const std::filesystem::path& lockFile) : owner_(ChildProcess::Sleeping()) {
-    PutFile(lockFile, PidLine(owner_.Pid()));
+  explicit LockFileHolder(const std::filesystem::path& lockFile,
+                          const std::function<std::string(pid_t)>& content = PidLine)
+      : owner_(ChildProcess::Sleeping()) {
+    PutFile(lockFile, content(owner_.Pid()));
   }
 
  private:
   ChildProcess owner_;
+};
+
+// A stale lock file beside a live peer that holds the port by exclusive mode
+// alone: the stale file says nothing about the mode's owner.
+class StaleLockFileBesidePeer : public PortHolder {
+ public:
+  StaleLockFileBesidePeer(const std::string& path, const std::filesystem::path& lockFile)
+      : peer_(path) {
+    PutFile(lockFile, PidLine(DeadPid()));
+  }
+
+ private:
+  ExclusiveModePeer peer_;
 };
 
 bool HoldsFlock(pid_t pid) {
@@ -139,18 +166,28 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         HeldPortCase{"Flock",
                      [](const Pty& pty, const auto&, const auto&) -> std::unique_ptr<PortHolder> {
-                       return std::make_unique<DescriptorHolder>(pty.SlavePath(), DescriptorHolder::Lock::Flock);
+                       return std::make_unique<FlockHolder>(pty.SlavePath());
                      }},
         // Exclusive mode stops only unprivileged openers at open(2); as root
-        // this shows that the mode is read back and honoured.
+        // this shows that the mode is read back and honoured, and taken
+        // over once its holder is gone.
         HeldPortCase{"ExclusiveMode",
                      [](const Pty& pty, const auto&, const auto&) -> std::unique_ptr<PortHolder> {
-                       return std::make_unique<DescriptorHolder>(pty.SlavePath(),
-                                                                 DescriptorHolder::Lock::ExclusiveMode);
+                       return std::make_unique<ExclusiveModePeer>(pty.SlavePath());
+                     }},
+        HeldPortCase{"ExclusiveModeBesideAStaleLockFile",
+                     [](const Pty& pty, const auto&, const auto& lockFile) -> std::unique_ptr<PortHolder> {
+                       return std::make_unique<StaleLockFileBesidePeer>(pty.SlavePath(), lockFile);
                      }},
         HeldPortCase{"LiveLockFile",
                      [](const Pty&, const auto&, const auto& lockFile) -> std::unique_ptr<PortHolder> {
                        return std::make_unique<LockFileHolder>(lockFile);
+                     }},
+        // Some programs write their name and user after the PID.
+        HeldPortCase{"LiveLockFileWithNameAndUser",
+                     [](const Pty&, const auto&, const auto& lockFile) -> std::unique_ptr<PortHolder> {
+                       return std::make_unique<LockFileHolder>(
+                           lockFile, [](pid_t pid) { return PidLine(pid).substr(0, 10) + " minicom root\n"; });
                      }},
         HeldPortCase{"Picocom",
                      [](const Pty& pty, const auto&, const auto&) -> std::unique_ptr<PortHolder> {
@@ -164,13 +201,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct StaleLockCase {
   const char* name;
-  std::function<std::string()> content;
+  // Puts the stale file at lockFile; anything else it needs goes elsewhere.
+  std::function<void(const std::filesystem::path& lockFile, const std::filesystem::path& elsewhere)> plant;
 };
 
-class StaleLockFileTest : public PortTest, public ::testing::WithParamInterface<StaleLockCase> {};
+auto Holding(const std::function<std::string()>& content) {
+  return [content](const std::filesystem::path& lockFile, const std::filesystem::path&) {
+    PutFile(lockFile, content());
+  };
+}
+
+class StaleLockFileTest : public PortTest, public ::testing::WithParamInterface<StaleLockCase> {
+ protected:
+  TempFolder elsewhere;
+};
 
 TEST_P(StaleLockFileTest, IsReplacedWhileOpenAndRemovedAtClose) {
-  PutFile(LockFilePath(), GetParam().content());
+  GetParam().plant(LockFilePath(), elsewhere.Path());
+  const auto untouched = FolderListing(elsewhere.Path());
 
   PortHandle port = Open();
   ASSERT_TRUE(port.valid()) << GetLastError();
@@ -178,18 +226,30 @@ TEST_P(StaleLockFileTest, IsReplacedWhileOpenAndRemovedAtClose) {
             std::vector<std::string>{LockFilePath().filename().string() + "=" + PidLine(::getpid())});
   port.Close();
   EXPECT_TRUE(FolderListing(lockFolder.Path()).empty());
+  EXPECT_EQ(FolderListing(elsewhere.Path()), untouched);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Contents, StaleLockFileTest,
-    ::testing::Values(StaleLockCase{"DeadPid", [] { return PidLine(DeadPid()); }},
-                      StaleLockCase{"DeadPidUnpadded", [] { return std::to_string(DeadPid()) + "\n"; }},
-                      StaleLockCase{"Garbage", [] { return std::string("not a pid\n"); }},
-                      StaleLockCase{"Empty", [] { return std::string(); }},
+    ::testing::Values(StaleLockCase{"DeadPid", Holding([] { return PidLine(DeadPid()); })},
+                      StaleLockCase{"DeadPidUnpadded", Holding([] { return std::to_string(DeadPid()) + "\n"; })},
+                      StaleLockCase{"DeadPidFollowedByText",
+                                    Holding([] { return PidLine(DeadPid()).substr(0, 10) + " minicom root\n"; })},
+                      // Once the flock is ours, no live process of ours made it:
+                      // one before us had the same PID (a restarted container).
+                      StaleLockCase{"OurOwnPid", Holding([] { return PidLine(::getpid()); })},
+                      StaleLockCase{"Garbage", Holding([] { return std::string("not a pid\n"); })},
+                      StaleLockCase{"Empty", Holding([] { return std::string(); })},
                       // kill(0, 0) and kill(-1, 0) succeed: no PID of anyone alive.
-                      StaleLockCase{"ZeroPid", [] { return PidLine(0); }},
-                      StaleLockCase{"NegativePid", [] { return PidLine(-1); }},
-                      StaleLockCase{"PidOutOfRange", [] { return std::string("99999999999\n"); }}),
+                      StaleLockCase{"ZeroPid", Holding([] { return PidLine(0); })},
+                      StaleLockCase{"NegativePid", Holding([] { return PidLine(-1); })},
+                      StaleLockCase{"PidOutOfRange", Holding([] { return std::string("99999999999\n"); })},
+                      // Never followed: the live PID it leads to is no lock file.
+                      StaleLockCase{"SymbolicLink",
+                                    [](const std::filesystem::path& lockFile, const std::filesystem::path& elsewhere) {
+                                      PutFile(elsewhere / "target", PidLine(::getppid()));
+                                      std::filesystem::create_symlink(elsewhere / "target", lockFile);
+                                    }}),
     RowName());
 
 // Folders that take no lock file: the port opens all the same, guarded by the
@@ -237,24 +297,73 @@ INSTANTIATE_TEST_SUITE_P(
                                      "refused " + std::to_string(ERROR_SHARING_VIOLATION)}),
     RowName());
 
-using RaceTest = PortTest;
+// Programs starting at the same moment, round after round: one gets the port,
+// the lock file names it for as long as it holds the port (no loser replaced
+// it or took it away on its way out), and nothing is left once all are done.
+struct RaceCase {
+  const char* name;
+  std::function<std::optional<std::string>()> plantedLockFile;  // none when empty
+};
 
-// Programs starting at the same moment: one gets the port, and the lock file
-// it sees is its own, not overwritten by a loser that then removes it.
-TEST_F(RaceTest, OfOpenersStartingAtOnceOneWinsAndKeepsItsLockFile) {
-  constexpr int openers = 8;
-  const auto outcomes = RunInChildrenAtOnce(openers, [&](int) -> std::string {
-    const PortHandle port = Open();
-    if (!port.valid()) return OpenOutcome(port);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the others decide meanwhile
-    return FileContent(LockFilePath()) == PidLine(::getpid()) ? "opened" : "opened, lock file not its own";
+class RaceTest : public PortTest, public ::testing::WithParamInterface<RaceCase> {};
+
+// Each loser says when it has given up, so the winner looks at the lock file
+// only once every loser has done all it will do.
+std::string RaceOnce(const std::function<PortHandle()>& open, const std::filesystem::path& lockFile, int openers) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
+  const UniqueFd lostRead(ends[0]);
+  const UniqueFd lostWrite(ends[1]);
+  auto outcomes = RunInChildrenAtOnce(openers, [&](int) -> std::string {
+    PortHandle port = open();
+    if (!port.valid()) {
+      const std::string outcome = OpenOutcome(port);
+      static_cast<void>(::write(lostWrite.get(), "l", 1));
+      return outcome;
+    }
+    int losers = 0;
+    while (losers < openers - 1) {
+      pollfd lost{.fd = lostRead.get(), .events = POLLIN, .revents = 0};
+      if (::poll(&lost, 1, 5000) != 1) break;
+      char byte = 0;
+      if (::read(lostRead.get(), &byte, 1) == 1) ++losers;
+    }
+    std::string outcome = "opened";
+    if (losers != openers - 1) outcome += ", " + std::to_string(losers) + " losers";
+    if (FileContent(lockFile) != PidLine(::getpid())) outcome += ", lock file not its own";
+    return outcome;
   });
-  std::vector<std::string> expected(openers, "refused " + std::to_string(ERROR_SHARING_VIOLATION));
-  expected[0] = "opened";
-  auto sorted = outcomes;
-  std::sort(sorted.begin(), sorted.end());
-  EXPECT_EQ(sorted, expected);
+  std::sort(outcomes.begin(), outcomes.end());
+  std::string summary;
+  for (const auto& outcome : outcomes) summary += outcome + "; ";
+  return summary;
 }
+
+TEST_P(RaceTest, OfOpenersStartingAtOnceOneWinsAndKeepsItsLockFile) {
+  constexpr int openers = 12;
+  // A third of the rounds lose the winner's lock file on some machines, a
+  // tenth on others; rounds are cheap, and this many fail every time there.
+  constexpr int rounds = 200;
+  std::string expected = "opened; ";
+  for (int loser = 1; loser < openers; ++loser) expected += "refused " + std::to_string(ERROR_SHARING_VIOLATION) + "; ";
+
+  int failedRounds = 0;
+  for (int round = 0; round < rounds; ++round) {
+    if (const auto planted = GetParam().plantedLockFile()) PutFile(LockFilePath(), *planted);
+    const std::string outcomes = RaceOnce([this] { return Open(); }, LockFilePath(), openers);
+    const auto left = FolderListing(lockFolder.Path());
+    if (outcomes == expected && left.empty()) continue;
+    if (++failedRounds <= 3) ADD_FAILURE() << "round " << round << ": " << outcomes << (left.empty() ? "" : "and left behind: " + left.front());
+    std::filesystem::remove(LockFilePath());
+  }
+  EXPECT_EQ(failedRounds, 0) << "of " << rounds << " rounds";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LockFiles, RaceTest,
+    ::testing::Values(RaceCase{"NoLockFile", [] { return std::optional<std::string>(); }},
+                      RaceCase{"StaleLockFile", [] { return std::optional<std::string>(PidLine(DeadPid())); }}),
+    RowName());
 
 using ExclusiveModeTest = PortTest;
 
@@ -265,11 +374,7 @@ TEST_F(ExclusiveModeTest, KeepsAnUnprivilegedProcessOutWhileHeld) {
   ASSERT_EQ(::chmod(pty.SlavePath().c_str(), 0666), 0) << "so that only exclusive mode can refuse";
   const auto tryAsNobody = [&] {
     return RunInChild([&]() -> std::string {
-      constexpr uid_t nobody = 65534;
-      if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
-          ::setresuid(nobody, nobody, nobody) != 0) {
-        return "cannot drop privileges";
-      }
+      if (auto failed = BecomeNobody(); !failed.empty()) return failed;
       const UniqueFd plain(::open(pty.SlavePath().c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
       const std::string plainOutcome = plain ? "plain open works" : std::strerror(errno);
       const PortHandle port = Open();  // the lock folder is root's and closed to nobody
@@ -283,6 +388,42 @@ TEST_F(ExclusiveModeTest, KeepsAnUnprivilegedProcessOutWhileHeld) {
     EXPECT_EQ(tryAsNobody(), "refused " + std::to_string(ERROR_SHARING_VIOLATION) + ", " + std::strerror(EBUSY));
   }
   EXPECT_EQ(tryAsNobody(), "opened, plain open works");
+}
+
+using LockFileReleaseTest = PortTest;
+
+// A program that takes no flock may put its own lock file in place of ours
+// while we hold the port; closing ours must not take its file away.
+TEST_F(LockFileReleaseTest, RemovesOnlyTheFileItMade) {
+  PortHandle port = Open();
+  ASSERT_TRUE(port.valid()) << GetLastError();
+  const LockFileHolder other(LockFilePath().string() + ".new");
+  std::filesystem::rename(LockFilePath().string() + ".new", LockFilePath());
+  const auto listing = FolderListing(lockFolder.Path());
+
+  ASSERT_EQ(port.Close(), TRUE);
+  EXPECT_EQ(FolderListing(lockFolder.Path()), listing);
+}
+
+using UnreadableLockFileTest = PortTest;
+
+// Another user's lock file with mode 0600: what cannot be read cannot be
+// shown to be stale, and so it is a holder's.
+TEST_F(UnreadableLockFileTest, OfAnotherUserHoldsThePortAndStays) {
+  SKIP_UNLESS_ROOT();
+  ASSERT_EQ(::chmod(lockFolder.Path().c_str(), 01777), 0) << "a lock folder as /run/lock is";
+  ASSERT_EQ(::chmod(pty.SlavePath().c_str(), 0666), 0) << "so that only the lock file can refuse";
+  const LockFileHolder holder(LockFilePath());
+  ASSERT_EQ(::chmod(LockFilePath().c_str(), 0600), 0);
+  const auto listing = FolderListing(lockFolder.Path());
+
+  const std::string result = RunInChild([&]() -> std::string {
+    if (auto failed = BecomeNobody(); !failed.empty()) return failed;
+    const PortHandle port = Open();
+    return OpenOutcome(port);
+  });
+  EXPECT_EQ(result, "refused " + std::to_string(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(FolderListing(lockFolder.Path()), listing);
 }
 
 using ExitTest = PortTest;
@@ -303,6 +444,28 @@ TEST_F(ExitTest, NormalExitWithoutClosingGivesThePortBack) {
   EXPECT_EQ(exclusive, 0) << "exclusive mode outlives the process while others have the terminal open";
   const PortHandle again = Open();
   EXPECT_TRUE(again.valid()) << GetLastError();
+}
+
+// The program never forks, but a test's children do, and they inherit the
+// table of handles: a child's normal exit must leave its parent's port as
+// it was.
+TEST_F(ExitTest, AForkedChildsExitLeavesItsParentsPortHeld) {
+  PortHandle port = Open();
+  ASSERT_TRUE(port.valid()) << GetLastError();
+
+  EXPECT_EQ(RunInChild([] { return std::string("ended"); }, /*exitNormally=*/true), "ended");
+
+  EXPECT_EQ(FolderListing(lockFolder.Path()),
+            std::vector<std::string>{LockFilePath().filename().string() + "=" + PidLine(::getpid())});
+  int exclusive = -1;
+  ASSERT_EQ(::ioctl(pty.Slave(), TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 1);
+  const UniqueFd other(::open(pty.SlavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  ASSERT_TRUE(other) << std::strerror(errno);
+  EXPECT_NE(::flock(other.get(), LOCK_EX | LOCK_NB), 0) << "the flock must still be the parent's";
+  DWORD written = 0;
+  EXPECT_EQ(WriteFile(port.get(), "X", 1, &written, nullptr), TRUE) << GetLastError();
+  EXPECT_EQ(pty.ReceiveAll(), "X");
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 
+#include "other_openers.h"
 #include "win32_error.h"
 
 namespace winfile_posix {
@@ -25,9 +27,6 @@ int PollTimeout(std::chrono::steady_clock::duration left) {
 }  // namespace
 
 SerialPortOpening SerialPort::Open(const char* devicePath, const std::filesystem::path& lockFolder) {
-  auto lockAttempt = UucpLockFile::Take(lockFolder, devicePath);
-  if (lockAttempt.heldByAnother) return Failure(ERROR_SHARING_VIOLATION);
-
   // O_NONBLOCK: without it, opening a serial line waits for carrier detect.
   // It stays on, and writes wait with poll instead, under a time limit.
   UniqueFd fd(::open(devicePath, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
@@ -37,18 +36,26 @@ SerialPortOpening SerialPort::Open(const char* devicePath, const std::filesystem
   if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return Failure(Win32ErrorFromErrno(errno));
 
   // Exclusive mode refuses only unprivileged openers, so a privileged one
-  // finds it already set by whoever holds the port. A holder that was killed
-  // leaves it set for as long as anyone else keeps the line open (the
-  // device's own end, for a pty); then the stale lock file we replaced and
-  // the free flock say the mode is the dead holder's, and the port is ours.
+  // finds it already set by whoever holds the port: a peer that takes no
+  // other lock, or a holder that was killed, which leaves the mode set for
+  // as long as anyone else keeps the line open (the device's own end, for a
+  // pty). Only the second leaves the device open in no other process.
   int alreadyExclusive = 0;
   if (::ioctl(fd.get(), TIOCGEXCL, &alreadyExclusive) != 0) return Failure(Win32ErrorFromErrno(errno));
-  if (alreadyExclusive != 0 && !lockAttempt.tookOverStale) return Failure(ERROR_SHARING_VIOLATION);
+  if (alreadyExclusive != 0) {
+    struct stat device {};
+    if (::fstat(fd.get(), &device) != 0) return Failure(Win32ErrorFromErrno(errno));
+    if (OpenInAnotherProcess(device.st_rdev)) return Failure(ERROR_SHARING_VIOLATION);
+  }
+
+  auto lockAttempt = UucpLockFile::Take(lockFolder, devicePath);
+  if (lockAttempt.heldByAnother) return Failure(ERROR_SHARING_VIOLATION);
+
   if (::ioctl(fd.get(), TIOCEXCL) != 0) return Failure(Win32ErrorFromErrno(errno));
   ExclusiveTerminal exclusive(fd.get());
 
   return {.port = std::unique_ptr<SerialPort>(
-              new SerialPort(std::move(lockAttempt.lock), std::move(fd), std::move(exclusive))),
+              new SerialPort(std::move(fd), std::move(lockAttempt.lock), std::move(exclusive))),
           .error = ERROR_SUCCESS};
 }
 

@@ -37,13 +37,15 @@ class SerialPort {
   SerialPortWrite Write(const std::byte* data, std::size_t size, std::chrono::milliseconds timeLimit);
 
  private:
-  SerialPort(std::optional<UucpLockFile> lockFile, UniqueFd fd, ExclusiveTerminal exclusive)
-      : lockFile_(std::move(lockFile)), fd_(std::move(fd)), exclusive_(std::move(exclusive)) {}
+  SerialPort(UniqueFd fd, std::optional<UucpLockFile> lockFile, ExclusiveTerminal exclusive)
+      : fd_(std::move(fd)), lockFile_(std::move(lockFile)), exclusive_(std::move(exclusive)) {}
 
-  // Released in reverse: exclusive mode, then the descriptor with its flock,
-  // and the lock file last, so that no one sees the port free before it is.
-  std::optional<UucpLockFile> lockFile_;
+  // Taken in this order and released in reverse, as members are destroyed:
+  // exclusive mode, the lock file, then the descriptor with its flock. The
+  // flock is the first lock taken and the last let go, so among openers
+  // that take it, only its holder ever makes or removes a lock file.
   UniqueFd fd_;
+  std::optional<UucpLockFile> lockFile_;
   ExclusiveTerminal exclusive_;
 };
 

@@ -15,24 +15,40 @@ namespace winfile_posix {
 
 namespace {
 
-enum class LockFileState { Absent, HeldByLiveProcess, Stale };
+enum class LockFileState {
+  Absent,
+  HeldByLiveProcess,
+  Stale,
+  Unreachable,  // a folder closed to us: whatever is in it, we cannot see it
+};
 
-// Only the ASCII form, "%10d\n"; any other content is garbage left behind by
-// something that is no longer there to explain it.
+// Only the ASCII form, "%10d\n", also with more after the PID (some
+// programs add their name and user); any other content is garbage left
+// behind by something that is no longer there to explain it.
 std::optional<pid_t> ParseOwner(std::string_view content) {
-  if (content.ends_with('\n')) content.remove_suffix(1);
   while (content.starts_with(' ')) content.remove_prefix(1);
   pid_t pid = 0;
   const auto [end, error] = std::from_chars(content.data(), content.data() + content.size(), pid);
-  if (error != std::errc{} || end != content.data() + content.size() || pid <= 0) return std::nullopt;
+  if (error != std::errc{} || pid <= 0) return std::nullopt;
   return pid;
 }
 
 bool ProcessIsAlive(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
+// A file that is there but cannot be read may well be a live holder's. A
+// symbolic link is no lock file of anyone's: it is never followed, and goes
+// as garbage does.
+LockFileState InspectUnopened(const std::filesystem::path& lockPath, int openError) {
+  if (openError == ENOENT || openError == ENOTDIR) return LockFileState::Absent;
+  if (openError == ELOOP) return LockFileState::Stale;
+  struct stat file {};
+  if (::lstat(lockPath.c_str(), &file) == 0) return LockFileState::HeldByLiveProcess;
+  return errno == ENOENT ? LockFileState::Absent : LockFileState::Unreachable;
+}
+
 LockFileState Inspect(const std::filesystem::path& lockPath) {
   const UniqueFd fd(::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-  if (!fd) return errno == ENOENT ? LockFileState::Absent : LockFileState::Stale;
+  if (!fd) return InspectUnopened(lockPath, errno);
   char content[32];
   ssize_t length = 0;
   do {
@@ -40,7 +56,7 @@ LockFileState Inspect(const std::filesystem::path& lockPath) {
   } while (length < 0 && errno == EINTR);
   if (length < 0) return LockFileState::Stale;
   const auto owner = ParseOwner(std::string_view(content, static_cast<std::size_t>(length)));
-  if (!owner || !ProcessIsAlive(*owner)) return LockFileState::Stale;
+  if (!owner || *owner == ::getpid() || !ProcessIsAlive(*owner)) return LockFileState::Stale;
   return LockFileState::HeldByLiveProcess;
 }
 
@@ -52,7 +68,12 @@ class TemporaryLockFile {
     std::string pathBuffer = (folder / "LTMP.XXXXXX").string();
     const UniqueFd fd(::mkostemp(pathBuffer.data(), O_CLOEXEC));
     if (!fd) return std::nullopt;
-    TemporaryLockFile file(pathBuffer);
+    struct stat made {};
+    if (::fstat(fd.get(), &made) != 0) {
+      ::unlink(pathBuffer.c_str());
+      return std::nullopt;
+    }
+    TemporaryLockFile file(pathBuffer, made);
     char content[16];
     const int length = std::snprintf(content, sizeof content, "%10d\n", static_cast<int>(::getpid()));
     if (::fchmod(fd.get(), 0644) != 0) return std::nullopt;
@@ -60,7 +81,10 @@ class TemporaryLockFile {
     return file;
   }
 
-  TemporaryLockFile(TemporaryLockFile&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
+  TemporaryLockFile(TemporaryLockFile&& other) noexcept
+      : path_(std::move(other.path_)), device_(other.device_), inode_(other.inode_) {
+    other.path_.clear();
+  }
   TemporaryLockFile& operator=(TemporaryLockFile&&) = delete;
   TemporaryLockFile(const TemporaryLockFile&) = delete;
   TemporaryLockFile& operator=(const TemporaryLockFile&) = delete;
@@ -69,11 +93,17 @@ class TemporaryLockFile {
   }
 
   const std::string& Path() const { return path_; }
+  // The lock file is this very file once linked to its name.
+  dev_t Device() const { return device_; }
+  ino_t Inode() const { return inode_; }
 
  private:
-  explicit TemporaryLockFile(std::string path) : path_(std::move(path)) {}
+  TemporaryLockFile(std::string path, const struct stat& file)
+      : path_(std::move(path)), device_(file.st_dev), inode_(file.st_ino) {}
 
   std::string path_;
+  dev_t device_;
+  ino_t inode_;
 };
 
 }  // namespace
@@ -94,31 +124,39 @@ UucpLockAttempt UucpLockFile::Take(const std::filesystem::path& lockFolder, std:
   const auto temporary = TemporaryLockFile::Create(lockFolder);
   // A stale file is removed and the link tried once more; finding one there
   // again means another program has just taken the port.
-  bool removedStale = false;
   for (int attempt = 0; attempt < 2; ++attempt) {
     switch (Inspect(lockPath)) {
       case LockFileState::HeldByLiveProcess:
         return {.heldByAnother = true, .lock = std::nullopt};
       case LockFileState::Stale:
         if (::unlink(lockPath.c_str()) != 0 && errno != ENOENT) return {};
-        removedStale = true;
         break;
       case LockFileState::Absent:
         break;
+      case LockFileState::Unreachable:
+        return {};
     }
     if (!temporary) return {};
     if (::link(temporary->Path().c_str(), lockPath.c_str()) == 0) {
-      return {.heldByAnother = false, .lock = UucpLockFile(lockPath), .tookOverStale = removedStale};
+      return {.heldByAnother = false, .lock = UucpLockFile(lockPath, temporary->Device(), temporary->Inode())};
     }
     if (errno != EEXIST) return {};  // e.g. a file system without hard links
   }
   return {.heldByAnother = true, .lock = std::nullopt};
 }
 
-UucpLockFile::UucpLockFile(UucpLockFile&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
+UucpLockFile::UucpLockFile(UucpLockFile&& other) noexcept
+    : path_(std::move(other.path_)), device_(other.device_), inode_(other.inode_), maker_(other.maker_) {
+  other.path_.clear();
+}
 
+// A program that takes no flock (minicom) may have judged our file stale
+// and put its own in its place; that one stays.
 UucpLockFile::~UucpLockFile() {
-  if (!path_.empty()) ::unlink(path_.c_str());
+  if (path_.empty() || maker_ != ::getpid()) return;
+  struct stat there {};
+  if (::lstat(path_.c_str(), &there) != 0 || there.st_dev != device_ || there.st_ino != inode_) return;
+  ::unlink(path_.c_str());
 }
 
 }  // namespace winfile_posix

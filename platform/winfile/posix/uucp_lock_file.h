@@ -3,6 +3,9 @@
 // <folder>/LCK..<device name under /dev, '/' as '_'> holding the owner's PID
 // as ten right-aligned digits and a newline.
 
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,14 +15,21 @@ namespace winfile_posix {
 
 struct UucpLockAttempt;
 
-// Removes its lock file when destroyed.
+// Removes its lock file when destroyed, if the file there is still the one
+// it made and this is the process that made it.
 class UucpLockFile {
  public:
-  // Takes the lock for devicePath in lockFolder. A lock file whose PID is
-  // alive means the port is held. One whose PID is dead, or whose content
-  // cannot be read as a PID, is stale and replaced. A folder that is missing
-  // or cannot be written takes no lock file, and the attempt says so without
-  // calling the port held: the other two locks still guard it.
+  // Takes the lock for devicePath in lockFolder; the caller already holds the
+  // device's flock, so no other opener that takes both is doing the same.
+  // A lock file whose PID is alive means the port is held, also with text
+  // after the PID (some programs add their name and user), and so does one
+  // that cannot be opened to be read (another user's, mode 0600). One whose
+  // PID is dead or our own, or whose content is not a PID, is stale and
+  // replaced: with the flock ours, a file naming us is one we did not make
+  // (a process before us with the same PID, as in a restarted container).
+  // A folder that is missing or cannot be written takes no lock file, and
+  // the attempt says so without calling the port held: the other two locks
+  // still guard it.
   static UucpLockAttempt Take(const std::filesystem::path& lockFolder, std::string_view devicePath);
 
   // "LCK..ttyS0" for /dev/ttyS0, "LCK..pts_3" for /dev/pts/3.
@@ -34,17 +44,21 @@ class UucpLockFile {
   const std::filesystem::path& Path() const { return path_; }
 
  private:
-  explicit UucpLockFile(std::filesystem::path path) : path_(std::move(path)) {}
+  UucpLockFile(std::filesystem::path path, dev_t device, ino_t inode)
+      : path_(std::move(path)), device_(device), inode_(inode), maker_(::getpid()) {}
 
   std::filesystem::path path_;  // empty once moved from
+  // The file as made: whatever is at the path later and is not this file
+  // belongs to someone else.
+  dev_t device_;
+  ino_t inode_;
+  // A child made by fork inherits the object, not the lock.
+  pid_t maker_;
 };
 
 struct UucpLockAttempt {
   bool heldByAnother = false;
   std::optional<UucpLockFile> lock;  // empty when held, or when the folder takes no lock file
-  // The lock replaced a stale file: the port's last holder ended without
-  // giving it back.
-  bool tookOverStale = false;
 };
 
 }  // namespace winfile_posix
