@@ -1,12 +1,19 @@
 // Opening: the descriptor it makes, what it leaves alone, and what it refuses.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
+#include "child_process.h"
 #include "port_fixture.h"
+#include "unique_fd.h"
+
+using winfile_posix::UniqueFd;
 
 namespace {
 
@@ -52,6 +59,38 @@ TEST_F(OpenTest, LeavesTheLineSettingsAsTheyWere) {
   EXPECT_TRUE(pty.SlaveSettings() == before) << "changed by the write";
   port.Close();
   EXPECT_TRUE(pty.SlaveSettings() == before) << "changed by the close";
+}
+
+// A session leader without a terminal gains the first terminal it opens as
+// its controlling one, unless the open says otherwise; the port must never
+// become that (a hang-up on it would then end the program).
+TEST_F(OpenTest, GivesASessionLeaderNoControllingTerminal) {
+  const std::string result = RunInChild([&]() -> std::string {
+    if (::setsid() < 0) return std::string("setsid: ") + std::strerror(errno);
+    const PortHandle port = Open();
+    if (!port.valid()) return "open failed: " + std::to_string(GetLastError());
+    const UniqueFd controlling(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+    return controlling ? "gained a controlling terminal" : "no controlling terminal";
+  });
+  EXPECT_EQ(result, "no controlling terminal");
+}
+
+// Write access is the device's to give: a user without it is told so, and
+// nothing of the attempt stays behind.
+TEST_F(OpenTest, WithoutPermissionIsAccessDeniedAndLeavesNothingBehind) {
+  SKIP_UNLESS_ROOT();
+  ASSERT_EQ(::chmod(lockFolder.Path().c_str(), 01777), 0) << "so that a lock file could be left there";
+  ASSERT_EQ(::chmod(pty.SlavePath().c_str(), 0600), 0) << "root's alone";
+  const std::string result = RunInChild([&]() -> std::string {
+    if (auto failed = BecomeNobody(); !failed.empty()) return failed;
+    const std::size_t descriptors = OpenDescriptorCount();
+    const PortHandle port = Open();
+    std::string outcome = port.valid() ? "opened" : "refused " + std::to_string(GetLastError());
+    if (OpenDescriptorCount() != descriptors) outcome += ", a descriptor left open";
+    return outcome;
+  });
+  EXPECT_EQ(result, "refused " + std::to_string(ERROR_ACCESS_DENIED));
+  EXPECT_TRUE(FolderListing(lockFolder.Path()).empty());
 }
 
 struct ArgumentsCase {

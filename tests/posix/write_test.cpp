@@ -110,10 +110,14 @@ TEST_F(WriteTest, ReportsWhatWentOutWhenTheTimeRunsOut) {
 
 struct SignalCase {
   const char* name;
+  milliseconds interval;     // between signals
+  milliseconds signalsLast;  // at most
   std::optional<milliseconds> xonAfter;  // never when empty
   BOOL result;
   DWORD written;
   const char* arrives;
+  // A wait that began anew after a signal would take longer than this.
+  milliseconds endsWithin;
 };
 
 class SignalDuringWriteTest : public WriteTest, public ::testing::WithParamInterface<SignalCase> {};
@@ -121,8 +125,7 @@ class SignalDuringWriteTest : public WriteTest, public ::testing::WithParamInter
 TEST_P(SignalDuringWriteTest, NeitherRepeatsNorLosesTheByteNorRestartsTheTimeLimit) {
   const SignalCase& row = GetParam();
   StallTheLine();
-  // Every 100 ms for 6 s, XON when the row says.
-  SignalStorm storm({SIGALRM, milliseconds(100), seconds(6), row.xonAfter, [this] { pty.Send(XON); }});
+  SignalStorm storm({SIGALRM, row.interval, row.signalsLast, row.xonAfter, [this] { pty.Send(XON); }});
 
   DWORD written = 77;
   const auto start = Clock::now();
@@ -134,9 +137,7 @@ TEST_P(SignalDuringWriteTest, NeitherRepeatsNorLosesTheByteNorRestartsTheTimeLim
   EXPECT_GT(SignalStorm::Delivered(), 0);
   EXPECT_EQ(result, row.result) << error;
   EXPECT_EQ(written, row.written);
-  // Signals keep coming for 6 s: a wait that began anew after each one would
-  // last 8 s.
-  EXPECT_LT(elapsed, seconds(5));
+  EXPECT_LT(elapsed, row.endsWithin);
   if (row.result == FALSE) {
     EXPECT_EQ(error, ERROR_SEM_TIMEOUT);
     EXPECT_GE(elapsed, milliseconds(1500));
@@ -145,10 +146,17 @@ TEST_P(SignalDuringWriteTest, NeitherRepeatsNorLosesTheByteNorRestartsTheTimeLim
   EXPECT_EQ(pty.ReceiveAll(), row.arrives);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stalls, SignalDuringWriteTest,
-                         ::testing::Values(SignalCase{"XonDuringTheWait", milliseconds(600), TRUE, 1, "X"},
-                                           SignalCase{"NoXon", std::nullopt, FALSE, 0, ""}),
-                         RowName());
+// Signals every 100 ms for 6 s: a wait that began anew after each would last
+// 8 s. One signal at 1.5 s, then quiet: the write still gives up near its
+// 2 s, where a wait begun anew would end at 3.5 s.
+INSTANTIATE_TEST_SUITE_P(
+    Stalls, SignalDuringWriteTest,
+    ::testing::Values(
+        SignalCase{"XonDuringTheWait", milliseconds(100), seconds(6), milliseconds(600), TRUE, 1, "X", seconds(5)},
+        SignalCase{"NoXon", milliseconds(100), seconds(6), std::nullopt, FALSE, 0, "", seconds(5)},
+        SignalCase{"OneSignalLateThenQuiet", milliseconds(1500), milliseconds(1500), std::nullopt, FALSE, 0, "",
+                   milliseconds(3000)}),
+    RowName());
 
 TEST_F(WriteTest, FailsOnceTheDeviceIsGone) {
   pty.CloseMaster();
