@@ -1,12 +1,15 @@
 // The application object over QApplication:
 // - TApplication::Native and its deleter
 // - TApplication::Initialize: the QApplication, the title, a clean exit without a display
-// - TApplication::Run and TApplication::Terminate
-// - the teardown at exit, windows first, while Qt is still whole
+// - TApplication::Run and TApplication::Terminate; the signals that end a
+//   session end the loop as Terminate does (session_end.cpp)
+// - the teardown at exit, windows first, while Qt is still whole; none when
+//   Qt exits from inside a message box's loop
 
 #include <QApplication>
 #include <QByteArray>
 #include <QString>
+#include <QThread>
 
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +19,8 @@
 #include <system_error>
 
 #include <forms.h>
+
+#include "session_end.h"
 
 struct TApplication::Native {
   // QApplication keeps references to both for its whole life.
@@ -47,6 +52,17 @@ void TApplication::NativeDeleter::operator()(Native* native) const { delete nati
 
 void TApplication::Native::DestroyWindows() {
   if (!Application.native_ || !Application.native_->application) return;
+  // When its display goes, Qt ends the program with exit(1) from inside
+  // whatever loop is running. Inside a message box's loop the box lives on
+  // in a frame that never returns, and deleting the QApplication under it
+  // crashes in Qt's own clean-up; so the windows are left to the system and
+  // the program ends here, failing. The port is given back by then: the
+  // file calls' exit handler, registered at the first open and so later
+  // than this one, has already run.
+  if (QThread::currentThread()->loopLevel() > 1) {
+    static_cast<void>(std::fflush(nullptr));
+    std::_Exit(EXIT_FAILURE);
+  }
   Application.DestroyComponents();
   Application.native_->application.reset();
 }
@@ -95,6 +111,7 @@ void TApplication::Initialize() {
   // Closing a window is the form's decision (TForm::Close), not Qt's.
   QApplication::setQuitOnLastWindowClosed(false);
   Native::DestroyWindowsAtExit();
+  session_end::WatchForEndingSignals();
 }
 
 void TApplication::Run() {

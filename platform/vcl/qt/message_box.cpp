@@ -12,6 +12,8 @@
 #include <dialogs.h>
 #include <forms.h>
 
+#include "session_end.h"
+
 namespace {
 
 // The box knows its size only once it lays itself out for showing, which is
@@ -30,6 +32,9 @@ class CentredMessageBox : public QMessageBox {
 }  // namespace
 
 void ShowMessage(const AnsiString& Msg) {
+  // A program told to end while it was busy (a write waiting out its time
+  // limit) ends without a box on its way out.
+  if (session_end::EndingRequested()) return;
   CentredMessageBox box;
   box.setIcon(QMessageBox::NoIcon);
   box.setWindowTitle(QString::fromLocal8Bit(Application.Title()));

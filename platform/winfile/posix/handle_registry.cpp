@@ -29,8 +29,11 @@ Registry& TheRegistry() {
 
 // The program does not close its port when it quits. Releasing it on a
 // normal exit removes the lock file and leaves exclusive mode, which would
-// otherwise outlive us while anyone else has the terminal open. A child made
-// by fork inherits the table but not the ports: those are its parent's.
+// otherwise outlive us while anyone else has the terminal open; the class
+// library turns the signals that end a session into such an exit. A child
+// made by fork inherits the table but not the ports: those are its parent's.
+// (Windows needs no such handler: the system closes a dead process's
+// handles, and with them its port.)
 void ReleaseHandlesAtExit() {
   Registry& registry = TheRegistry();
   const std::scoped_lock lock(registry.mutex);

@@ -1,0 +1,86 @@
+// SIGTERM (logout, shutdown, kill), SIGHUP (its terminal closed) and SIGINT
+// (Ctrl-C) end the program as Quit does: the loop ends, main returns, and
+// the exit handlers give the port back, lock file and exclusive mode
+// included, which the system's own clean-up of a killed process leaves
+// behind. The handler only wakes the loop through a pipe that the loop
+// watches; everything else happens in the loop.
+// On Windows none of this is needed: the system closes a dead process's
+// handles, and with them the port.
+
+#include "session_end.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <forms.h>
+
+namespace session_end {
+
+namespace {
+
+constexpr int EndingSignals[] = {SIGTERM, SIGHUP, SIGINT};
+
+// The pipe is made once and never closed: a signal may come at any moment
+// until the process is gone, and its byte must never land in a descriptor
+// that has since been given to another file. Non-blocking at both ends: a
+// full pipe has told the loop already, and an empty one is read to the end.
+// The handler can reach nothing but plain globals.
+int wakeRead = -1;
+volatile sig_atomic_t wakeWrite = -1;
+
+void WakeTheLoop(int /*signal*/) {
+  const int savedErrno = errno;
+  const char byte = 0;
+  static_cast<void>(::write(wakeWrite, &byte, 1));
+  errno = savedErrno;
+}
+
+bool TakeWakeUps() {
+  bool woken = false;
+  char bytes[64];
+  while (::read(wakeRead, bytes, sizeof bytes) > 0) woken = true;
+  return woken;
+}
+
+void EndAsQuitDoes() {
+  if (TakeWakeUps()) Application.Terminate();
+}
+
+}  // namespace
+
+void WatchForEndingSignals() {
+  if (wakeRead >= 0) return;
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;  // the signals keep their default: they end us at once
+  wakeRead = ends[0];
+  wakeWrite = ends[1];
+
+  // Freed with the QApplication, its parent.
+  auto* notifier = new QSocketNotifier(wakeRead, QSocketNotifier::Read, QCoreApplication::instance());
+  QObject::connect(notifier, &QSocketNotifier::activated, [] { EndAsQuitDoes(); });
+
+  struct sigaction action {};
+  action.sa_handler = WakeTheLoop;
+  sigemptyset(&action.sa_mask);
+  // The loop's own waits restart; a write's poll returns early whatever
+  // this says, and then goes on waiting within its time limit.
+  action.sa_flags = SA_RESTART;
+  for (const int signal : EndingSignals) ::sigaction(signal, &action, nullptr);
+}
+
+bool EndingRequested() {
+  if (wakeRead < 0) return false;
+  pollfd wake{.fd = wakeRead, .events = POLLIN, .revents = 0};
+  if (::poll(&wake, 1, 0) != 1) return false;
+  EndAsQuitDoes();
+  return true;
+}
+
+}  // namespace session_end
