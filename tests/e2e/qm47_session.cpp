@@ -1,8 +1,18 @@
 #include "qm47_session.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
+#include <system_error>
 
 namespace qm47::e2e {
 namespace {
@@ -14,19 +24,48 @@ ProcessOptions programEnvironment(const std::string& display) {
   return options;
 }
 
+constexpr int kReadyFdInChild = 3;
+
+// A process that only holds the private namespace, so that what the program
+// leaves there can be looked at after it has ended. It says when its mounts
+// are in place: only then may anything join it.
+std::unique_ptr<Process> startNamespaceKeeper(const std::string& device) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
+  const device::UniqueFd readEnd(ends[0]);
+  device::UniqueFd writeEnd(ends[1]);
+  ProcessOptions options;
+  options.passedDescriptors = {{writeEnd.get(), kReadyFdInChild}};
+  auto keeper = std::make_unique<Process>(
+      withPrivatePort(device, {"sh", "-c", "echo ready >&3 && exec 3>&- && exec sleep infinity"}), options);
+  writeEnd.reset();
+  pollfd ready{readEnd.get(), POLLIN, 0};
+  int polled = 0;
+  do {
+    polled = ::poll(&ready, 1, static_cast<int>(std::chrono::milliseconds(kWindowTimeout).count()));
+  } while (polled < 0 && errno == EINTR);
+  char answer[6] = {};
+  if (polled != 1 || ::read(readEnd.get(), answer, sizeof answer) != sizeof answer) {
+    throw std::runtime_error("the private port's namespace did not come up");
+  }
+  return keeper;
+}
+
 }  // namespace
 
-Qm47Session::Qm47Session(device::Pty::Slave slave) : screen_(xvfb_.display()), device_(slave) {
-  program_ = std::make_unique<Process>(withPrivatePort(device_.slavePath(), {QM47_PROGRAM}),
+Qm47Session::Qm47Session(device::Pty::Slave slave)
+    : screen_(std::make_unique<XSession>(xvfb_.display())), device_(slave) {
+  namespaceKeeper_ = startNamespaceKeeper(device_.slavePath());
+  program_ = std::make_unique<Process>(inPrivatePortOf(namespaceKeeper_->pid(), {QM47_PROGRAM}),
                                        programEnvironment(xvfb_.display()));
-  const auto window = screen_.findWindow(kMainWindowTitle, kWindowTimeout);
+  const auto window = screen_->findWindow(kMainWindowTitle, kWindowTimeout);
   if (!window) throw std::runtime_error("the main window did not appear");
   mainWindow_ = *window;
 }
 
 void Qm47Session::click(const ButtonPlace& button) {
   SCOPED_TRACE(button.name);
-  screen_.click(mainWindow_, button.x + button.width / 2, button.y + button.height / 2);
+  screen_->click(mainWindow_, button.x + button.width / 2, button.y + button.height / 2);
 }
 
 std::string Qm47Session::bytesReceived() {
@@ -35,22 +74,52 @@ std::string Qm47Session::bytesReceived() {
 }
 
 std::optional<XWindow> Qm47Session::messageBox(std::chrono::milliseconds timeout) {
-  return screen_.findWindow(kMessageBoxTitle, timeout);
+  return screen_->findWindow(kMessageBoxTitle, timeout);
 }
 
 void Qm47Session::dismiss(XWindow messageBox) {
-  screen_.pressKey(messageBox, "Return");
-  if (!screen_.waitUntilNoWindow(kMessageBoxTitle, kWindowTimeout))
+  screen_->pressKey(messageBox, "Return");
+  if (!screen_->waitUntilNoWindow(kMessageBoxTitle, kWindowTimeout))
     throw std::runtime_error("the message box did not go away on Return");
 }
 
 int Qm47Session::runBeside(const std::vector<std::string>& command) {
   ProcessOptions quiet;
   quiet.captureErrorOutput = true;  // a refusal is an answer here, not news
-  Process beside(inPrivatePortOf(program_->pid(), command), quiet);
+  Process beside(inPrivatePortOf(namespaceKeeper_->pid(), command), quiet);
   const auto exitCode = beside.waitFor(kExitTimeout);
   if (!exitCode) throw std::runtime_error("the command beside the program did not finish");
   return *exitCode;
+}
+
+// The keeper's root is the namespace's view of the file system.
+std::vector<std::string> Qm47Session::lockFiles() {
+  const std::filesystem::path folder = "/proc/" + std::to_string(namespaceKeeper_->pid()) + "/root/run/lock";
+  std::vector<std::string> listing;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::ifstream file(entry.path());
+    std::ostringstream content;
+    content << file.rdbuf();
+    listing.push_back(entry.path().filename().string() + "=" + content.str());
+  }
+  std::sort(listing.begin(), listing.end());
+  return listing;
+}
+
+bool Qm47Session::portInExclusiveMode() {
+  const device::UniqueFd port(::open(device_.slavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!port) {
+    if (errno == EBUSY) return true;  // refused by that very mode: the test does not run as root
+    throw std::system_error(errno, std::generic_category(), "opening the port beside the program");
+  }
+  int exclusive = 0;
+  if (::ioctl(port.get(), TIOCGEXCL, &exclusive) != 0) throw std::system_error(errno, std::generic_category(), "TIOCGEXCL");
+  return exclusive != 0;
+}
+
+void Qm47Session::killDisplay() {
+  screen_.reset();  // Xlib ends its process when a connection it uses breaks
+  xvfb_.stop();
 }
 
 }  // namespace qm47::e2e

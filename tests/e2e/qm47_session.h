@@ -40,7 +40,7 @@ class Qm47Session {
   // Starts the server and the program; the main window is shown on return.
   explicit Qm47Session(device::Pty::Slave slave = device::Pty::Slave::Usable);
 
-  XSession& screen() { return screen_; }
+  XSession& screen() { return *screen_; }
   device::Pty& device() { return device_; }
   Process& program() { return *program_; }
   XWindow mainWindow() const { return mainWindow_; }
@@ -55,12 +55,25 @@ class Qm47Session {
   void dismiss(XWindow messageBox);
 
   // Runs `command` beside the program, seeing its /dev/ttyS0; the exit code.
+  // Also once the program has ended: its mount namespace is kept by a
+  // process of the session's own.
   int runBeside(const std::vector<std::string>& command);
+
+  // "name=content" for each file in the program's /run/lock, sorted.
+  std::vector<std::string> lockFiles();
+  // Whether COM1's terminal is in exclusive mode (TIOCEXCL), as a
+  // privileged opener finds it.
+  bool portInExclusiveMode();
+
+  // The display goes away under the program, as when its X server dies.
+  // Nothing may use the screen afterwards.
+  void killDisplay();
 
  private:
   Xvfb xvfb_;
-  XSession screen_;
+  std::unique_ptr<XSession> screen_;
   device::Pty device_;
+  std::unique_ptr<Process> namespaceKeeper_;
   std::unique_ptr<Process> program_;
   XWindow mainWindow_ = 0;
 };

@@ -131,4 +131,20 @@ void XSession::requestClose(XWindow window) {
   XSync(display_, False);
 }
 
+void XSession::watchMappedWindows() {
+  XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+  XSync(display_, False);
+}
+
+std::vector<std::string> XSession::windowsMapped() {
+  XSync(display_, False);
+  std::vector<std::string> titles;
+  while (XPending(display_) > 0) {
+    XEvent event;
+    XNextEvent(display_, &event);
+    if (event.type == MapNotify) titles.push_back(titleOf(event.xmap.window).value_or("(gone)"));
+  }
+  return titles;
+}
+
 }  // namespace qm47::e2e

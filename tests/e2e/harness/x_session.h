@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct _XDisplay;
 
@@ -44,6 +45,14 @@ class XSession {
   // What a window manager's close box does: WM_DELETE_WINDOW, which the
   // program may answer as it likes (unlike destroying the window).
   void requestClose(XWindow window);
+
+  // From now on, every top-level window that is mapped is noted, however
+  // briefly it stays: a window that comes and goes between two looks at
+  // the screen is still seen.
+  void watchMappedWindows();
+  // The titles of the windows mapped since watchMappedWindows ("(gone)" for
+  // one that was destroyed before its title could be read).
+  std::vector<std::string> windowsMapped();
 
  private:
   std::optional<XWindow> findShownWindow(XWindow under, std::string_view title);

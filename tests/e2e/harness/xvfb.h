@@ -17,6 +17,9 @@ class Xvfb {
   // ":N", for DISPLAY.
   const std::string& display() const { return display_; }
 
+  // Ends the server, as a display that goes away under its programs.
+  void stop() { server_->stop(); }
+
  private:
   std::unique_ptr<Process> server_;
   std::string display_;
