@@ -20,23 +20,30 @@ std::vector<QString> focusChainFrom(QWidget* first) {
   return chain;
 }
 
-// The main form creates its buttons in tab order; this one does not.
+// The main form creates its buttons in tab order; this one does not, and it
+// has five: with three, any one link of the order set alone already gives
+// the right ring, so a backend that set only the first or only the last
+// link would pass unseen.
 class TReorderedForm : public TForm {
  public:
   explicit TReorderedForm(TComponent* Owner) : TForm(Owner) {}
   TButton* createdFirst = nullptr;
   TButton* createdSecond = nullptr;
   TButton* createdThird = nullptr;
-  static const TWindowDescription<TReorderedForm, 3> WindowDescription;
+  TButton* createdFourth = nullptr;
+  TButton* createdFifth = nullptr;
+  static const TWindowDescription<TReorderedForm, 5> WindowDescription;
 };
 
-const TWindowDescription<TReorderedForm, 3> TReorderedForm::WindowDescription = {
+const TWindowDescription<TReorderedForm, 5> TReorderedForm::WindowDescription = {
     {"Reordered", "Reordered", 0, 0, 308, 210, TColor::clBtnFace,
      {"MS Sans Serif", -11, TFontCharset::DEFAULT_CHARSET, TColor::clWindowText}, 96, 13, false},
     {
-        {"createdFirst", "createdFirst", 8, 8, 75, 25, true, 0, &TReorderedForm::createdFirst, nullptr},
-        {"createdSecond", "createdSecond", 8, 40, 75, 25, true, 2, &TReorderedForm::createdSecond, nullptr},
-        {"createdThird", "createdThird", 8, 72, 75, 25, true, 1, &TReorderedForm::createdThird, nullptr},
+        {"createdFirst", "createdFirst", 8, 8, 75, 25, true, 1, &TReorderedForm::createdFirst, nullptr},
+        {"createdSecond", "createdSecond", 8, 40, 75, 25, true, 3, &TReorderedForm::createdSecond, nullptr},
+        {"createdThird", "createdThird", 8, 72, 75, 25, true, 0, &TReorderedForm::createdThird, nullptr},
+        {"createdFourth", "createdFourth", 8, 104, 75, 25, true, 4, &TReorderedForm::createdFourth, nullptr},
+        {"createdFifth", "createdFifth", 8, 136, 75, 25, true, 2, &TReorderedForm::createdFifth, nullptr},
     },
 };
 
@@ -55,10 +62,11 @@ TEST_F(FocusTest, FocusChainFollowsTheTabOrderRatherThanTheCreationOrder) {
 
   QPushButton* first = nullptr;
   for (QWidget* window : QApplication::topLevelWidgets()) {
-    if (window->objectName() == "Reordered") first = window->findChild<QPushButton*>("createdFirst");
+    if (window->objectName() == "Reordered") first = window->findChild<QPushButton*>("createdThird");
   }
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(focusChainFrom(first), (std::vector<QString>{"createdFirst", "createdThird", "createdSecond"}));
+  EXPECT_EQ(focusChainFrom(first),
+            (std::vector<QString>{"createdThird", "createdFirst", "createdFifth", "createdSecond", "createdFourth"}));
 }
 
 // Tab goes forward through the enabled buttons and wraps; Shift+Tab goes back.
