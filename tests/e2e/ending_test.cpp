@@ -145,8 +145,7 @@ TEST_P(EndsWithItsDisplay, FailingWithoutACrashAndGivesThePortBack) {
 
   const auto exitCode = session.program().waitFor(kExitTimeout);
   ASSERT_TRUE(exitCode) << "the program must end with its display";
-  EXPECT_NE(*exitCode, 0);
-  EXPECT_LT(*exitCode, 128) << "ended by signal " << *exitCode - 128;
+  EXPECT_EQ(*exitCode, 1) << (*exitCode > 128 ? "ended by signal " + std::to_string(*exitCode - 128) : "");
   EXPECT_EQ(session.lockFiles(), std::vector<std::string>{});
   EXPECT_FALSE(session.portInExclusiveMode());
 }
