@@ -22,6 +22,7 @@
 #include "child_process.h"
 #include "port_fixture.h"
 #include "private_mounts.h"
+#include "unlink_watch.h"
 #include "unique_fd.h"
 
 using winfile_posix::UniqueFd;
@@ -403,6 +404,31 @@ TEST_F(LockFileReleaseTest, RemovesOnlyTheFileItMade) {
 
   ASSERT_EQ(port.Close(), TRUE);
   EXPECT_EQ(FolderListing(lockFolder.Path()), listing);
+}
+
+using ReleaseOrderTest = PortTest;
+
+// Released in the reverse of the order taken: when the lock file goes,
+// exclusive mode has been left and the flock is still held, so that among
+// openers that take the flock only its holder ever touches the lock file.
+TEST_F(ReleaseOrderTest, TheLockFileGoesAfterExclusiveModeAndBeforeTheFlock) {
+  PortHandle port = Open();
+  ASSERT_TRUE(port.valid()) << GetLastError();
+  std::vector<std::string> seen;
+  {
+    const UnlinkWatch watch([&](const char* path) {
+      if (LockFilePath() != path) return;
+      int exclusive = -1;
+      const bool modeRead = ::ioctl(pty.Slave(), TIOCGEXCL, &exclusive) == 0;
+      const UniqueFd other(::open(pty.SlavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+      const bool flockHeld = other && ::flock(other.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+      seen.push_back(std::string(!modeRead ? "exclusive mode unread" : exclusive == 0 ? "exclusive mode left" : "exclusive mode set") +
+                     (flockHeld ? ", flock held" : ", flock free"));
+    });
+    ASSERT_EQ(port.Close(), TRUE);
+  }
+  EXPECT_EQ(seen, std::vector<std::string>{"exclusive mode left, flock held"});
+  EXPECT_TRUE(FolderListing(lockFolder.Path()).empty());
 }
 
 using UnreadableLockFileTest = PortTest;

@@ -146,14 +146,14 @@ UucpLockAttempt UucpLockFile::Take(const std::filesystem::path& lockFolder, std:
 }
 
 UucpLockFile::UucpLockFile(UucpLockFile&& other) noexcept
-    : path_(std::move(other.path_)), device_(other.device_), inode_(other.inode_), maker_(other.maker_) {
+    : path_(std::move(other.path_)), device_(other.device_), inode_(other.inode_) {
   other.path_.clear();
 }
 
 // A program that takes no flock (minicom) may have judged our file stale
 // and put its own in its place; that one stays.
 UucpLockFile::~UucpLockFile() {
-  if (path_.empty() || maker_ != ::getpid()) return;
+  if (path_.empty()) return;
   struct stat there {};
   if (::lstat(path_.c_str(), &there) != 0 || there.st_dev != device_ || there.st_ino != inode_) return;
   ::unlink(path_.c_str());

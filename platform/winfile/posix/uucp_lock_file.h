@@ -4,7 +4,6 @@
 // as ten right-aligned digits and a newline.
 
 #include <sys/types.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -16,7 +15,7 @@ namespace winfile_posix {
 struct UucpLockAttempt;
 
 // Removes its lock file when destroyed, if the file there is still the one
-// it made and this is the process that made it.
+// it made.
 class UucpLockFile {
  public:
   // Takes the lock for devicePath in lockFolder; the caller already holds the
@@ -45,15 +44,13 @@ class UucpLockFile {
 
  private:
   UucpLockFile(std::filesystem::path path, dev_t device, ino_t inode)
-      : path_(std::move(path)), device_(device), inode_(inode), maker_(::getpid()) {}
+      : path_(std::move(path)), device_(device), inode_(inode) {}
 
   std::filesystem::path path_;  // empty once moved from
   // The file as made: whatever is at the path later and is not this file
   // belongs to someone else.
   dev_t device_;
   ino_t inode_;
-  // A child made by fork inherits the object, not the lock.
-  pid_t maker_;
 };
 
 struct UucpLockAttempt {
