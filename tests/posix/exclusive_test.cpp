@@ -3,10 +3,13 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/capability.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -450,6 +453,37 @@ TEST_F(UnreadableLockFileTest, OfAnotherUserHoldsThePortAndStays) {
   });
   EXPECT_EQ(result, "refused " + std::to_string(ERROR_SHARING_VIOLATION));
   EXPECT_EQ(FolderListing(lockFolder.Path()), listing);
+}
+
+// Becomes nobody but keeps CAP_SYS_ADMIN, which lets an open through
+// exclusive mode, and nothing else: no right to read other users'
+// descriptors in /proc. An empty string on success.
+std::string BecomeNobodyWithOnlySysAdmin() {
+  if (::prctl(PR_SET_KEEPCAPS, 1L, 0L, 0L, 0L) != 0) return std::string("PR_SET_KEEPCAPS: ") + std::strerror(errno);
+  if (auto failed = BecomeNobody(); !failed.empty()) return failed;
+  __user_cap_header_struct header{.version = _LINUX_CAPABILITY_VERSION_3, .pid = 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+  data[CAP_TO_INDEX(CAP_SYS_ADMIN)].effective = CAP_TO_MASK(CAP_SYS_ADMIN);
+  data[CAP_TO_INDEX(CAP_SYS_ADMIN)].permitted = CAP_TO_MASK(CAP_SYS_ADMIN);
+  if (::syscall(SYS_capset, &header, data) != 0) return std::string("capset: ") + std::strerror(errno);
+  return {};
+}
+
+// A privileged opener that cannot see every process's descriptors cannot
+// tell a live peer's exclusive mode from a dead holder's.
+TEST_F(ExclusiveModeTest, FoundSetIsRefusedWhenNotEveryProcessCanBeSeen) {
+  SKIP_UNLESS_ROOT();
+  ASSERT_EQ(::chmod(pty.SlavePath().c_str(), 0666), 0) << "so that only the locks can refuse";
+  const ExclusiveModePeer peer(pty.SlavePath());
+  const std::string result = RunInChild([&]() -> std::string {
+    if (auto failed = BecomeNobodyWithOnlySysAdmin(); !failed.empty()) return failed;
+    const PortHandle port = Open();
+    return OpenOutcome(port);
+  });
+  EXPECT_EQ(result, "refused " + std::to_string(ERROR_SHARING_VIOLATION));
+  int exclusive = 0;
+  ASSERT_EQ(::ioctl(pty.Slave(), TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 1) << "the peer's mode must stay";
 }
 
 using ExitTest = PortTest;

@@ -63,7 +63,9 @@ TEST_F(OpenTest, LeavesTheLineSettingsAsTheyWere) {
 
 // A session leader without a terminal gains the first terminal it opens as
 // its controlling one, unless the open says otherwise; the port must never
-// become that (a hang-up on it would then end the program).
+// become that (a hang-up on it would then end the program). Recent kernels
+// give no controlling terminal to an open without read access whatever its
+// flags; O_NOCTTY is what holds on the others, and for an open that reads.
 TEST_F(OpenTest, GivesASessionLeaderNoControllingTerminal) {
   const std::string result = RunInChild([&]() -> std::string {
     if (::setsid() < 0) return std::string("setsid: ") + std::strerror(errno);

@@ -31,6 +31,17 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalTest,
 
 using SessionEndTest = QtFormTest;
 
+// Ctrl-C pressed twice, or a session manager that insists: the program is
+// still ending as Quit does, not killed halfway with the port held.
+TEST_F(SessionEndTest, ASecondSignalDoesNotCutTheEndingShort) {
+  button("buOpenConnection")->click();
+  runUntilTerminated([] {
+    ::raise(SIGINT);
+    ::raise(SIGINT);
+  });
+  EXPECT_TRUE(Application.Terminated());
+}
+
 TEST_F(SessionEndTest, EndsAMessageBoxThatIsUpAndThenRun) {
   FileApi().writeResult = FALSE;
   button("buOpenConnection")->click();
