@@ -55,8 +55,9 @@ bench: build-linux build-win32
 # The Windows executable is built first: the Linux tree's Wine end-to-end
 # tests drive it, and its package tests put it into the zip (they also check
 # the Debian package with lintian and desktop-file-validate: deps-package).
-# Under the sanitizers: the unit, POSIX and fault tests, and one whole
-# end-to-end session (label asan); any report fails the run.
+# Under the sanitizers: the unit, POSIX and fault tests, one whole
+# end-to-end session and every ending by signal or by a lost display, and
+# the class library's signal cases (label asan); any report fails the run.
 test: build-win32 build-linux build-asan analyze deps-package
 	$(CTEST) --preset linux
 	$(CTEST) --preset win32
