@@ -38,8 +38,9 @@ SerialPortOpening SerialPort::Open(const char* devicePath, const std::filesystem
   // Exclusive mode refuses only unprivileged openers, so a privileged one
   // finds it already set by whoever holds the port: a peer that takes no
   // other lock, or a holder that was killed, which leaves the mode set for
-  // as long as anyone else keeps the line open (the device's own end, for a
-  // pty). Only the second leaves the device open in no other process.
+  // as long as the terminal lives on (a pty's, while its other end is open).
+  // The peer still has the device open, the dead holder no longer: the mode
+  // is taken over only when no other process has it open.
   int alreadyExclusive = 0;
   if (::ioctl(fd.get(), TIOCGEXCL, &alreadyExclusive) != 0) return Failure(Win32ErrorFromErrno(errno));
   if (alreadyExclusive != 0) {
