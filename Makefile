@@ -4,7 +4,7 @@
 JOBS ?= $(shell nproc)
 CTEST = ctest --output-on-failure -j $(JOBS) --timeout 600
 
-.PHONY: build build-linux build-win32 build-asan run demo test analyze bench package \
+.PHONY: build build-linux build-win32 build-win32-tests build-asan run demo test analyze bench package \
         deps-linux deps-win32 deps-analysis deps-package
 
 deps-linux:
@@ -22,9 +22,15 @@ build-linux: deps-linux
 	@cmake --preset linux >/dev/null
 	@cmake --build --preset linux -j $(JOBS)
 
+# QM47.exe, by the win32 thread model's compiler.
 build-win32: deps-win32
 	@cmake --preset win32 >/dev/null
 	@cmake --build --preset win32 -j $(JOBS)
+
+# The Windows test programs, by the posix model's compiler that GoogleTest needs.
+build-win32-tests: deps-win32
+	@cmake --preset win32-tests >/dev/null
+	@cmake --build --preset win32-tests -j $(JOBS)
 
 # The Linux tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 build-asan: deps-linux
@@ -58,7 +64,8 @@ bench: build-linux build-win32
 # Under the sanitizers: the unit, POSIX and fault tests, one whole
 # end-to-end session and every ending by signal or by a lost display, and
 # the class library's signal cases (label asan); any report fails the run.
-test: build-win32 build-linux build-asan analyze deps-package
+test: build-win32 build-win32-tests build-linux build-asan analyze deps-package
 	$(CTEST) --preset linux
 	$(CTEST) --preset win32
+	$(CTEST) --preset win32-tests
 	$(CTEST) --preset linux-asan -L 'unit|posix|faults|asan'

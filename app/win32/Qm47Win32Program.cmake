@@ -1,6 +1,7 @@
-# QM47.exe: a GUI-subsystem program (its entry is still the plain main() of
-# QM47.cpp, which MinGW's start-up code calls) with its icon and version
-# resources. The icon is drawn at build time by tools/icon/make_icon.py.
+# QM47.exe's resources (its icon, version information and manifest) and, in
+# the tree that builds it, the program itself: a GUI-subsystem program whose
+# entry is still the plain main() of QM47.cpp, which MinGW's start-up code
+# calls. The icon is drawn at build time by tools/icon/make_icon.py.
 enable_language(RC)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
@@ -18,11 +19,20 @@ if(PROJECT_VERSION_PATCH STREQUAL "")
 else()
   set(QM47_VERSION_PATCH ${PROJECT_VERSION_PATCH})
 endif()
+set(QM47_FILE_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${QM47_VERSION_PATCH}.0)
+set(QM47_COMPANY "QM47 developers")
+set(QM47_COPYRIGHT "Copyright (C) 2026 QM47 developers")  # as packaging/copyright has it
+set(QM47_MANIFEST_FILE ${CMAKE_CURRENT_BINARY_DIR}/QM47.exe.manifest)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/QM47.exe.manifest.in ${QM47_MANIFEST_FILE} @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/QM47.rc.in ${CMAKE_CURRENT_BINARY_DIR}/QM47.rc @ONLY)
 
-# An object library, so that the backend's own tests can carry the same icon.
+# An object library, so that the backend's own tests carry the same icon and
+# run under the same manifest.
 add_library(qm47_resources OBJECT ${CMAKE_CURRENT_BINARY_DIR}/QM47.rc ${QM47_ICON_FILE})
-set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/QM47.rc PROPERTIES OBJECT_DEPENDS ${QM47_ICON_FILE})
+set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/QM47.rc PROPERTIES
+    OBJECT_DEPENDS "${QM47_ICON_FILE};${QM47_MANIFEST_FILE}")
 
-target_link_libraries(qm47_program PRIVATE qm47_resources)
-set_target_properties(qm47_program PROPERTIES WIN32_EXECUTABLE ON)
+if(TARGET qm47_program)
+  target_link_libraries(qm47_program PRIVATE qm47_resources)
+  set_target_properties(qm47_program PROPERTIES WIN32_EXECUTABLE ON)
+endif()
