@@ -7,30 +7,9 @@
 
 #include "native_window.h"
 
+#include <commctrl.h>
+
 namespace {
-
-struct ButtonRow {
-  const char* name;
-  int left, top, width, height;
-  bool enabled;
-};
-
-// The main form's buttons in tab order, as designed.
-constexpr std::array<ButtonRow, 5> DesignedButtons{{
-    {"buSendX", 8, 40, 75, 25, false},
-    {"buSendY", 8, 72, 75, 25, false},
-    {"buCloseConnection", 160, 8, 113, 25, false},
-    {"buQuit", 160, 72, 75, 25, true},
-    {"buOpenConnection", 8, 8, 129, 25, true},
-}};
-
-// The client-area rectangle of a child window.
-RECT ClientRectInParent(HWND child) {
-  RECT rect{};
-  GetWindowRect(child, &rect);
-  MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
-  return rect;
-}
 
 std::vector<std::string> ChildrenInZOrder(HWND parent) {
   std::vector<std::string> names;
@@ -110,6 +89,34 @@ TEST_F(FormWindowTest, ButtonsArePushButtonsWithTheirCaptionsGeometryAndStates) 
     EXPECT_EQ(IsWindowEnabled(control) != FALSE, row.enabled);
   }
   EXPECT_EQ(ChildrenInZOrder(window).size(), DesignedButtons.size()) << "no other child windows";
+}
+
+// The manifest's common controls 6 give the buttons the system's look (only
+// their buttons answer BCM_GETIDEALSIZE); the client area is still what the
+// outer bounds leave inside the system's frame, and no button moves.
+TEST_F(FormWindowTest, VisualStylesKeepTheClientAreaAndTheButtons) {
+  for (const ButtonRow& row : DesignedButtons) {
+    SCOPED_TRACE(row.name);
+    SIZE ideal{};
+    EXPECT_NE(SendMessageA(button(row.name), BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)), 0)
+        << "not a button of the common controls 6";
+    const RECT rect = ClientRectInParent(button(row.name));
+    EXPECT_EQ(rect.left, OnScreen(row.left));
+    EXPECT_EQ(rect.top, OnScreen(row.top));
+    EXPECT_EQ(rect.right - rect.left, OnScreen(row.width));
+    EXPECT_EQ(rect.bottom - rect.top, OnScreen(row.height));
+  }
+  RECT frame{};
+  AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongA(window, GWL_EXSTYLE)));
+  RECT client{};
+  GetClientRect(window, &client);
+  EXPECT_EQ(client.right, OnScreen(308) - (frame.right - frame.left));
+  EXPECT_EQ(client.bottom, OnScreen(210) - (frame.bottom - frame.top));
+  if (OnScreen(96) == 96) {
+    EXPECT_EQ(client.right, 300);
+    EXPECT_EQ(client.bottom, 183);
+  }
 }
 
 TEST_F(FormWindowTest, ButtonsUseMsSansSerifOfEightPoints) {

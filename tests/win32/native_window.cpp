@@ -26,3 +26,17 @@ int OnScreen(int designPixels) {
   ReleaseDC(nullptr, screen);
   return MulDiv(designPixels, pixelsPerInch, 96);
 }
+
+RECT ClientRectInParent(HWND child) {
+  RECT rect{};
+  GetWindowRect(child, &rect);
+  MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+LONG FontHeightOf(HWND control) {
+  auto font = reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0));  // NOLINT(performance-no-int-to-ptr)
+  LOGFONTA description{};
+  if (font == nullptr || GetObjectA(font, sizeof description, &description) == 0) return 0;
+  return description.lfHeight;
+}

@@ -15,16 +15,36 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 
 #include "qm47u1.h"
+
+struct ButtonRow {
+  const char* name;
+  int left, top, width, height;
+  bool enabled;
+};
+
+// The main form's buttons in tab order, as designed (96 pixels per inch).
+inline constexpr std::array<ButtonRow, 5> DesignedButtons{{
+    {"buSendX", 8, 40, 75, 25, false},
+    {"buSendY", 8, 72, 75, 25, false},
+    {"buCloseConnection", 160, 8, 113, 25, false},
+    {"buQuit", 160, 72, 75, 25, true},
+    {"buOpenConnection", 8, 8, 129, 25, true},
+}};
 
 // The top-level window of this process with this caption.
 HWND FindOwnTopLevelWindow(const char* caption);
 // The form's child BUTTON control with this caption.
 HWND FindButtonWindow(HWND form, const char* caption);
 std::string WindowText(HWND window);
+// The rectangle of a child window in its parent's client area.
+RECT ClientRectInParent(HWND child);
+// The height a button's font asks for (LOGFONT's lfHeight).
+LONG FontHeightOf(HWND control);
 // Designed pixels (96 per inch) on this screen.
 int OnScreen(int designPixels);
 class NativeFormTest : public ::testing::Test {

@@ -1,10 +1,13 @@
-// Implements: TApplication::Initialize, Run, Terminate and the application's
-// native state. The loop hands each message to IsDialogMessage for the form
-// it belongs to, which gives the buttons Tab, Shift+Tab, Space and Enter.
+// Implements: TApplication::Initialize (the common controls, the title), Run,
+// Terminate and the application's native state. The loop hands each message
+// to IsDialogMessage for the form it belongs to, which gives the buttons Tab,
+// Shift+Tab, Space and Enter.
 
 #include <array>
 
 #include "win32_backend.h"
+
+#include <commctrl.h>
 
 struct TApplication::Native {};
 
@@ -12,9 +15,12 @@ void TApplication::NativeDeleter::operator()(Native* native) const { delete nati
 
 void TApplication::Initialize() {
   if (!native_) native_.reset(new Native);
-  // The backend scales the designed geometry to the screen's resolution
-  // itself, so the system must not stretch the window's bitmap on top of it.
-  SetProcessDPIAware();
+  // The manifest asks for version 6 of the common controls, the system's own
+  // look; Windows XP registers their window classes only on this call. (It
+  // also declares the program DPI-aware: the backend scales the designed
+  // geometry itself, so the system must not stretch the window's bitmap.)
+  const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&controls);
   std::array<char, MAX_PATH + 1> path{};
   const DWORD length = GetModuleFileNameA(nullptr, path.data(), MAX_PATH);
   title_ = TitleFromExecutable(AnsiString(path.data(), length));

@@ -21,14 +21,24 @@ HWND FormWindow(const TForm& form);
 HFONT FormFont(const TForm& form);
 // The form whose window this is, or nullptr for any other window.
 TForm* FormOfWindow(HWND window);
+// Designed pixels of the form at the resolution its window is laid out at.
+int ScaleForForm(const TForm& form, int designPixels);
 
 // win32_button.cpp
 HWND ButtonWindow(const TButton& button);
 // The button whose window this is, or nullptr for any other window.
 TButton* ButtonOfWindow(HWND window);
+// Moves the button's window to its bounds at its form's resolution.
+void PlaceButton(const TButton& button);
 
-// win32_scaling.cpp: from the resolution a form was designed at to the screen's.
-int ScreenPixelsPerInch();
-int ScaleToScreen(int designPixels, int designPixelsPerInch);
+// win32_scaling.cpp
+int SystemPixelsPerInch();
+// The resolution of the monitor the window is on, where the system tells it.
+int WindowPixelsPerInch(HWND window);
+int Scale(int designPixels, int pixelsPerInch, int designPixelsPerInch);
+
+// win32_window_failure.cpp: says that `failedCall` could not make a window
+// the program needs, and ends the program with a failure status.
+[[noreturn]] void EndForWantOfWindow(const char* failedCall);
 
 }  // namespace qm47_win32

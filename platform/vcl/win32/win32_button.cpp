@@ -10,10 +10,6 @@ struct TButton::Native {
 
 namespace {
 
-int DesignToScreen(const TButton& button, int designPixels) {
-  return qm47_win32::ScaleToScreen(designPixels, button.Form()->PixelsPerInch());
-}
-
 // Only a BUTTON control on one of our forms carries a TButton in its user
 // data; any other window's user data means something else.
 bool IsButtonOfAForm(HWND window) {
@@ -33,6 +29,13 @@ TButton* ButtonOfWindow(HWND window) {
   return reinterpret_cast<TButton*>(GetWindowLongPtrA(window, GWLP_USERDATA));  // NOLINT(performance-no-int-to-ptr)
 }
 
+void PlaceButton(const TButton& button) {
+  const TRect& bounds = button.BoundsRect();
+  const TForm& form = *button.Form();
+  MoveWindow(ButtonWindow(button), ScaleForForm(form, bounds.Left), ScaleForForm(form, bounds.Top),
+             ScaleForForm(form, bounds.Width), ScaleForForm(form, bounds.Height), TRUE);
+}
+
 }  // namespace qm47_win32
 
 TButton::Native* TButton::NewNative(TButton& button) {
@@ -41,6 +44,7 @@ TButton::Native* TButton::NewNative(TButton& button) {
   // Created last among its siblings; the form then orders them by tab order.
   native->window = CreateWindowExA(0, "BUTTON", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0,
                                    parent, nullptr, GetModuleHandleA(nullptr), nullptr);
+  if (native->window == nullptr) qm47_win32::EndForWantOfWindow("CreateWindowEx");
   SetWindowLongPtrA(native->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&button));
   SendMessageA(native->window, WM_SETFONT, reinterpret_cast<WPARAM>(qm47_win32::FormFont(*button.Form())), FALSE);
   EnableWindow(native->window, button.Enabled() ? TRUE : FALSE);
@@ -57,11 +61,7 @@ void TButton::NativeDeleter::operator()(Native* native) const {
 
 void TButton::NativeCaptionChanged() { SetWindowTextA(native_->window, Caption().c_str()); }
 
-void TButton::NativeBoundsChanged() {
-  const TRect& bounds = BoundsRect();
-  MoveWindow(native_->window, DesignToScreen(*this, bounds.Left), DesignToScreen(*this, bounds.Top),
-             DesignToScreen(*this, bounds.Width), DesignToScreen(*this, bounds.Height), TRUE);
-}
+void TButton::NativeBoundsChanged() { qm47_win32::PlaceButton(*this); }
 
 // A disabled control takes no keys, so a button that loses its enabled state
 // while focused hands the focus on to the next one that can take it, as the

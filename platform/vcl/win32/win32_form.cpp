@@ -1,12 +1,17 @@
 // Implements: TForm's native window (its window class, geometry, caption,
-// font, enabled state, showing) and its window procedure: button clicks,
-// the first focus when the window becomes active, the close box.
+// font, enabled state, showing), laid out at the resolution of the monitor
+// it is on, and its window procedure: button clicks, the first focus when
+// the window becomes active, the close box, a move to a monitor of another
+// scale.
 
 #include "win32_backend.h"
 
 struct TForm::Native {
   HWND window = nullptr;
   HFONT font = nullptr;
+  // The resolution the window and its buttons are laid out at: that of the
+  // monitor it is on.
+  int pixelsPerInch = 96;
   // The control that had the focus when the window was last deactivated;
   // it gets it back on reactivation, as in a dialog.
   HWND focusWhenInactive = nullptr;
@@ -15,6 +20,9 @@ struct TForm::Native {
 namespace {
 
 constexpr const char* FormWindowClass = "QM47Form";
+// WM_DPICHANGED, from Windows 8.1 on; the backend is compiled against XP's
+// headers, which do not have it.
+constexpr UINT DpiChangedMessage = 0x02E0;
 
 TForm* FormOfHandle(HWND window) {
   return reinterpret_cast<TForm*>(GetWindowLongPtrA(window, GWLP_USERDATA));  // NOLINT(performance-no-int-to-ptr)
@@ -39,6 +47,43 @@ void FocusOnActivation(TForm& form, TForm::Native& native) {
     }
   }
   SetFocus(native.window);
+}
+
+// The font is given in pixels at the design resolution; as a point size it
+// is the same text at any resolution.
+HFONT CreateFormFont(const TForm& form, int pixelsPerInch) {
+  const TFontDescription& description = form.Font();
+  const int points = MulDiv(-description.Height, 72, form.PixelsPerInch());
+  const int height = -MulDiv(points, pixelsPerInch, 72);
+  return CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                     CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, description.Name);
+}
+
+// The form's font for the window and its buttons, in place of the old one.
+void UseFont(const TForm& form, TForm::Native& native, HFONT font) {
+  for (TButton* button : form.TabOrderList()) {
+    SendMessageA(qm47_win32::ButtonWindow(*button), WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  }
+  if (native.font != nullptr) DeleteObject(native.font);
+  native.font = font;
+}
+
+// Lays the buttons and the font out anew at another resolution; the window
+// itself is placed by the caller. A font that cannot be had at the new size
+// leaves the old one, which is still legible.
+void TakeResolution(const TForm& form, TForm::Native& native, int pixelsPerInch) {
+  if (pixelsPerInch == native.pixelsPerInch) return;
+  native.pixelsPerInch = pixelsPerInch;
+  HFONT font = CreateFormFont(form, pixelsPerInch);
+  if (font != nullptr) UseFont(form, native, font);
+  for (TButton* button : form.TabOrderList()) qm47_win32::PlaceButton(*button);
+}
+
+void PlaceWindow(const TForm& form, const TForm::Native& native) {
+  const TRect& bounds = form.BoundsRect();
+  SetWindowPos(native.window, nullptr, qm47_win32::ScaleForForm(form, bounds.Left),
+               qm47_win32::ScaleForForm(form, bounds.Top), qm47_win32::ScaleForForm(form, bounds.Width),
+               qm47_win32::ScaleForForm(form, bounds.Height), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 LRESULT CALLBACK FormWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -69,13 +114,23 @@ LRESULT CALLBACK FormWindowProcedure(HWND window, UINT message, WPARAM wParam, L
       // program); the window itself goes when the form is freed.
       form->Close();
       return 0;
+    case DpiChangedMessage: {
+      // Moved to a monitor of another scale, or the scale changed: the
+      // system suggests the window's rectangle there, which keeps its
+      // place under the pointer while it is being dragged.
+      TakeResolution(*form, *form->NativeHandle(), HIWORD(wParam));
+      const auto* suggested = reinterpret_cast<const RECT*>(lParam);  // NOLINT(performance-no-int-to-ptr)
+      SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                   suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
     default:
       break;
   }
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-void RegisterFormWindowClass(HINSTANCE instance) {
+bool RegisterFormWindowClass(HINSTANCE instance) {
   static const bool registered = [instance] {
     WNDCLASSEXA windowClass{};
     windowClass.cbSize = sizeof windowClass;
@@ -91,23 +146,11 @@ void RegisterFormWindowClass(HINSTANCE instance) {
     windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));  // NOLINT(performance-no-int-to-ptr)
     windowClass.lpszClassName = FormWindowClass;
+    // A class of this name registered by anyone else would have another
+    // window procedure: that counts as failure too.
     return RegisterClassExA(&windowClass) != 0;
   }();
-  (void)registered;
-}
-
-// The font is given in pixels at the design resolution; as a point size it
-// is the same text at any resolution.
-HFONT CreateFormFont(const TForm& form) {
-  const TFontDescription& description = form.Font();
-  const int points = MulDiv(-description.Height, 72, form.PixelsPerInch());
-  const int height = -MulDiv(points, qm47_win32::ScreenPixelsPerInch(), 72);
-  return CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                     CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, description.Name);
-}
-
-int DesignToScreen(const TForm& form, int designPixels) {
-  return qm47_win32::ScaleToScreen(designPixels, form.PixelsPerInch());
+  return registered;
 }
 
 }  // namespace
@@ -116,6 +159,10 @@ namespace qm47_win32 {
 
 HWND FormWindow(const TForm& form) { return form.NativeHandle()->window; }
 HFONT FormFont(const TForm& form) { return form.NativeHandle()->font; }
+
+int ScaleForForm(const TForm& form, int designPixels) {
+  return Scale(designPixels, form.NativeHandle()->pixelsPerInch, form.PixelsPerInch());
+}
 
 TForm* FormOfWindow(HWND window) {
   if (window == nullptr) return nullptr;
@@ -129,14 +176,18 @@ TForm* FormOfWindow(HWND window) {
 
 TForm::Native* TForm::NewNative(TForm& form) {
   HINSTANCE instance = GetModuleHandleA(nullptr);
-  RegisterFormWindowClass(instance);
-  auto* native = new Native;
+  if (!RegisterFormWindowClass(instance)) qm47_win32::EndForWantOfWindow("RegisterClassEx");
   // Hidden until Show; the description's geometry, caption and font follow
   // through the Native...Changed hooks as they are loaded.
-  native->window = CreateWindowExA(0, FormWindowClass, "", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                                   CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
-  SetWindowLongPtrA(native->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&form));
-  native->font = CreateFormFont(form);
+  HWND window = CreateWindowExA(0, FormWindowClass, "", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                                CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
+  if (window == nullptr) qm47_win32::EndForWantOfWindow("CreateWindowEx");
+  auto* native = new Native;
+  native->window = window;
+  native->pixelsPerInch = qm47_win32::WindowPixelsPerInch(window);
+  SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&form));
+  native->font = CreateFormFont(form, native->pixelsPerInch);
+  if (native->font == nullptr) qm47_win32::EndForWantOfWindow("CreateFont");
   return native;
 }
 
@@ -151,11 +202,17 @@ void TForm::NativeDeleter::operator()(Native* native) const {
 
 void TForm::NativeCaptionChanged() { SetWindowTextA(native_->window, Caption().c_str()); }
 
+// Placed at the resolution of the monitor the window is on. Where the new
+// place is on a monitor of another resolution, the form is laid out and
+// placed again at that one's; only once, since a place across the border of
+// two monitors could otherwise swing between them.
 void TForm::NativeBoundsChanged() {
-  const TRect& bounds = BoundsRect();
-  SetWindowPos(native_->window, nullptr, DesignToScreen(*this, bounds.Left), DesignToScreen(*this, bounds.Top),
-               DesignToScreen(*this, bounds.Width), DesignToScreen(*this, bounds.Height),
-               SWP_NOZORDER | SWP_NOACTIVATE);
+  const int placedAt = native_->pixelsPerInch;
+  PlaceWindow(*this, *native_);
+  const int landedAt = qm47_win32::WindowPixelsPerInch(native_->window);
+  if (landedAt == placedAt) return;
+  TakeResolution(*this, *native_, landedAt);
+  PlaceWindow(*this, *native_);
 }
 
 void TForm::NativeEnabledChanged() { EnableWindow(native_->window, Enabled() ? TRUE : FALSE); }
@@ -169,12 +226,9 @@ void TForm::NativeTabOrderChanged() {
 }
 
 void TForm::NativeFontChanged() {
-  HFONT font = CreateFormFont(*this);
-  for (TButton* button : buttons_) {
-    SendMessageA(qm47_win32::ButtonWindow(*button), WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-  }
-  if (native_->font != nullptr) DeleteObject(native_->font);
-  native_->font = font;
+  HFONT font = CreateFormFont(*this, native_->pixelsPerInch);
+  if (font == nullptr) qm47_win32::EndForWantOfWindow("CreateFont");
+  UseFont(*this, *native_, font);
 }
 
 bool TForm::Visible() const { return IsWindowVisible(native_->window) != FALSE; }
