@@ -1,12 +1,15 @@
 # Checks the built QM47.exe from the outside, with the cross binutils:
-#   cmake -DEXECUTABLE=QM47.exe -DOBJDUMP=... -DSTRINGS=... -DVERSION=x.y.z -P check_executable.cmake
-# a 32-bit PE for Intel 80386, the GUI subsystem, the MAINICON icon group
-# with one 32 x 32 16-colour image, the version information, and imports
-# from Windows' own DLLs only (the runtimes are linked in statically).
+#   cmake -DEXECUTABLE=QM47.exe -DOBJDUMP=... -DSTRINGS=... -DVERSION=x.y.z
+#         -DXP_FUNCTIONS=windows_xp_functions.txt -P check_executable.cmake
+# a 32-bit PE for Intel 80386, the GUI subsystem, a header that Windows XP
+# loads, under 256 KiB, the MAINICON icon group with one 32 x 32 16-colour
+# image, a manifest resource, the version information, and imports from
+# Windows' own DLLs only (the runtimes are linked in statically), each of
+# them a function that Windows XP has.
 
 cmake_minimum_required(VERSION 3.25)
 
-foreach(variable EXECUTABLE OBJDUMP STRINGS VERSION)
+foreach(variable EXECUTABLE OBJDUMP STRINGS VERSION XP_FUNCTIONS)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "${variable} not given")
   endif()
@@ -40,15 +43,38 @@ if(NOT CMAKE_MATCH_1 STREQUAL "00000002")
   fail("subsystem is '${CMAKE_MATCH_1}', not 00000002 (Windows GUI)")
 endif()
 
+# Windows refuses to load a program whose header asks for a newer system
+# than itself: XP is 5.1.
+foreach(kind OSystem Subsystem)
+  string(REGEX MATCH "Major${kind}Version[ \t]+([0-9]+)" major "${private_headers}")
+  set(major ${CMAKE_MATCH_1})
+  string(REGEX MATCH "Minor${kind}Version[ \t]+([0-9]+)" minor "${private_headers}")
+  set(minor ${CMAKE_MATCH_1})
+  message(STATUS "${kind} version: ${major}.${minor}")
+  if(major STREQUAL "" OR minor STREQUAL "")
+    fail("no ${kind} version in the header")
+  elseif(major GREATER 5 OR (major EQUAL 5 AND minor GREATER 1))
+    fail("the header's ${kind} version is ${major}.${minor}, newer than Windows XP's 5.1")
+  endif()
+endforeach()
+
+file(SIZE ${EXECUTABLE} size)
+math(EXPR limit "256 * 1024")
+message(STATUS "Size: ${size} bytes (limit ${limit})")
+if(NOT size LESS limit)
+  fail("${size} bytes, not under 256 KiB")
+endif()
+
 # The resource directory as objdump prints it: the type table's entries are
 # indented by three spaces, their names by five, the leaves by eight.
-#   RT_ICON 0x03, RT_GROUP_ICON 0x0e, RT_VERSION 0x10
+#   RT_ICON 0x03, RT_GROUP_ICON 0x0e, RT_VERSION 0x10, RT_MANIFEST 0x18
 string(REPLACE "\n" ";" lines "${private_headers}")
 set(in_resources OFF)
 set(type "")
 set(icon_group_names "")
 set(icon_sizes "")
 set(has_version OFF)
+set(manifest_ids "")
 foreach(line IN LISTS lines)
   if(line MATCHES "^The .rsrc Resource Directory section")
     set(in_resources ON)
@@ -61,6 +87,8 @@ foreach(line IN LISTS lines)
     list(APPEND icon_group_names ${CMAKE_MATCH_1})
   elseif(in_resources AND type STREQUAL "3" AND line MATCHES "Leaf: Addr: 0x[0-9a-f]+, Size: 0x0*([0-9a-f]+),")
     list(APPEND icon_sizes ${CMAKE_MATCH_1})
+  elseif(in_resources AND type STREQUAL "18" AND line MATCHES "^[0-9a-f]+     Entry: ID: 0x0*([0-9a-f]+),")
+    list(APPEND manifest_ids ${CMAKE_MATCH_1})
   elseif(in_resources AND line MATCHES "^ String table starts")
     set(in_resources OFF)
   endif()
@@ -77,10 +105,16 @@ endif()
 if(NOT has_version)
   fail("no version resource")
 endif()
+# The loader reads a program's manifest from resource 1 of RT_MANIFEST
+# (CREATEPROCESS_MANIFEST_RESOURCE_ID); what it says, check_manifest.py reads.
+if(NOT manifest_ids STREQUAL "1")
+  fail("the manifest resources are '${manifest_ids}', not the one with ID 1")
+endif()
 
 run_tool(wide_strings ${STRINGS} -el ${EXECUTABLE})
 foreach(pair "ProductName\nQM47\n" "OriginalFilename\nQM47.exe\n" "ProductVersion\n${VERSION}\n"
-             "FileVersion\n${VERSION}\n")
+             "FileVersion\n${VERSION}\n" "CompanyName\nQM47 developers\n"
+             "LegalCopyright\nCopyright (C) 2026 QM47 developers\n")
   string(FIND "${wide_strings}" "${pair}" found)
   if(found EQUAL -1)
     string(REPLACE "\n" " " shown "${pair}")
@@ -110,6 +144,37 @@ endforeach()
 message(STATUS "Imported DLLs: ${imported}")
 if(NOT imports_kernel32)
   fail("no import of KERNEL32.dll found: objdump's import table not read")
+endif()
+
+# Every imported function against the list of what Windows XP has. objdump
+# prints each DLL's imports under its name as "<vma> <hint> <name>".
+file(STRINGS ${XP_FUNCTIONS} xp_lines REGEX "^[^#]")
+set(xp_functions "")
+foreach(line IN LISTS xp_lines)
+  string(TOLOWER "${line}" line)
+  list(APPEND xp_functions "${line}")
+endforeach()
+set(dll "")
+set(function_count 0)
+foreach(line IN LISTS lines)
+  if(line MATCHES "^[ \t]*DLL Name: (.+)$")
+    string(STRIP "${CMAKE_MATCH_1}" dll)
+    string(TOLOWER "${dll}" dll)
+  elseif(NOT dll STREQUAL "" AND line MATCHES "^\t[0-9a-f]+\t +[0-9]+ +([A-Za-z0-9_@?$]+)")
+    math(EXPR function_count "${function_count} + 1")
+    string(TOLOWER "${dll} ${CMAKE_MATCH_1}" wanted)
+    if(NOT wanted IN_LIST xp_functions)
+      fail("imports ${CMAKE_MATCH_1} from ${dll}, which is not among the functions Windows XP has")
+    endif()
+  elseif(NOT dll STREQUAL "" AND line MATCHES "^\t[0-9a-f]+\t +[0-9]+ *$")
+    fail("imports from ${dll} by ordinal only: '${line}'")
+  elseif(line STREQUAL "")
+    set(dll "")
+  endif()
+endforeach()
+message(STATUS "Imported functions: ${function_count}, each one Windows XP has")
+if(function_count LESS 20)
+  fail("only ${function_count} imported functions read: objdump's import table not understood")
 endif()
 
 if(failures)
