@@ -16,6 +16,8 @@ struct ScaleChange {
 };
 
 std::string NameOf(const ::testing::TestParamInfo<ScaleChange>& info) { return info.param.name; }
+// Names the row in failure messages instead of its bytes.
+void PrintTo(const ScaleChange& change, std::ostream* out) { *out << change.name; }
 
 class DpiChangeTest : public NativeFormTest, public ::testing::WithParamInterface<ScaleChange> {};
 
