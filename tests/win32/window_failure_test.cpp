@@ -123,7 +123,7 @@ TEST_F(WindowFailureTest, ARefusedFormWindowEndsTheProgram) {
         WindowRefusal refusal("QM47Form");
         CreateTheMainForm();
       },
-      ::testing::ExitedWithCode(1), Expected("CreateWindowEx"));
+      ::testing::ExitedWithCode(1), Expected("CreateWindowEx \\(form\\)"));
 }
 
 TEST_F(WindowFailureTest, ARefusedButtonWindowEndsTheProgram) {
@@ -132,7 +132,7 @@ TEST_F(WindowFailureTest, ARefusedButtonWindowEndsTheProgram) {
         WindowRefusal refusal("Button");
         CreateTheMainForm();
       },
-      ::testing::ExitedWithCode(1), Expected("CreateWindowEx", /*messageBoxToo=*/false));
+      ::testing::ExitedWithCode(1), Expected("CreateWindowEx \\(button\\)", /*messageBoxToo=*/false));
 }
 
 TEST_F(WindowFailureTest, NoFontEndsTheProgram) {

@@ -44,7 +44,7 @@ TButton::Native* TButton::NewNative(TButton& button) {
   // Created last among its siblings; the form then orders them by tab order.
   native->window = CreateWindowExA(0, "BUTTON", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0,
                                    parent, nullptr, GetModuleHandleA(nullptr), nullptr);
-  if (native->window == nullptr) qm47_win32::EndForWantOfWindow("CreateWindowEx");
+  if (native->window == nullptr) qm47_win32::EndForWantOfWindow("CreateWindowEx (button)");
   SetWindowLongPtrA(native->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&button));
   SendMessageA(native->window, WM_SETFONT, reinterpret_cast<WPARAM>(qm47_win32::FormFont(*button.Form())), FALSE);
   EnableWindow(native->window, button.Enabled() ? TRUE : FALSE);

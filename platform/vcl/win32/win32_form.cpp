@@ -178,16 +178,14 @@ TForm::Native* TForm::NewNative(TForm& form) {
   HINSTANCE instance = GetModuleHandleA(nullptr);
   if (!RegisterFormWindowClass(instance)) qm47_win32::EndForWantOfWindow("RegisterClassEx");
   // Hidden until Show; the description's geometry, caption and font follow
-  // through the Native...Changed hooks as they are loaded.
+  // through the Native...Changed hooks as they are loaded, before any button.
   HWND window = CreateWindowExA(0, FormWindowClass, "", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
                                 CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
-  if (window == nullptr) qm47_win32::EndForWantOfWindow("CreateWindowEx");
+  if (window == nullptr) qm47_win32::EndForWantOfWindow("CreateWindowEx (form)");
   auto* native = new Native;
   native->window = window;
   native->pixelsPerInch = qm47_win32::WindowPixelsPerInch(window);
   SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&form));
-  native->font = CreateFormFont(form, native->pixelsPerInch);
-  if (native->font == nullptr) qm47_win32::EndForWantOfWindow("CreateFont");
   return native;
 }
 
