@@ -1,4 +1,4 @@
-// Which names open which device, and the lock file each device gets.
+// Which names are which port, and the lock file each device gets.
 
 #include <gtest/gtest.h>
 #include <winfile.h>
@@ -10,23 +10,23 @@
 #include "port_name.h"
 #include "uucp_lock_file.h"
 
-using winfile_posix::DevicePathForPortName;
+using winfile_posix::PortNumberForName;
 using winfile_posix::UucpLockFile;
 
 namespace {
 
 struct PortNameCase {
   const char* name;
-  std::optional<std::string> device;
+  std::optional<int> port;
 };
 
 class PortNameTest : public ::testing::TestWithParam<PortNameCase> {};
 
-TEST_P(PortNameTest, MapsToItsDeviceOrToNone) {
-  const auto& [name, device] = GetParam();
-  const auto mapped = DevicePathForPortName(name);
-  ASSERT_EQ(mapped, device) << name;
-  if (mapped) return;  // opening it would touch this machine's real port
+TEST_P(PortNameTest, IsItsPortOrNone) {
+  const auto& [name, port] = GetParam();
+  const auto number = PortNumberForName(name);
+  ASSERT_EQ(number, port) << name;
+  if (number) return;  // opening it would touch this machine's real port
 
   // CreateFileA goes by the same mapping and opens nothing for these.
   const HANDLE handle = CreateFileA(name, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -36,14 +36,14 @@ TEST_P(PortNameTest, MapsToItsDeviceOrToNone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, PortNameTest,
-    ::testing::Values(PortNameCase{"COM1", "/dev/ttyS0"}, PortNameCase{"COM2", "/dev/ttyS1"},
-                      PortNameCase{"COM9", "/dev/ttyS8"},
+    ::testing::Values(PortNameCase{"COM1", 1}, PortNameCase{"COM2", 2},
+                      PortNameCase{"COM9", 9},
                       // Windows takes device names in any case.
-                      PortNameCase{"com1", "/dev/ttyS0"}, PortNameCase{"Com5", "/dev/ttyS4"},
-                      PortNameCase{"cOM3", "/dev/ttyS2"},
+                      PortNameCase{"com1", 1}, PortNameCase{"Com5", 5},
+                      PortNameCase{"cOM3", 3},
                       // The DOS form and the device namespace.
-                      PortNameCase{"COM1:", "/dev/ttyS0"}, PortNameCase{"\\\\.\\COM1", "/dev/ttyS0"},
-                      PortNameCase{"\\\\.\\com9", "/dev/ttyS8"},
+                      PortNameCase{"COM1:", 1}, PortNameCase{"\\\\.\\COM1", 1},
+                      PortNameCase{"\\\\.\\com9", 9},
                       // No port of ours.
                       PortNameCase{"COM0", std::nullopt}, PortNameCase{"COM10", std::nullopt},
                       PortNameCase{"\\\\.\\COM10", std::nullopt}, PortNameCase{"COM01", std::nullopt},

@@ -16,7 +16,7 @@ bool EqualsIgnoringCase(std::string_view text, std::string_view lowerCase) {
 
 }  // namespace
 
-std::optional<std::string> DevicePathForPortName(std::string_view portName) {
+std::optional<int> PortNumberForName(std::string_view portName) {
   constexpr std::string_view deviceNamespace = "\\\\.\\";
   if (portName.starts_with(deviceNamespace)) {
     portName.remove_prefix(deviceNamespace.size());
@@ -26,7 +26,7 @@ std::optional<std::string> DevicePathForPortName(std::string_view portName) {
   if (portName.size() != 4 || !EqualsIgnoringCase(portName.substr(0, 3), "com")) return std::nullopt;
   const char digit = portName[3];
   if (digit < '1' || digit > '9') return std::nullopt;
-  return "/dev/ttyS" + std::string(1, static_cast<char>(digit - 1));
+  return digit - '0';
 }
 
 }  // namespace winfile_posix

@@ -44,4 +44,17 @@ DWORD Win32ErrorFromErrno(int error) {
   }
 }
 
+DWORD Win32ErrorFromDeviceLookup(const DeviceLookup& lookup) {
+  switch (lookup.fault) {
+    case DeviceLookupFault::None:
+      return ERROR_SUCCESS;
+    case DeviceLookupFault::EntryNotALink:
+    case DeviceLookupFault::NotACharacterDevice:
+      return ERROR_BAD_DEVICE;  // the map names something, but no device
+    case DeviceLookupFault::SystemError:
+      return Win32ErrorFromErrno(lookup.systemError);  // a dangling link is a port that is not there
+  }
+  return ERROR_GEN_FAILURE;
+}
+
 }  // namespace winfile_posix

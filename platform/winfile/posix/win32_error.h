@@ -4,8 +4,13 @@
 
 #include <winfile.h>
 
+#include "device_map.h"
+
 namespace winfile_posix {
 
 DWORD Win32ErrorFromErrno(int error);
+
+// Why a port name found no device node to open.
+DWORD Win32ErrorFromDeviceLookup(const DeviceLookup& lookup);
 
 }  // namespace winfile_posix

@@ -1,5 +1,6 @@
 // The Win32 file calls the program uses, over POSIX:
-//   CreateFileA   "COM1".."COM9" as /dev/ttyS0..8, write-only and exclusive
+//   CreateFileA   "COM1".."COM9" as the device map says (device_map.h), write-only
+//                 and exclusive
 //   WriteFile     one write, waiting at most two seconds for the port to take it
 //   CloseHandle   gives the port back
 //   GetLastError  (last_error.cpp)
@@ -9,10 +10,12 @@
 #include <chrono>
 #include <cstddef>
 
+#include "device_map.h"
 #include "handle_registry.h"
 #include "last_error.h"
 #include "open_serial_device.h"
 #include "port_name.h"
+#include "win32_error.h"
 
 using namespace winfile_posix;
 
@@ -32,12 +35,20 @@ BOOL Fail(DWORD error) {
 HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                    LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                    DWORD dwFlagsAndAttributes, HANDLE hTemplateFile) {
-  const auto devicePath = lpFileName == nullptr ? std::nullopt : DevicePathForPortName(lpFileName);
-  if (!devicePath) {
+  const auto portNumber = lpFileName == nullptr ? std::nullopt : PortNumberForName(lpFileName);
+  if (!portNumber) {
     SetLastWin32Error(lpFileName == nullptr ? ERROR_INVALID_PARAMETER : ERROR_FILE_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
-  return OpenSerialDevice(devicePath->c_str(), dwDesiredAccess, dwShareMode, lpSecurityAttributes,
+  // The node, not the name the map gave: the locks others look for are the
+  // node's (flock and exclusive mode belong to it, and a lock file is named
+  // after it, LCK..ttyUSB0, whatever link led there).
+  const auto device = LookUpPortDevice(*portNumber, DeviceMapFoldersFromEnvironment());
+  if (!device) {
+    SetLastWin32Error(Win32ErrorFromDeviceLookup(device));
+    return INVALID_HANDLE_VALUE;
+  }
+  return OpenSerialDevice(device.node.c_str(), dwDesiredAccess, dwShareMode, lpSecurityAttributes,
                           dwCreationDisposition, dwFlagsAndAttributes, hTemplateFile, SystemLockFolder);
 }
 
