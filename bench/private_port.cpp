@@ -8,9 +8,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
+
+#include "device_map.h"
 
 namespace qm47::bench {
 namespace {
@@ -38,6 +42,17 @@ void becomeRootInUserNamespace() {
   writeFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
 }
 
+// The file calls would send COM1 wherever a device map there names: an
+// empty tmpfs over each map folder, so that COM1 is the bound pty.
+void hideDeviceMaps() {
+  const auto folders = winfile_posix::DeviceMapFoldersFromEnvironment();
+  for (const auto& folder : {folders.user, std::optional(folders.machine)}) {
+    std::error_code notThere;
+    if (!folder || !std::filesystem::is_directory(*folder, notThere)) continue;
+    if (::mount("qm47-no-map", folder->c_str(), "tmpfs", MS_RDONLY, "size=4k") != 0) fail("hiding " + folder->string());
+  }
+}
+
 bool sameNode(const char* one, const char* other) {
   struct stat first{}, second{};
   if (::stat(one, &first) != 0 || ::stat(other, &second) != 0) return false;
@@ -56,6 +71,7 @@ PrivatePort::PrivatePort() : device_(std::make_unique<device::Pty>()) {
   // Nothing done here may reach the mounts the rest of the machine sees.
   if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) fail("making / private");
   if (::mount("qm47-bench-lock", "/run/lock", "tmpfs", 0, "mode=1777,size=1m") != 0) fail("tmpfs over /run/lock");
+  hideDeviceMaps();
   bind();
 }
 

@@ -12,9 +12,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+
+#include "device_map.h"
 
 namespace qm47::faults {
 namespace {
@@ -49,6 +53,17 @@ void EnterPrivateMountNamespace(LockFolder lockFolder) {
   }
 }
 
+// The file calls would send COM1 wherever a device map there names: an
+// empty tmpfs over each map folder, so that COM1 is the port below.
+void HideDeviceMaps() {
+  const auto folders = winfile_posix::DeviceMapFoldersFromEnvironment();
+  for (const auto& folder : {folders.user, std::optional(folders.machine)}) {
+    std::error_code notThere;
+    if (!folder || !std::filesystem::is_directory(*folder, notThere)) continue;
+    Check(::mount("qm47-no-map", folder->c_str(), "tmpfs", MS_RDONLY, "size=4k"), "hiding " + folder->string());
+  }
+}
+
 // Checked after each bind: the program must never find the real port there.
 void BindOverPort(const std::string& slavePath) {
   Check(::mount(slavePath.c_str(), kPort, nullptr, MS_BIND, nullptr), "binding " + slavePath + " over " + kPort);
@@ -64,6 +79,7 @@ void BindOverPort(const std::string& slavePath) {
   int status = 0;
   try {
     EnterPrivateMountNamespace(lockFolder);
+    HideDeviceMaps();
     PrivatePort port;
     body(port);
     status = ::testing::Test::HasFailure() ? 1 : 0;

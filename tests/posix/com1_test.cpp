@@ -1,6 +1,7 @@
 // "COM1" itself, end to end: the name, /dev/ttyS0 and /run/lock, each a
 // private stand-in in a mount namespace of a child's own, so that this
-// machine's real port is never touched.
+// machine's real port is never touched; with no device map in sight, COM1
+// is /dev/ttyS0.
 
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -36,10 +37,10 @@ TEST_F(Com1Test, OpensThePtyStandingInForTtyS0AndLocksItInRunLock) {
   if (!std::filesystem::is_directory("/run/lock")) GTEST_SKIP() << "no /run/lock to mount a tmpfs over";
 
   const std::string result = RunInChild([&]() -> std::string {
-    for (const auto& step : {EnterPrivateMountNamespace(), BindMount(pty.SlavePath(), "/dev/ttyS0"),
-                             MountTmpfs("/run/lock"), CheckStandIns(pty.SlavePath())}) {
-      if (!step.empty()) return step;
-    }
+    const std::string setUp =
+        EachInTurn({EnterPrivateMountNamespace, [&] { return BindMount(pty.SlavePath(), "/dev/ttyS0"); },
+                    [] { return MountTmpfs("/run/lock"); }, HideDeviceMaps, [&] { return CheckStandIns(pty.SlavePath()); }});
+    if (!setUp.empty()) return setUp;
     PortHandle port(CreateFileA("COM1", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!port.valid()) return "open failed: " + std::to_string(GetLastError());
     std::string report = "opened";

@@ -98,15 +98,6 @@ class StaleLockFileBesidePeer : public PortHolder {
   ExclusiveModePeer peer_;
 };
 
-bool HoldsFlock(pid_t pid) {
-  std::ifstream locks("/proc/locks");
-  const std::string pidField = " " + std::to_string(pid) + " ";
-  for (std::string line; std::getline(locks, line);) {
-    if (line.find("FLOCK") != std::string::npos && line.find(pidField) != std::string::npos) return true;
-  }
-  return false;
-}
-
 // picocom on the port, with a terminal of its own as its standard input.
 class PicocomHolder : public PortHolder {
  public:

@@ -5,6 +5,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+
+#include "device_map.h"
 
 namespace {
 
@@ -38,6 +41,25 @@ std::string RemountReadOnly(const std::filesystem::path& where) {
 std::string BindMount(const std::filesystem::path& what, const std::filesystem::path& where) {
   if (::mount(what.c_str(), where.c_str(), UnchangedType, MS_BIND, nullptr) != 0) {
     return Failed("bind " + what.string() + " on " + where.string());
+  }
+  return {};
+}
+
+std::string HideDeviceMaps() {
+  const auto folders = winfile_posix::DeviceMapFoldersFromEnvironment();
+  for (const auto& folder : {folders.user, std::optional(folders.machine)}) {
+    std::error_code notThere;
+    if (!folder || !std::filesystem::is_directory(*folder, notThere)) continue;
+    if (::mount("qm47-no-map", folder->c_str(), "tmpfs", MS_RDONLY, "size=4k") != 0) {
+      return Failed("hiding the device map " + folder->string());
+    }
+  }
+  return {};
+}
+
+std::string EachInTurn(std::initializer_list<std::function<std::string()>> steps) {
+  for (const auto& step : steps) {
+    if (auto failure = step(); !failure.empty()) return failure;
   }
   return {};
 }

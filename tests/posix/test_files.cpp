@@ -65,3 +65,12 @@ std::size_t OpenDescriptorCount() {
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
   return count;
 }
+
+bool HoldsFlock(pid_t pid) {
+  std::ifstream locks("/proc/locks");
+  const std::string pidField = " " + std::to_string(pid) + " ";
+  for (std::string line; std::getline(locks, line);) {
+    if (line.find("FLOCK") != std::string::npos && line.find(pidField) != std::string::npos) return true;
+  }
+  return false;
+}

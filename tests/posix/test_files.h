@@ -34,3 +34,6 @@ std::vector<int> DescriptorsOn(const std::string& path);
 
 // How many descriptors this process has open.
 std::size_t OpenDescriptorCount();
+
+// Whether process pid holds a flock(2) on anything.
+bool HoldsFlock(pid_t pid);

@@ -1,0 +1,337 @@
+// "COM1" through the device map, end to end over real ptys: each case runs
+// in a child with a mount namespace of its own, where another pty stands
+// over /dev/ttyS0, /run/lock is a fresh tmpfs, and /etc an empty one that
+// holds only the machine map the case makes; the user's map is in a
+// temporary folder that XDG_CONFIG_HOME or HOME names. This machine's real
+// port, lock files, /etc and ~/.config are out of reach.
+
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "child_process.h"
+#include "port_fixture.h"
+#include "private_mounts.h"
+#include "unique_fd.h"
+
+using winfile_posix::UniqueFd;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* PortStandIn = "/dev/ttyS0";
+constexpr const char* MachineMap = "/etc/qm47/dosdevices";
+
+// Which of the watched paths anything opened since the watch began.
+class OpenWatch {
+ public:
+  explicit OpenWatch(const std::vector<fs::path>& paths) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (!fd_) throw std::runtime_error("inotify_init1");
+    for (const auto& path : paths) {
+      const int watch = ::inotify_add_watch(fd_.get(), path.c_str(), IN_OPEN);
+      if (watch < 0) throw std::runtime_error("inotify_add_watch " + path.string());
+      names_[watch] = path.string();
+    }
+  }
+
+  std::string Opened() const {
+    std::set<std::string> opened;
+    alignas(inotify_event) char buffer[4096];
+    ssize_t length = 0;
+    while ((length = ::read(fd_.get(), buffer, sizeof buffer)) > 0) {
+      for (ssize_t offset = 0; offset < length;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+        if ((event->mask & IN_OPEN) != 0) opened.insert(names_.at(event->wd));
+        offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    std::string list;
+    for (const auto& name : opened) list += (list.empty() ? "" : " ") + name;
+    return list;
+  }
+
+ private:
+  UniqueFd fd_;
+  std::map<int, std::string> names_;
+};
+
+// The lock file minicom would look for: the node's name under /dev.
+std::string LockFileOf(const std::string& slavePath) { return "LCK..pts_" + slavePath.substr(std::string("/dev/pts/").size()); }
+
+void Link(const fs::path& target, const fs::path& link) {
+  fs::create_directories(link.parent_path());
+  fs::create_symlink(target, link);
+}
+
+PortHandle OpenCom1() {
+  return PortHandle(CreateFileA("COM1", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+std::string Sent(const PortHandle& port, const char* byte) {
+  DWORD written = 0;
+  return WriteFile(port.get(), byte, 1, &written, nullptr) == TRUE && written == 1 ? "" : ", write failed";
+}
+
+class MappedPortTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SKIP_UNLESS_ROOT();
+    if (!fs::exists(PortStandIn)) GTEST_SKIP() << "no /dev/ttyS0 to bind a pty over";
+    if (!fs::is_directory("/run/lock")) GTEST_SKIP() << "no /run/lock to mount a tmpfs over";
+    for (const Pty* pty : {&adapter, &other, &ttyS0}) pty->MakeSlaveRawKeepingFlowControl();
+  }
+
+  // The child's side: the namespace, then body. An empty XDG_CONFIG_HOME
+  // and HOME folder, so that only the links a case makes are read.
+  std::string InPrivateWorld(const std::function<std::string()>& body) const {
+    return RunInChild([&]() -> std::string {
+      const std::string setUp =
+          EachInTurn({EnterPrivateMountNamespace, [&] { return BindMount(ttyS0.SlavePath(), PortStandIn); },
+                      [] { return MountTmpfs("/run/lock"); }, [] { return MountTmpfs("/etc"); }});
+      if (!setUp.empty()) return setUp;
+      ::setenv("XDG_CONFIG_HOME", XdgConfigHome().c_str(), 1);
+      ::setenv("HOME", Home().c_str(), 1);
+      return body();
+    });
+  }
+
+ public:
+  fs::path XdgConfigHome() const { return world.Path() / "xdg"; }
+  fs::path UserMap() const { return XdgConfigHome() / "qm47" / "dosdevices"; }
+  fs::path Home() const { return world.Path() / "home"; }
+
+  // /dev/serial/by-id/<name> -> ../../ttyUSB0 -> the adapter, as udev lays
+  // them out.
+  fs::path ChainToAdapter() const {
+    Link(adapter.SlavePath(), world.Path() / "ttyUSB0");
+    Link("../../ttyUSB0", world.Path() / "serial" / "by-id" / "usb-QM47_Adapter-if00");
+    return world.Path() / "serial" / "by-id" / "usb-QM47_Adapter-if00";
+  }
+
+ protected:
+  Pty adapter;
+  Pty other;
+  Pty ttyS0;  // bound over /dev/ttyS0: must never see anything
+  TempFolder world;
+};
+
+struct MappedCase {
+  const char* name;
+  // Makes the map inside the child; the adapter is what COM1 must reach.
+  std::function<void(const MappedPortTest&, const std::string& adapter)> makeMap;
+};
+
+class MappedPortOpenTest : public MappedPortTest, public ::testing::WithParamInterface<MappedCase> {
+ public:
+  void MakeMap() const { GetParam().makeMap(*this, adapter.SlavePath()); }
+};
+
+TEST_P(MappedPortOpenTest, SendsToTheMappedDeviceLockedByItsNodesName) {
+  const std::string result = InPrivateWorld([&]() -> std::string {
+    MakeMap();
+    const OpenWatch portStandIn({PortStandIn});
+    PortHandle port = OpenCom1();
+    if (!port.valid()) return "open failed: " + std::to_string(GetLastError());
+    std::string report = "opened";
+    const auto locks = FolderListing("/run/lock");
+    if (locks != std::vector<std::string>{LockFileOf(adapter.SlavePath()) + "=" + PidLine(::getpid())}) {
+      report += ", lock files:";
+      for (const auto& lock : locks) report += " " + lock;
+    }
+    report += Sent(port, "X");
+    if (port.Close() != TRUE) report += ", close failed";
+    if (!FolderListing("/run/lock").empty()) report += ", lock file left";
+    if (const auto opened = portStandIn.Opened(); !opened.empty()) report += ", opened " + opened;
+    return report;
+  });
+  EXPECT_EQ(result, "opened");
+  EXPECT_EQ(adapter.ReceiveAll(), "X");
+  EXPECT_EQ(ttyS0.ReceiveAll(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Maps, MappedPortOpenTest,
+    ::testing::Values(
+        MappedCase{"UserMapUnderXdgConfigHome",
+                   [](const MappedPortTest& test, const std::string& adapter) {
+                     Link(adapter, test.UserMap() / "com1");
+                   }},
+        MappedCase{"UserMapUnderHome",
+                   [](const MappedPortTest& test, const std::string& adapter) {
+                     ::unsetenv("XDG_CONFIG_HOME");
+                     Link(adapter, test.Home() / ".config" / "qm47" / "dosdevices" / "com1");
+                   }},
+        MappedCase{"MachineMapInEtc",
+                   [](const MappedPortTest&, const std::string& adapter) { Link(adapter, fs::path(MachineMap) / "com1"); }},
+        MappedCase{"ChainOfLinksLikeUdevs",
+                   [](const MappedPortTest& test, const std::string&) {
+                     Link(test.ChainToAdapter(), test.UserMap() / "com1");
+                   }}),
+    RowName());
+
+struct BrokenCase {
+  const char* name;
+  // Makes the user's com1 entry inside the child; returns what it leads to
+  // when that should not be opened, to watch, or nothing.
+  std::function<std::optional<fs::path>(const fs::path& entry, const fs::path& world)> makeEntry;
+  DWORD error;
+};
+
+class BrokenMapTest : public MappedPortTest, public ::testing::WithParamInterface<BrokenCase> {};
+
+// The machine's map names the adapter and /dev/ttyS0 is there: a fall-back
+// to either would open it.
+TEST_P(BrokenMapTest, FailsTheOpenOpeningNothingAndFallingBackToNothing) {
+  const BrokenCase& row = GetParam();
+  const std::string result = InPrivateWorld([&]() -> std::string {
+    Link(adapter.SlavePath(), fs::path(MachineMap) / "com1");
+    fs::create_directories(UserMap());
+    const auto target = row.makeEntry(UserMap() / "com1", world.Path());
+    std::vector<fs::path> watched = {PortStandIn, adapter.SlavePath()};
+    if (target) watched.push_back(*target);
+    const OpenWatch watch(watched);
+
+    PortHandle port = OpenCom1();
+    std::string report = port.valid() ? "opened" : "error " + std::to_string(GetLastError());
+    if (const auto opened = watch.Opened(); !opened.empty()) report += ", opened " + opened;
+    if (!FolderListing("/run/lock").empty()) report += ", lock file left";
+    return report;
+  });
+  EXPECT_EQ(result, "error " + std::to_string(row.error));
+  EXPECT_EQ(ttyS0.ReceiveAll(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, BrokenMapTest,
+    ::testing::Values(
+        BrokenCase{"DanglingLink",
+                   [](const fs::path& entry, const fs::path& world) -> std::optional<fs::path> {
+                     Link(world / "ttyUSB0", entry);
+                     return std::nullopt;
+                   },
+                   ERROR_FILE_NOT_FOUND},
+        BrokenCase{"LinkToARegularFile",
+                   [](const fs::path& entry, const fs::path& world) -> std::optional<fs::path> {
+                     PutFile(world / "notes", "not a device\n");
+                     Link(world / "notes", entry);
+                     return world / "notes";
+                   },
+                   ERROR_BAD_DEVICE},
+        BrokenCase{"LinkToAFolder",
+                   [](const fs::path& entry, const fs::path& world) -> std::optional<fs::path> {
+                     Link(world, entry);
+                     return world;
+                   },
+                   ERROR_BAD_DEVICE},
+        // With a reader on it, opening the FIFO for writing would succeed.
+        BrokenCase{"LinkToAFifoWithAReader",
+                   [](const fs::path& entry, const fs::path& world) -> std::optional<fs::path> {
+                     const fs::path fifo = world / "fifo";
+                     if (::mkfifo(fifo.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
+                     static_cast<void>(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK));  // the child's end takes it
+                     Link(fifo, entry);
+                     return fifo;
+                   },
+                   ERROR_BAD_DEVICE},
+        BrokenCase{"EntryARegularFileNotALink",
+                   [](const fs::path& entry, const fs::path&) -> std::optional<fs::path> {
+                     PutFile(entry, "/dev/ttyUSB0\n");
+                     return entry;
+                   },
+                   ERROR_BAD_DEVICE},
+        // A character device is opened, and the open's own check refuses it.
+        BrokenCase{"LinkToADeviceThatIsNoTerminal",
+                   [](const fs::path& entry, const fs::path&) -> std::optional<fs::path> {
+                     Link("/dev/null", entry);
+                     return std::nullopt;
+                   },
+                   ERROR_INVALID_FUNCTION}),
+    RowName());
+
+TEST_F(MappedPortTest, IsReadAgainAtEachOpen) {
+  const std::string result = InPrivateWorld([&]() -> std::string {
+    const fs::path com1 = UserMap() / "com1";
+    Link(world.Path() / "ttyUSB0", com1);
+    std::string report;
+    {
+      const PortHandle port = OpenCom1();
+      report += port.valid() ? "opened dangling" : "dangling " + std::to_string(GetLastError());
+    }
+    fs::remove(com1);
+    fs::create_symlink(adapter.SlavePath(), com1);
+    {
+      const PortHandle port = OpenCom1();
+      if (!port.valid()) return report + ", fixed link failed " + std::to_string(GetLastError());
+      report += ", fixed" + Sent(port, "X");
+    }
+    fs::remove(com1);
+    fs::create_symlink(other.SlavePath(), com1);
+    {
+      const PortHandle port = OpenCom1();
+      if (!port.valid()) return report + ", moved link failed " + std::to_string(GetLastError());
+      report += ", moved" + Sent(port, "Y");
+    }
+    return report;
+  });
+  EXPECT_EQ(result, "dangling " + std::to_string(ERROR_FILE_NOT_FOUND) + ", fixed, moved");
+  EXPECT_EQ(adapter.ReceiveAll(), "X");
+  EXPECT_EQ(other.ReceiveAll(), "Y");
+  EXPECT_EQ(ttyS0.ReceiveAll(), "");
+}
+
+// picocom, with a terminal of its own, on the node: it either takes the
+// port (its flock) or gives up at once.
+std::string PicocomOn(const std::string& node) {
+  const Pty terminal;
+  ChildProcess picocom = ChildProcess::Spawn({"picocom", "--quiet", "--noreset", node}, terminal.Slave());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (HoldsFlock(picocom.Pid())) return "picocom took it";
+    if (!picocom.Running()) {
+      const std::string said = terminal.ReceiveAll();
+      return said.find("cannot lock " + node) != std::string::npos ? "picocom found it locked" : "picocom ended: " + said;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return "picocom neither ended nor took it";
+}
+
+// Programs that know the adapter by its own name, not by the links: while
+// COM1 is open through the map they find it held, and while they hold it
+// COM1 is refused.
+TEST_F(MappedPortTest, PeersLockingTheNodeByItsOwnNameSeeItHeld) {
+  const std::string node = adapter.SlavePath();
+  const std::string result = InPrivateWorld([&]() -> std::string {
+    Link(ChainToAdapter(), UserMap() / "com1");
+    std::string report;
+    {
+      const PortHandle port = OpenCom1();
+      if (!port.valid()) return "open failed: " + std::to_string(GetLastError());
+      report += PicocomOn(node);
+      report += ", " + RunInChild([&] {
+        const auto attempt = winfile_posix::UucpLockFile::Take("/run/lock", node);
+        return std::string(attempt.heldByAnother ? "lock file held" : "lock file free");
+      });
+    }
+    report += ", closed: " + PicocomOn(node);
+
+    const ChildProcess minicomLike = ChildProcess::Sleeping();
+    PutFile(fs::path("/run/lock") / LockFileOf(node), PidLine(minicomLike.Pid()));
+    const PortHandle refused = OpenCom1();
+    report += refused.valid() ? ", opened beside a lock file" : ", beside a lock file " + std::to_string(GetLastError());
+    return report;
+  });
+  EXPECT_EQ(result, "picocom found it locked, lock file held, closed: picocom took it, beside a lock file " +
+                        std::to_string(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(ttyS0.ReceiveAll(), "");
+}
+
+}  // namespace
