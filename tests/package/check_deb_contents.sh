@@ -56,7 +56,8 @@ if gzip -t "$manual"; then
   zcat "$manual" | head -n 1 | grep -q "\"QM47 $version\"" || fail "the manual page's header does not name version $version"
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$manual" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "the manual page renders with warnings: $warnings"
-  for text in /dev/ttyS0 dialout LCK..ttyS0 flock TIOCEXCL "Unable to open COM1" "Unable to send"; do
+  for text in /dev/ttyS0 dialout LCK..ttyS0 flock TIOCEXCL "Unable to open COM1" "Unable to send" \
+              "DEVICE MAP" /etc/qm47/dosdevices/ .config/qm47/dosdevices/ LCK..ttyUSB0 Ports; do
     zcat "$manual" | grep -qF -- "$text" || fail "the manual page does not mention $text"
   done
 else
