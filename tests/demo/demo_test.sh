@@ -90,7 +90,7 @@ as_nobody() {
   local started=${EPOCHREALTIME/./}
   QM47_BUILD=$build "$root/scripts/demo" <"$work/keys" >"$work/demo.out" 2>&1 &
   local demo=$!
-  started_pids+=($demo)
+  started_pids+=("$demo")
   wait_for 30 grep -q "In the QM47f1 window" "$work/demo.out" ||
     fail "no instructions from the demo: $(cat "$work/demo.out")"
   local window program line
@@ -131,7 +131,7 @@ as_nobody() {
   # -- Ended from the window's side: buQuit.
   QM47_BUILD=$build "$root/scripts/demo" <"$work/keys" >"$work/demo2.out" 2>&1 &
   demo=$!
-  started_pids+=($demo)
+  started_pids+=("$demo")
   wait_for 30 grep -q "In the QM47f1 window" "$work/demo2.out" || fail "no second window: $(cat "$work/demo2.out")"
   window=$(xdotool search --onlyvisible --name '^QM47f1$')
   line=$(sed -n 's/^qm47-device: listening on //p' "$work/demo2.out")

@@ -8,6 +8,8 @@
 #include <linux/magic.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "child_process.h"
 #include "port_fixture.h"
 #include "private_mounts.h"
@@ -36,7 +38,14 @@ TEST_F(Com1Test, OpensThePtyStandingInForTtyS0AndLocksItInRunLock) {
   if (!std::filesystem::exists("/dev/ttyS0")) GTEST_SKIP() << "no /dev/ttyS0 to bind the pty over";
   if (!std::filesystem::is_directory("/run/lock")) GTEST_SKIP() << "no /run/lock to mount a tmpfs over";
 
+  // A user's map that would send COM1 elsewhere, had it not been hidden.
+  const Pty elsewhere;
+  const TempFolder config;
+  std::filesystem::create_directories(config.Path() / "qm47" / "dosdevices");
+  std::filesystem::create_symlink(elsewhere.SlavePath(), config.Path() / "qm47" / "dosdevices" / "com1");
+
   const std::string result = RunInChild([&]() -> std::string {
+    ::setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
     const std::string setUp =
         EachInTurn({EnterPrivateMountNamespace, [&] { return BindMount(pty.SlavePath(), "/dev/ttyS0"); },
                     [] { return MountTmpfs("/run/lock"); }, HideDeviceMaps, [&] { return CheckStandIns(pty.SlavePath()); }});
@@ -55,6 +64,7 @@ TEST_F(Com1Test, OpensThePtyStandingInForTtyS0AndLocksItInRunLock) {
   });
   EXPECT_EQ(result, "opened");
   EXPECT_EQ(pty.ReceiveAll(), "X");
+  EXPECT_EQ(elsewhere.ReceiveAll(), "");
 }
 
 }  // namespace

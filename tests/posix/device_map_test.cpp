@@ -31,7 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // How each variable is set for a row.
-enum class Xdg { Unset, Empty, Relative, Absolute };
+enum class Xdg { Unset, Empty, Relative, Absolute, LoopingLink };
 enum class Home { Unset, Relative, Absolute };
 
 // Where a row puts an entry. RelativeXdg is where a relative
@@ -126,6 +126,7 @@ class DeviceMapWorld {
     fs::create_symlink(userAdapter_.SlavePath(), Root() / "ttyUSB0");
     fs::create_symlink("../../ttyUSB0", Root() / "serial" / "by-id" / "usb-QM47_Adapter-if00");
     fs::create_symlink(Root() / "gone", Root() / "serial" / "by-id" / "usb-Unplugged-if00");
+    fs::create_symlink(Root() / "xdg-loop", Root() / "xdg-loop");
   }
 
   const fs::path& Root() const { return root_.Path(); }
@@ -202,6 +203,7 @@ std::optional<std::string> XdgValue(Xdg xdg, const DeviceMapWorld& world) {
     case Xdg::Empty: return "";
     case Xdg::Relative: return DeviceMapWorld::RelativeXdgValue;
     case Xdg::Absolute: return (world.Root() / "xdg").string();
+    case Xdg::LoopingLink: return (world.Root() / "xdg-loop").string();
   }
   return std::nullopt;
 }
@@ -310,6 +312,11 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"EntryAFolderNotALink", Xdg::Absolute, Home::Absolute,
                    {{Place::Xdg, "com1", Target::NotALinkFolder}, {Place::Machine, "com1", Target::MachineAdapter}},
                    1, "entry not a link", ERROR_BAD_DEVICE},
+        // A user map that cannot be read may name a device: the machine's
+        // map must not decide in its place.
+        LookupCase{"UnreadableUserMapFolder", Xdg::LoopingLink, Home::Absolute,
+                   {{Place::Home, "com1", Target::UserAdapter}, {Place::Machine, "com1", Target::MachineAdapter}}, 1,
+                   "error ELOOP", ERROR_BAD_PATHNAME},
         LookupCase{"BrokenMachineMapNeverFallsBackToTtyS0", Xdg::Absolute, Home::Absolute,
                    {{Place::Machine, "com1", Target::Missing}}, 1, "error ENOENT", ERROR_FILE_NOT_FOUND},
         LookupCase{"NoMapAndNoTtyS2", Xdg::Absolute, Home::Absolute, {}, 3, "error ENOENT", ERROR_FILE_NOT_FOUND}),
