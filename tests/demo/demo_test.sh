@@ -13,6 +13,9 @@
 # and the demo must fail, saying why.
 #
 #   demo_test.sh BUILD_DIR
+#
+# Every run of the demo is bounded (timeout), so that a demo that waits
+# where it should have failed fails the test instead of hanging it.
 set -euo pipefail
 
 self=$(realpath "$0")
@@ -52,6 +55,8 @@ as_nobody() {
     for pid in "${started_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   }
   trap stop_all EXIT
+  trap 'exit 143' TERM
+  trap 'exit 130' INT
 
   # The user's own map names another device: the demo must leave it alone.
   # (Its keys never come, nor their end, which would stop it.)
@@ -88,7 +93,7 @@ as_nobody() {
 
   # -- A whole session, ended from the device's side with q.
   local started=${EPOCHREALTIME/./}
-  QM47_BUILD=$build "$root/scripts/demo" <"$work/keys" >"$work/demo.out" 2>&1 &
+  QM47_BUILD=$build timeout 60 "$root/scripts/demo" <"$work/keys" >"$work/demo.out" 2>&1 &
   local demo=$!
   started_pids+=("$demo")
   wait_for 30 grep -q "In the QM47f1 window" "$work/demo.out" ||
@@ -129,7 +134,7 @@ as_nobody() {
   echo "session ended with q: status 0, nothing left"
 
   # -- Ended from the window's side: buQuit.
-  QM47_BUILD=$build "$root/scripts/demo" <"$work/keys" >"$work/demo2.out" 2>&1 &
+  QM47_BUILD=$build timeout 60 "$root/scripts/demo" <"$work/keys" >"$work/demo2.out" 2>&1 &
   demo=$!
   started_pids+=("$demo")
   wait_for 30 grep -q "In the QM47f1 window" "$work/demo2.out" || fail "no second window: $(cat "$work/demo2.out")"
@@ -150,7 +155,7 @@ as_nobody() {
   broken() {
     local name=$1 expected=$2; shift 2
     local status=0
-    env "$@" "$root/scripts/demo" <"$work/keys" >"$work/$name.out" 2>&1 || status=$?
+    env "$@" timeout 60 "$root/scripts/demo" <"$work/keys" >"$work/$name.out" 2>&1 || status=$?
     [ "$status" -ne 0 ] || fail "$name: the demo succeeded"
     grep -q -- "$expected" "$work/$name.out" || fail "$name: the demo did not say '$expected': $(cat "$work/$name.out")"
     ! grep -q "In the QM47f1 window" "$work/$name.out" || fail "$name: instructions without a window"
@@ -175,13 +180,34 @@ as_nobody() {
   broken program-fails "the program ended (status [1-9][0-9]*) before its window came up" \
     QM47_BUILD="$build" DISPLAY=":$((display_number + 100))"
 
-  local no_window
+  # Another program's QM47f1 window on the display is not the demo's.
+  local no_window other
   no_window=$(fake_build no-window)
   rm "$no_window/qm47"
   printf '#!/bin/sh\necho $$ >"%s/no-window.pid"\nexec sleep 600\n' "$work" >"$no_window/qm47"
   chmod +x "$no_window/qm47"
+  XDG_CONFIG_HOME=$work/other-config "$build/qm47" >"$work/other.out" 2>&1 &
+  other=$!
+  started_pids+=("$other")
+  wait_for 20 xdotool search --all --onlyvisible --pid "$other" --name '^QM47f1$' >/dev/null || fail "no window of the other program"
   broken window-fails "the program showed no window within 2 s" QM47_BUILD="$no_window" QM47_DEMO_WINDOW_WAIT=2
   ! kill -0 "$(cat "$work/no-window.pid")" 2>/dev/null || fail "window-fails: the windowless program outlived the demo"
+  kill -TERM "$other"
+  wait "$other" || true
+
+  # The program dying once its window is up ends the demo, which says so.
+  QM47_BUILD=$build timeout 60 "$root/scripts/demo" <"$work/keys" >"$work/crash.out" 2>&1 &
+  demo=$!
+  started_pids+=("$demo")
+  wait_for 30 grep -q "In the QM47f1 window" "$work/crash.out" || fail "no window to crash: $(cat "$work/crash.out")"
+  program=$(xdotool getwindowpid "$(xdotool search --onlyvisible --name '^QM47f1$')")
+  kill -KILL "$program"
+  status=0
+  wait "$demo" || status=$?
+  [ "$status" -ne 0 ] || fail "the demo ended with status 0 after its program was killed"
+  grep -q "^demo: the program ended with status 137" "$work/crash.out" || fail "the demo did not say its program ended: $(cat "$work/crash.out")"
+  [ -z "$(ls -A "$TMPDIR")" ] || fail "left in TMPDIR after the crash: $(ls -A "$TMPDIR")"
+  echo "program killed: status $status, $(grep '^demo:' "$work/crash.out")"
 
   echo "all passed"
 }
@@ -215,14 +241,22 @@ work=$(mktemp -d /tmp/qm47-demo-test.XXXXXX)
 chown "$nobody:$nobody" "$work"
 namespace=
 cleanup() {
-  if [ -n "$namespace" ]; then kill -KILL "$namespace" 2>/dev/null || true; wait "$namespace" 2>/dev/null || true; fi
+  # The namespace's first process leads a process group of its own: whatever
+  # is left in that group once it has gone (a demo's child the demo failed to
+  # stop) goes with it.
+  if [ -n "$namespace" ]; then
+    kill -KILL -- "-$namespace" 2>/dev/null || true
+    wait "$namespace" 2>/dev/null || true
+  fi
   rm -rf -- "$work"
 }
 trap cleanup EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
 
 # A user namespace of the test's own, mapping the machine's users as they
 # are (so nobody inside is nobody outside), and a mount namespace it owns.
-unshare --user --mount --propagation private -- "$self" --in-namespace "$build" "$work" &
+setsid unshare --user --mount --propagation private -- "$self" --in-namespace "$build" "$work" &
 namespace=$!
 in_its_own_namespace() { [ "$(readlink "/proc/$namespace/ns/user")" != "$(readlink /proc/self/ns/user)" ]; }
 wait_for 10 in_its_own_namespace || fail "the namespace did not come up"
@@ -230,5 +264,4 @@ echo "0 0 65536" >"/proc/$namespace/uid_map"
 echo "0 0 65536" >"/proc/$namespace/gid_map"
 status=0
 wait "$namespace" || status=$?
-namespace=
 exit "$status"
