@@ -143,7 +143,9 @@ class TApplication : public TComponent {
   const AnsiString& Title() const { return title_; }
 
   // The platform's default title: the file name without folder and extension,
-  // every letter after the first in lower case ("QM47.exe" gives "Qm47").
+  // every letter after the first in lower case ("QM47.exe" gives "Qm47"), a
+  // letter as the platform has it: the ANSI code page's on Windows, Unicode's
+  // for a UTF-8 name on Linux ("QÄÖ47" gives "Qäö47" on both).
   static AnsiString TitleFromExecutable(const AnsiString& path);
 
   // The backend's own state for the application, defined in the backend.

@@ -1,7 +1,8 @@
 #include "forms.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "letter_case.h"
 
 void TForm::SetColor(TColor color) { color_ = color; }
 
@@ -50,10 +51,7 @@ AnsiString TApplication::TitleFromExecutable(const AnsiString& path) {
   AnsiString name = folderEnd == AnsiString::npos ? path : path.substr(folderEnd + 1);
   const auto extension = name.rfind('.');
   if (extension != AnsiString::npos && extension > 0) name.erase(extension);
-  for (std::size_t i = 1; i < name.size(); ++i) {
-    name[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
-  }
-  return name;
+  return qm47_vcl::LowerCaseAfterTheFirstCharacter(name);
 }
 
 TForm::TForm(TComponent* Owner) : TControl(Owner), native_(NewNative(*this)) {}

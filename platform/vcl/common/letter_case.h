@@ -1,0 +1,14 @@
+#pragma once
+// The platform's idea of a letter and its lower case, for the default title:
+// each platform's build has its own definition (letter_case_*.cpp).
+
+#include <system.h>
+
+namespace qm47_vcl {
+
+// `text` with every character after the first in lower case, the first
+// left as it is. On Windows the text is in the ANSI code page and its rules
+// apply; on Linux it is UTF-8 (as file names are) and Unicode's apply.
+AnsiString LowerCaseAfterTheFirstCharacter(const AnsiString& text);
+
+}  // namespace qm47_vcl

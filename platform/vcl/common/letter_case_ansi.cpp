@@ -1,0 +1,25 @@
+// The ANSI code page's letters, as the system's own string functions know them.
+
+#include "letter_case.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+namespace qm47_vcl {
+
+AnsiString LowerCaseAfterTheFirstCharacter(const AnsiString& text) {
+  AnsiString lowered = text;
+  if (lowered.empty()) return lowered;
+  // In a double-byte code page the first character may take two bytes.
+  char* rest = CharNextA(lowered.data());
+  const auto restLength = static_cast<DWORD>(lowered.size() - static_cast<std::size_t>(rest - lowered.data()));
+  if (restLength > 0) CharLowerBuffA(rest, restLength);
+  return lowered;
+}
+
+}  // namespace qm47_vcl

@@ -1,0 +1,16 @@
+#pragma once
+// The application's default title, derived from the executable's name: the
+// table's rows that hold everywhere are in title_test.cpp, those about the
+// platform's letters in title_letters_*.cpp, one of which each build takes.
+
+#include <gtest/gtest.h>
+
+struct TitleCase {
+  const char* name;
+  const char* path;
+  const char* title;
+};
+
+class TitleTest : public ::testing::TestWithParam<TitleCase> {};
+
+inline std::string TitleCaseName(const ::testing::TestParamInfo<TitleCase>& row) { return row.param.name; }
