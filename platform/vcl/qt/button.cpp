@@ -2,7 +2,7 @@
 // - TButton::Native, NewNative and its deleter
 // - the Native...Changed hooks: caption, bounds, enabled state
 // - TButton::Focused
-// - a press (mouse, Space) calls TButton::Click
+// - a press (mouse, Space, Return, Enter) calls TButton::Click
 
 #include <QPushButton>
 #include <QString>
@@ -13,9 +13,12 @@
 
 struct TButton::Native {
   explicit Native(TButton& button) : widget(NativeWidget(*button.Form())) {
-    // Tab reaches it and Space presses it, as on Windows.
+    // Tab reaches it; Space, Return and the keypad's Enter press it while it
+    // has the focus, as a focused button does on Windows, and it shows as
+    // the default button meanwhile. The arrow keys move the focus on to the
+    // next enabled button in tab order, which QPushButton does by itself.
     widget.setFocusPolicy(Qt::StrongFocus);
-    widget.setAutoDefault(false);
+    widget.setAutoDefault(true);
     QObject::connect(&widget, &QPushButton::clicked, [&button] { button.Click(); });
     widget.show();
   }

@@ -1,6 +1,7 @@
 // A form over a top-level QWidget:
 // - TForm::Native, NewNative and its deleter
-// - the Native...Changed hooks: caption, bounds, enabled state, font, tab order
+// - the Native...Changed hooks: caption, bounds (placed on the screen the
+//   window opens on), enabled state, font, tab order
 // - TForm::Visible and TForm::Show
 // - the close box, which calls TForm::Close
 // - the first focus, on the first button in tab order that can take it
@@ -18,6 +19,7 @@
 #include <forms.h>
 
 #include "native_widgets.h"
+#include "screen_placement.h"
 
 namespace {
 
@@ -27,7 +29,9 @@ namespace {
 // put where that window would have it: the buttons fit as designed, and
 // under a display with no window manager (where the X window is the client
 // area) 196,578 308 x 210 shows as 200,601 300 x 183. Qt's logical pixels
-// are 96-dpi pixels, scaled to the screen by Qt itself.
+// are 96-dpi pixels, scaled to the screen by Qt itself. That outer window,
+// frame included, is what must fit on the screen: the frame a window
+// manager draws is known only once the window is up, and is about this size.
 constexpr int kBorder = 4;
 constexpr int kCaption = 19;
 
@@ -92,7 +96,7 @@ void TForm::NativeCaptionChanged() {
 }
 
 void TForm::NativeBoundsChanged() {
-  const TRect& outer = BoundsRect();
+  const TRect outer = PlacedOnItsScreen(BoundsRect());
   native_->window.setGeometry(outer.Left + kBorder, outer.Top + kBorder + kCaption,
                               outer.Width - 2 * kBorder, outer.Height - 2 * kBorder - kCaption);
 }

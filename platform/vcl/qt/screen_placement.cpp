@@ -1,0 +1,28 @@
+// The screens as Qt has them: each one's geometry, and its available
+// geometry (the work area, less the desktop's panels as the window manager
+// announces them).
+
+#include "screen_placement.h"
+
+#include <QGuiApplication>
+#include <QRect>
+#include <QScreen>
+
+#include <vector>
+
+#include "placement.h"
+
+namespace {
+
+TRect FromQRect(const QRect& rect) { return TRect{rect.x(), rect.y(), rect.width(), rect.height()}; }
+
+}  // namespace
+
+TRect PlacedOnItsScreen(const TRect& outer) {
+  std::vector<qm47_vcl::TScreenArea> screens;
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    screens.push_back({FromQRect(screen->geometry()), FromQRect(screen->availableGeometry())});
+  }
+  if (screens.empty()) return outer;  // nothing to fit into yet: as designed
+  return qm47_vcl::PlacedWithin(outer, screens[qm47_vcl::ScreenOfWindow(outer, screens)].WorkArea);
+}

@@ -1,0 +1,8 @@
+#pragma once
+// Where a form's window goes on the screens Qt knows (placement.h's rule).
+
+#include <system.h>
+
+// The outer rectangle, in Qt's logical pixels, moved the least distance that
+// puts it wholly in the work area of the screen it opens on.
+TRect PlacedOnItsScreen(const TRect& outer);

@@ -1,0 +1,97 @@
+// The keys that work the buttons: Return and the keypad's Enter click the
+// focused button, as Space does; the arrow keys move the focus to the
+// previous or next button in tab order, over the disabled ones.
+
+#include <QApplication>
+
+#include <vector>
+
+#include "qt_form_fixture.h"
+
+namespace {
+
+QString focusedName() {
+  return QApplication::focusWidget() == nullptr ? QString() : QApplication::focusWidget()->objectName();
+}
+
+struct ClickKeyCase {
+  const char* name;
+  Qt::Key key;
+  Qt::KeyboardModifiers modifiers;
+};
+
+class ClickKeyTest : public QtFormTest, public ::testing::WithParamInterface<ClickKeyCase> {
+ protected:
+  // Every button records its clicks instead of doing its work.
+  void recordClicks() {
+    for (TButton* each : form->TabOrderList()) {
+      each->OnClick = [this](TObject* Sender) { clicked.push_back(static_cast<TButton*>(Sender)->Name()); };
+    }
+  }
+  std::vector<AnsiString> clicked;
+};
+
+// At start the focus is on Quit; then it is put on Open.
+TEST_P(ClickKeyTest, ClicksTheFocusedButtonAndNoOther) {
+  recordClicks();
+  runUntilTerminated([&] {
+    pressKey(QApplication::focusWidget(), GetParam().key, GetParam().modifiers);
+    button("buOpenConnection")->setFocus(Qt::TabFocusReason);
+    pressKey(QApplication::focusWidget(), GetParam().key, GetParam().modifiers);
+    Application.Terminate();
+  });
+  EXPECT_EQ(clicked, (std::vector<AnsiString>{"buQuit", "buOpenConnection"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ClickKeyTest,
+                         ::testing::Values(ClickKeyCase{"Return", Qt::Key_Return, Qt::NoModifier},
+                                           ClickKeyCase{"KeypadEnter", Qt::Key_Enter, Qt::KeypadModifier},
+                                           ClickKeyCase{"Space", Qt::Key_Space, Qt::NoModifier}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// What the program itself does with it: Return at start is Quit.
+using ReturnKeyTest = QtFormTest;
+
+TEST_F(ReturnKeyTest, AtStartEndsTheLoop) {
+  runUntilTerminated([] { pressKey(QApplication::focusWidget(), Qt::Key_Return); });
+  EXPECT_TRUE(Application.Terminated());
+}
+
+struct ArrowCase {
+  const char* name;
+  bool connected;
+  const char* from;
+  Qt::Key key;
+  const char* to;
+};
+
+class ArrowKeyTest : public QtFormTest, public ::testing::WithParamInterface<ArrowCase> {};
+
+TEST_P(ArrowKeyTest, MovesTheFocusToTheNearestEnabledButtonInTabOrder) {
+  if (GetParam().connected) button("buOpenConnection")->click();
+  QString focused;
+  runUntilTerminated([&] {
+    button(GetParam().from)->setFocus(Qt::TabFocusReason);
+    pressKey(QApplication::focusWidget(), GetParam().key);
+    focused = focusedName();
+    Application.Terminate();
+  });
+  EXPECT_EQ(focused, GetParam().to);
+}
+
+// Tab order: buSendX, buSendY, buCloseConnection, buQuit, buOpenConnection.
+// Not connected only buQuit and buOpenConnection are enabled; connected all
+// but buOpenConnection.
+INSTANTIATE_TEST_SUITE_P(
+    Arrows, ArrowKeyTest,
+    ::testing::Values(ArrowCase{"UpGoesBackOverThreeDisabledAndWraps", false, "buQuit", Qt::Key_Up, "buOpenConnection"},
+                      ArrowCase{"LeftGoesBackToo", false, "buQuit", Qt::Key_Left, "buOpenConnection"},
+                      ArrowCase{"DownGoesOn", false, "buQuit", Qt::Key_Down, "buOpenConnection"},
+                      ArrowCase{"DownWrapsOverThreeDisabled", false, "buOpenConnection", Qt::Key_Down, "buQuit"},
+                      ArrowCase{"ConnectedUpWrapsBackOverOpen", true, "buSendX", Qt::Key_Up, "buQuit"},
+                      ArrowCase{"ConnectedLeftGoesBack", true, "buCloseConnection", Qt::Key_Left, "buSendY"},
+                      ArrowCase{"ConnectedRightGoesOn", true, "buSendX", Qt::Key_Right, "buSendY"},
+                      ArrowCase{"ConnectedDownWrapsOverOpen", true, "buQuit", Qt::Key_Down, "buSendX"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+}  // namespace
