@@ -1,6 +1,6 @@
 #pragma once
 // The platform's idea of a letter and its lower case, for the default title:
-// each platform's build has its own definition (letter_case_*.cpp).
+// each platform's build has its own definition (win32/ and posix/).
 
 #include <system.h>
 
