@@ -1,6 +1,7 @@
 // The application object over QApplication:
 // - TApplication::Native and its deleter
-// - TApplication::Initialize: the QApplication, the title, a clean exit without a display
+// - TApplication::Initialize: the QApplication, the title, the program's icon,
+//   a clean exit without a display
 // - TApplication::Run and TApplication::Terminate; the signals that end a
 //   session end the loop as Terminate does (session_end.cpp)
 // - the teardown at exit, windows first, while Qt is still whole; none when
@@ -20,6 +21,7 @@
 
 #include <forms.h>
 
+#include "program_icon.h"
 #include "session_end.h"
 
 struct TApplication::Native {
@@ -110,6 +112,7 @@ void TApplication::Initialize() {
 
   // Closing a window is the form's decision (TForm::Close), not Qt's.
   QApplication::setQuitOnLastWindowClosed(false);
+  ShowTheProgramsIconOnItsWindows();
   Native::DestroyWindowsAtExit();
   session_end::WatchForEndingSignals();
 }

@@ -5,7 +5,10 @@
 // - TForm::Visible and TForm::Show
 // - the close box, which calls TForm::Close
 // - the first focus, on the first button in tab order that can take it
+// - what screen readers are told the window is: a frame
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QFont>
@@ -38,6 +41,11 @@ constexpr int kCaption = 19;
 class FormWindow : public QWidget {
  public:
   explicit FormWindow(TForm& form) : form_(form) {
+    static const bool describedToScreenReaders = [] {
+      QAccessible::installFactory(AccessibleFormWindow);
+      return true;
+    }();
+    static_cast<void>(describedToScreenReaders);
     // clBtnFace: the colour of a button's face on this desktop.
     setAutoFillBackground(true);
     QPalette colours = palette();
@@ -71,6 +79,14 @@ class FormWindow : public QWidget {
         return;
       }
     }
+  }
+
+  // Qt describes a plain top-level widget as a part of a window (a filler,
+  // to AT-SPI); a form is a window of its own, which AT-SPI calls a frame,
+  // named by its caption.
+  static QAccessibleInterface* AccessibleFormWindow(const QString& /*className*/, QObject* object) {
+    auto* window = dynamic_cast<FormWindow*>(object);
+    return window == nullptr ? nullptr : new QAccessibleWidget(window, QAccessible::Window);
   }
 
   TForm& form_;
