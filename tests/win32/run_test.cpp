@@ -2,6 +2,7 @@
 // the dialog keys it hands to the form. Terminate cannot be undone, so each
 // case runs in a process of its own (see CMakeLists.txt).
 
+#include <string>
 #include <vector>
 
 #include "native_window.h"
@@ -45,6 +46,101 @@ TEST_F(RunTest, TabAndSpaceWorkTheButtons) {
   ASSERT_EQ(presses.size(), 1U);
   EXPECT_EQ(presses[0].sender, target);
   EXPECT_TRUE(presses[0].focused) << "Tab did not move the focus to buOpenConnection";
+}
+
+// Key messages as the keyboard posts them to the focused control: the scan
+// code in bits 16-23, bit 24 for the extended keys (the keypad's Enter, the
+// arrows of the arrow block), bits 30 and 31 on release.
+struct Key {
+  WPARAM code;
+  LPARAM scan;
+  bool extended;
+};
+constexpr Key Return{VK_RETURN, 0x1C, false};
+constexpr Key KeypadEnter{VK_RETURN, 0x1C, true};
+constexpr Key Up{VK_UP, 0x48, true};
+constexpr Key Down{VK_DOWN, 0x50, true};
+constexpr Key Left{VK_LEFT, 0x4B, true};
+constexpr Key Right{VK_RIGHT, 0x4D, true};
+
+void PostKey(HWND control, const Key& key) {
+  const LPARAM lParam = 1 | (key.scan << 16) | (key.extended ? 0x01000000 : 0);
+  PostMessageA(control, WM_KEYDOWN, key.code, lParam);
+  PostMessageA(control, WM_KEYUP, key.code, lParam | static_cast<LPARAM>(0xC0000000));
+}
+
+// Every button records its clicks, and whether it had the focus, instead of
+// doing its work.
+class KeyRunTest : public RunTest {
+ protected:
+  void SetUp() override {
+    RunTest::SetUp();
+    for (TButton* each : form->TabOrderList()) {
+      each->OnClick = [this](TObject* Sender) {
+        auto* clickedButton = static_cast<TButton*>(Sender);
+        clicks.push_back(clickedButton->Name() + (clickedButton->Focused() ? "" : " (not focused)"));
+      };
+    }
+  }
+  std::vector<std::string> clicks;
+};
+
+// At start the focus is on buQuit; Tab takes it to buOpenConnection.
+TEST_F(KeyRunTest, ReturnAndTheKeypadsEnterClickTheFocusedButton) {
+  PostKey(button("buQuit"), Return);
+  PostMessageA(button("buQuit"), WM_KEYDOWN, VK_TAB, 0x000F0001);
+  PostMessageA(button("buQuit"), WM_KEYUP, VK_TAB, static_cast<LPARAM>(0xC00F0001));
+  PostKey(button("buOpenConnection"), KeypadEnter);
+  PostKey(button("buOpenConnection"), Return);
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  Application.Run();
+  EXPECT_EQ(clicks, (std::vector<std::string>{"buQuit", "buOpenConnection", "buOpenConnection"}));
+}
+
+// Each arrow, then Return, which clicks wherever the focus went. Tab order:
+// buSendX, buSendY, buCloseConnection, buQuit, buOpenConnection; at start
+// only buQuit and buOpenConnection are enabled.
+TEST_F(KeyRunTest, ArrowKeysMoveTheFocusOverTheDisabledButtons) {
+  PostKey(button("buQuit"), Up);  // back over three disabled ones, round the end
+  PostKey(button("buOpenConnection"), Return);
+  PostKey(button("buOpenConnection"), Down);  // on over the same three
+  PostKey(button("buQuit"), Return);
+  PostKey(button("buQuit"), Left);
+  PostKey(button("buOpenConnection"), Right);
+  PostKey(button("buQuit"), Return);
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  Application.Run();
+  EXPECT_EQ(clicks, (std::vector<std::string>{"buOpenConnection", "buQuit", "buQuit"}));
+}
+
+TEST_F(KeyRunTest, ArrowKeysGoBothWaysWhenConnected) {
+  form->buSendX->SetEnabled(true);
+  form->buSendY->SetEnabled(true);
+  form->buCloseConnection->SetEnabled(true);
+  form->buOpenConnection->SetEnabled(false);
+  // The first focus goes to buSendX, the first enabled button.
+  PostKey(button("buSendX"), Up);  // back round the end, over buOpenConnection
+  PostKey(button("buQuit"), Return);
+  PostKey(button("buQuit"), Down);  // on round the end, over it again
+  PostKey(button("buSendX"), Return);
+  PostKey(button("buSendX"), Right);
+  PostKey(button("buSendY"), Return);
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  Application.Run();
+  EXPECT_EQ(clicks, (std::vector<std::string>{"buQuit", "buSendX", "buSendY"}));
+}
+
+// As in a dialog, the button Return would press is drawn as the default one.
+TEST_F(KeyRunTest, TheFocusedButtonIsDrawnAsTheDefaultButton) {
+  PostKey(button("buQuit"), Down);
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  Application.Run();
+  auto type = [this](const char* name) {
+    return static_cast<DWORD>(GetWindowLongA(button(name), GWL_STYLE)) & BS_TYPEMASK;
+  };
+  EXPECT_TRUE(form->buOpenConnection->Focused());
+  EXPECT_EQ(type("buOpenConnection"), static_cast<DWORD>(BS_DEFPUSHBUTTON));
+  EXPECT_EQ(type("buQuit"), static_cast<DWORD>(BS_PUSHBUTTON)) << "no longer focused";
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Implements: TApplication::Initialize (the common controls, the title), Run,
-// Terminate and the application's native state. The loop hands each message
-// to IsDialogMessage for the form it belongs to, which gives the buttons Tab,
-// Shift+Tab, Space and Enter.
+// Terminate and the application's native state. The loop hands each key to
+// the form's own dialog keys (Return, Enter, the arrows), then to
+// IsDialogMessage for the form it belongs to, which gives the buttons Tab,
+// Shift+Tab and Space.
 
 #include <array>
 
@@ -32,9 +33,14 @@ void TApplication::Run() {
   MSG message;
   while (GetMessageA(&message, nullptr, 0, 0) > 0) {
     HWND top = message.hwnd != nullptr ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
-    if (qm47_win32::FormOfWindow(top) != nullptr && IsDialogMessageA(top, &message)) continue;
+    if (qm47_win32::FormOfWindow(top) != nullptr &&
+        (qm47_win32::HandleDialogKey(message) || IsDialogMessageA(top, &message))) {
+      qm47_win32::ShowFocusedButtonAsDefault();
+      continue;
+    }
     TranslateMessage(&message);
     DispatchMessageA(&message);
+    qm47_win32::ShowFocusedButtonAsDefault();
   }
 }
 

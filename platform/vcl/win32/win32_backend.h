@@ -31,6 +31,17 @@ TButton* ButtonOfWindow(HWND window);
 // Moves the button's window to its bounds at its form's resolution.
 void PlaceButton(const TButton& button);
 
+// win32_dialog_keys.cpp
+// Answers Return, Enter and the arrow keys for a form's focused button; true
+// when the message needs no further handling.
+bool HandleDialogKey(const MSG& message);
+// Draws the focused button of a form as its default button, the others not.
+void ShowFocusedButtonAsDefault();
+
+// win32_placement.cpp: the outer rectangle moved the least distance that
+// puts it wholly in the work area of the monitor it opens on.
+RECT PlacedOnItsMonitor(const RECT& outer);
+
 // win32_scaling.cpp
 int SystemPixelsPerInch();
 // The resolution of the monitor the window is on, where the system tells it.

@@ -79,11 +79,17 @@ void TakeResolution(const TForm& form, TForm::Native& native, int pixelsPerInch)
   for (TButton* button : form.TabOrderList()) qm47_win32::PlaceButton(*button);
 }
 
+// The designed place, at the form's resolution, where the whole window fits
+// in the work area of its monitor; else the nearest place where it does
+// (win32_placement.cpp).
 void PlaceWindow(const TForm& form, const TForm::Native& native) {
   const TRect& bounds = form.BoundsRect();
-  SetWindowPos(native.window, nullptr, qm47_win32::ScaleForForm(form, bounds.Left),
-               qm47_win32::ScaleForForm(form, bounds.Top), qm47_win32::ScaleForForm(form, bounds.Width),
-               qm47_win32::ScaleForForm(form, bounds.Height), SWP_NOZORDER | SWP_NOACTIVATE);
+  const int left = qm47_win32::ScaleForForm(form, bounds.Left);
+  const int top = qm47_win32::ScaleForForm(form, bounds.Top);
+  const RECT outer = qm47_win32::PlacedOnItsMonitor(RECT{left, top, left + qm47_win32::ScaleForForm(form, bounds.Width),
+                                                         top + qm47_win32::ScaleForForm(form, bounds.Height)});
+  SetWindowPos(native.window, nullptr, outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 LRESULT CALLBACK FormWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -1,0 +1,74 @@
+// Implements: the keys a form answers before its focused button sees them,
+// as the class library's forms do. Return and the keypad's Enter click the
+// focused button; the arrow keys move the focus to the previous (Left, Up)
+// or next (Right, Down) button in tab order that can take it, round the end.
+// Tab, Shift+Tab and Space stay with IsDialogMessage and the BUTTON control.
+// The focused button is drawn as the default button, as in a dialog, so
+// that the user sees which one Return presses.
+
+#include <vector>
+
+#include "win32_backend.h"
+
+namespace {
+
+bool CanTakeFocus(const TButton& button) {
+  HWND control = qm47_win32::ButtonWindow(button);
+  return IsWindowEnabled(control) != FALSE && IsWindowVisible(control) != FALSE;
+}
+
+bool Held(int virtualKey) { return (GetKeyState(virtualKey) & 0x8000) != 0; }
+
+// The button next to `from` in tab order, forward or back, that can take the
+// focus; `from` itself when no other can.
+TButton& Neighbour(TButton& from, bool forward) {
+  const std::vector<TButton*> ordered = from.Form()->TabOrderList();
+  const std::size_t count = ordered.size();
+  std::size_t at = 0;
+  while (at < count && ordered[at] != &from) ++at;
+  for (std::size_t step = 1; step < count; ++step) {
+    TButton* candidate = ordered[(forward ? at + step : at + count - step) % count];
+    if (CanTakeFocus(*candidate)) return *candidate;
+  }
+  return from;
+}
+
+}  // namespace
+
+namespace qm47_win32 {
+
+bool HandleDialogKey(const MSG& message) {
+  if (message.message != WM_KEYDOWN) return false;  // with Alt held they come as WM_SYSKEYDOWN
+  TButton* button = ButtonOfWindow(message.hwnd);
+  if (button == nullptr) return false;
+  switch (message.wParam) {
+    case VK_RETURN:  // the keypad's Enter too: the same key code, marked extended
+      if (Held(VK_SHIFT) || Held(VK_CONTROL)) return false;
+      button->Click();
+      return true;
+    case VK_LEFT:
+    case VK_UP:
+      SetFocus(ButtonWindow(Neighbour(*button, false)));
+      return true;
+    case VK_RIGHT:
+    case VK_DOWN:
+      SetFocus(ButtonWindow(Neighbour(*button, true)));
+      return true;
+    default:
+      return false;
+  }
+}
+
+void ShowFocusedButtonAsDefault() {
+  HWND focus = GetFocus();
+  const TForm* form = FormOfWindow(focus != nullptr ? GetAncestor(focus, GA_ROOT) : nullptr);
+  if (form == nullptr) return;  // the focus is elsewhere: each form keeps its look
+  for (TButton* button : form->TabOrderList()) {
+    HWND control = ButtonWindow(*button);
+    const auto style = static_cast<DWORD>(GetWindowLongA(control, GWL_STYLE)) & BS_TYPEMASK;
+    const DWORD wanted = control == focus ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+    if (style != wanted) SendMessageA(control, BM_SETSTYLE, wanted, TRUE);
+  }
+}
+
+}  // namespace qm47_win32
