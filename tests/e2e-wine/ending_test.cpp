@@ -1,5 +1,6 @@
 // Quit and the close box end QM47.exe at once, with or without an open port,
-// and at start the keyboard focus is on Quit.
+// and at start the keyboard focus is on Quit: Space, Return and the keypad's
+// Enter press it.
 
 #include <gtest/gtest.h>
 
@@ -40,12 +41,16 @@ void closeBox(Qm47WineSession& session) { session.screen().requestClose(session.
 // The window becomes active with the focus on the first button in tab order
 // that takes it: buQuit, as the others before it are disabled.
 void spaceAtStart(Qm47WineSession& session) { session.screen().pressKey(session.mainWindow(), "space"); }
+void returnAtStart(Qm47WineSession& session) { session.screen().pressKey(session.mainWindow(), "Return"); }
+void keypadEnterAtStart(Qm47WineSession& session) { session.screen().pressKey(session.mainWindow(), "KP_Enter"); }
 
 INSTANTIATE_TEST_SUITE_P(Endings, WineEnding,
                          testing::Values(Ending{"Quit", false, clickQuit}, Ending{"CloseBox", false, closeBox},
                                          Ending{"QuitWhileConnected", true, clickQuit},
                                          Ending{"CloseBoxWhileConnected", true, closeBox},
-                                         Ending{"SpaceAtStart", false, spaceAtStart}),
+                                         Ending{"SpaceAtStart", false, spaceAtStart},
+                                         Ending{"ReturnAtStart", false, returnAtStart},
+                                         Ending{"KeypadEnterAtStart", false, keypadEnterAtStart}),
                          [](const testing::TestParamInfo<Ending>& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -46,7 +46,8 @@ std::vector<std::string> underWine(Com1 com1, const std::string& device, const s
   return full;
 }
 
-Qm47WineSession::Qm47WineSession(Com1 com1) : com1_(com1), screen_(xvfb_.display()) {
+Qm47WineSession::Qm47WineSession(Com1 com1, ScreenSize screen)
+    : com1_(com1), xvfb_(screen), screen_(xvfb_.display()) {
   if (com1 == Com1::Device) device_.emplace();
   program_ = std::make_unique<Process>(underWine(com1, device_ ? device_->slavePath() : "", {QM47_WIN32_EXE}),
                                        onDisplay(xvfb_.display()));
@@ -70,19 +71,39 @@ std::optional<XWindow> Qm47WineSession::messageBox(std::chrono::milliseconds tim
   return screen_.findWindow(kWineMessageBoxTitle, timeout);
 }
 
-std::vector<Control> Qm47WineSession::controlsOf(std::string_view title) {
+std::vector<std::string> Qm47WineSession::windowText(const std::vector<std::string>& arguments) {
+  std::vector<std::string> command{QM47_WINDOW_TEXT_EXE};
+  command.insert(command.end(), arguments.begin(), arguments.end());
   // The same COM1 as the program's, or wine-run would wait to remap it.
-  Process tool(underWine(com1_, device_ ? device_->slavePath() : "", {QM47_WINDOW_TEXT_EXE, std::string(title)}),
+  Process tool(underWine(com1_, device_ ? device_->slavePath() : "", command),
                onDisplay(xvfb_.display(), /*captureErrorOutput=*/true));
   const auto exitCode = tool.waitFor(kWineExitTimeout);
   if (!exitCode) throw std::runtime_error("window-text did not finish");
-  std::vector<Control> controls;
-  std::istringstream lines(tool.errorOutput());
-  for (std::string line; std::getline(lines, line);) {
+  std::vector<std::string> lines;
+  std::istringstream output(tool.errorOutput());
+  for (std::string line; std::getline(output, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();  // Wine's console ends lines with CR LF
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<Control> Qm47WineSession::controlsOf(std::string_view title) {
+  std::vector<Control> controls;
+  for (const std::string& line : windowText({std::string(title)})) {
     if (auto control = parseControl(line)) controls.push_back(*control);
   }
   return controls;
+}
+
+std::optional<WindowGeometry> Qm47WineSession::outerRectangleOf(std::string_view title) {
+  for (const std::string& line : windowText({"--outer", std::string(title)})) {
+    WindowGeometry outer{};
+    char comma = 0;
+    std::istringstream place(line);
+    if (place >> outer.x >> comma >> outer.y >> comma >> outer.width >> comma >> outer.height) return outer;
+  }
+  return std::nullopt;  // Wine's own chatter only: no such window
 }
 
 }  // namespace qm47::e2e

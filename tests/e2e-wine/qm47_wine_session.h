@@ -46,7 +46,7 @@ std::vector<std::string> underWine(Com1 com1, const std::string& device, const s
 class Qm47WineSession {
  public:
   // Starts the X server and the program; the main window is shown on return.
-  explicit Qm47WineSession(Com1 com1 = Com1::Device);
+  explicit Qm47WineSession(Com1 com1 = Com1::Device, ScreenSize screen = kDefaultScreen);
 
   XSession& screen() { return screen_; }
   Process& program() { return *program_; }
@@ -61,8 +61,13 @@ class Qm47WineSession {
   // The controls of the shown top-level window captioned `title`; empty
   // when there is none.
   std::vector<Control> controlsOf(std::string_view title);
+  // That window's outer rectangle, frame included, as Windows has it.
+  std::optional<WindowGeometry> outerRectangleOf(std::string_view title);
 
  private:
+  // window-text.exe's lines on stderr (`arguments` before the title).
+  std::vector<std::string> windowText(const std::vector<std::string>& arguments);
+
   Com1 com1_;
   Xvfb xvfb_;
   XSession screen_;

@@ -3,6 +3,9 @@
 // "class<TAB>visible<TAB>icon<TAB>left,top,width,height<TAB>text": visible
 // and icon are 0 or 1, the place is in the window's client pixels, which
 // under an X server without a window manager are the X window's pixels.
+// window-text --outer TITLE prints instead the window's own outer rectangle,
+// frame included, in screen pixels: "left,top,width,height" (X shows only
+// its client area).
 // Exits 1 when no such window is shown, 2 on a wrong call.
 //
 // X shows only a window's caption; what a message box says and which
@@ -11,6 +14,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -32,12 +36,19 @@ BOOL CALLBACK printControl(HWND control, LPARAM windowParameter) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: window-text TITLE\n");
+  const bool outer = argc == 3 && std::strcmp(argv[1], "--outer") == 0;
+  if (argc != 2 && !outer) {
+    std::fprintf(stderr, "usage: window-text [--outer] TITLE\n");
     return 2;
   }
-  const HWND window = FindWindowA(nullptr, argv[1]);
+  const HWND window = FindWindowA(nullptr, argv[argc - 1]);
   if (window == nullptr || !IsWindowVisible(window)) return 1;
+  if (outer) {
+    RECT place{};
+    GetWindowRect(window, &place);
+    std::fprintf(stderr, "%ld,%ld,%ld,%ld\n", place.left, place.top, place.right - place.left, place.bottom - place.top);
+    return 0;
+  }
   EnumChildWindows(window, printControl, reinterpret_cast<LPARAM>(window));
   return 0;
 }

@@ -18,9 +18,12 @@ namespace qm47::e2e {
 namespace {
 
 // The X server the test made, whatever the test itself was started with.
-ProcessOptions programEnvironment(const std::string& display) {
+ProcessOptions programEnvironment(const std::string& display, const SessionOptions& session) {
   ProcessOptions options;
-  options.environment = {{"DISPLAY", display}, {"QT_QPA_PLATFORM", "xcb"}, {"WAYLAND_DISPLAY", std::nullopt}};
+  options.environment = session.environment;
+  options.environment.insert_or_assign("DISPLAY", display);
+  options.environment.insert_or_assign("QT_QPA_PLATFORM", "xcb");
+  options.environment.insert_or_assign("WAYLAND_DISPLAY", std::nullopt);
   return options;
 }
 
@@ -53,11 +56,13 @@ std::unique_ptr<Process> startNamespaceKeeper(const std::string& device) {
 
 }  // namespace
 
-Qm47Session::Qm47Session(device::Pty::Slave slave)
-    : screen_(std::make_unique<XSession>(xvfb_.display())), device_(slave) {
+Qm47Session::Qm47Session(device::Pty::Slave slave) : Qm47Session(SessionOptions{slave, kDefaultScreen, {}}) {}
+
+Qm47Session::Qm47Session(const SessionOptions& options)
+    : xvfb_(options.screen), screen_(std::make_unique<XSession>(xvfb_.display())), device_(options.slave) {
   namespaceKeeper_ = startNamespaceKeeper(device_.slavePath());
   program_ = std::make_unique<Process>(inPrivatePortOf(namespaceKeeper_->pid(), {QM47_PROGRAM}),
-                                       programEnvironment(xvfb_.display()));
+                                       programEnvironment(xvfb_.display(), options));
   const auto window = screen_->findWindow(kMainWindowTitle, kWindowTimeout);
   if (!window) throw std::runtime_error("the main window did not appear");
   mainWindow_ = *window;

@@ -3,7 +3,9 @@
 // COM1 a pty whose other end the test holds, in a private mount namespace.
 
 #include <chrono>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,10 +37,18 @@ inline constexpr auto kExitTimeout = std::chrono::seconds(5);
 // Long enough that a byte still on its way would have come.
 inline constexpr auto kQuietPeriod = std::chrono::milliseconds(500);
 
+struct SessionOptions {
+  device::Pty::Slave slave = device::Pty::Slave::Usable;
+  ScreenSize screen = kDefaultScreen;
+  // Changes to the program's environment: a value sets, nullopt removes.
+  std::map<std::string, std::optional<std::string>> environment;
+};
+
 class Qm47Session {
  public:
   // Starts the server and the program; the main window is shown on return.
   explicit Qm47Session(device::Pty::Slave slave = device::Pty::Slave::Usable);
+  explicit Qm47Session(const SessionOptions& options);
 
   XSession& screen() { return *screen_; }
   device::Pty& device() { return device_; }

@@ -100,6 +100,49 @@ std::optional<WindowGeometry> XSession::geometry(XWindow window) {
   return WindowGeometry{onScreenX, onScreenY, static_cast<int>(width), static_cast<int>(height)};
 }
 
+WindowGeometry XSession::screenGeometry() {
+  const int screen = DefaultScreen(display_);
+  return WindowGeometry{0, 0, DisplayWidth(display_, screen), DisplayHeight(display_, screen)};
+}
+
+std::vector<IconImage> XSession::icons(XWindow window) {
+  const Atom netWmIcon = XInternAtom(display_, "_NET_WM_ICON", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<IconImage> found;
+  if (XGetWindowProperty(display_, window, netWmIcon, 0, 1L << 24, False, XA_CARDINAL, &type, &format, &count, &after,
+                         &data) != Success || data == nullptr) {
+    return found;
+  }
+  // Format 32 arrives as longs, whatever their size: width, height, then
+  // width * height pixels, picture after picture.
+  const auto* values = reinterpret_cast<const unsigned long*>(data);
+  for (unsigned long at = 0; format == 32 && at + 2 <= count;) {
+    IconImage image;
+    image.width = static_cast<int>(values[at]);
+    image.height = static_cast<int>(values[at + 1]);
+    const unsigned long size = values[at] * values[at + 1];
+    at += 2;
+    if (size > count - at) break;  // a truncated picture is no picture
+    for (unsigned long i = 0; i < size; ++i) image.pixels.push_back(static_cast<std::uint32_t>(values[at + i]));
+    at += size;
+    found.push_back(std::move(image));
+  }
+  XFree(data);
+  return found;
+}
+
+std::optional<WindowClass> XSession::windowClass(XWindow window) {
+  XClassHint hint{};
+  if (XGetClassHint(display_, window, &hint) == 0) return std::nullopt;
+  WindowClass result{hint.res_name != nullptr ? hint.res_name : "", hint.res_class != nullptr ? hint.res_class : ""};
+  if (hint.res_name != nullptr) XFree(hint.res_name);
+  if (hint.res_class != nullptr) XFree(hint.res_class);
+  return result;
+}
+
 void XSession::click(XWindow window, int x, int y) {
   const auto place = geometry(window);
   if (!place) throw std::runtime_error("click: the window is gone");

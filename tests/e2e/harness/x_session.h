@@ -4,6 +4,7 @@
 // Xlib stays inside x_session.cpp, so its macros never meet a test's code.
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,18 @@ using XWindow = unsigned long;
 struct WindowGeometry {
   int x, y;  // of the X window's top-left corner on the screen
   int width, height;
+};
+
+// One picture of a window's icon as the window manager reads it
+// (_NET_WM_ICON): rows top to bottom, each pixel 0xAARRGGBB.
+struct IconImage {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;
+};
+
+// WM_CLASS: the instance name and the class name.
+struct WindowClass {
+  std::string instance, className;
 };
 
 class XSession {
@@ -36,6 +49,11 @@ class XSession {
 
   // Empty once the window is gone.
   std::optional<WindowGeometry> geometry(XWindow window);
+  // The screen's size in pixels.
+  WindowGeometry screenGeometry();
+  // Every picture of the window's icon; empty when it has none.
+  std::vector<IconImage> icons(XWindow window);
+  std::optional<WindowClass> windowClass(XWindow window);
 
   // A left click at (x, y) relative to the window's top-left corner.
   void click(XWindow window, int x, int y);

@@ -35,7 +35,7 @@ std::string readDisplayNumber(int fd, Process& server) {
 
 }  // namespace
 
-Xvfb::Xvfb() {
+Xvfb::Xvfb(ScreenSize screen) {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
   const device::UniqueFd readEnd(ends[0]);
@@ -46,7 +46,8 @@ Xvfb::Xvfb() {
   options.captureErrorOutput = true;  // its start-up chatter, shown only if it fails
   server_ = std::make_unique<Process>(
       std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(kDisplayFdInChild), "-screen", "0",
-                               "1280x1024x24", "-nolisten", "tcp"},
+                               std::to_string(screen.width) + "x" + std::to_string(screen.height) + "x24",
+                               "-nolisten", "tcp"},
       options);
   writeEnd.reset();  // so a server that dies shows as end of file
   display_ = ":" + readDisplayNumber(readEnd.get(), *server_);

@@ -1,6 +1,7 @@
 #pragma once
 // A private X server for one test: Xvfb on a display number nobody else
-// uses, ready when the constructor returns, stopped when it goes.
+// uses, with one screen of the given size and no window manager, ready when
+// the constructor returns, stopped when it goes.
 
 #include <memory>
 #include <string>
@@ -9,10 +10,15 @@
 
 namespace qm47::e2e {
 
+struct ScreenSize {
+  int width, height;
+};
+inline constexpr ScreenSize kDefaultScreen{1280, 1024};
+
 class Xvfb {
  public:
   // Throws std::runtime_error (with Xvfb's own complaint) when it does not come up.
-  Xvfb();
+  explicit Xvfb(ScreenSize screen = kDefaultScreen);
 
   // ":N", for DISPLAY.
   const std::string& display() const { return display_; }

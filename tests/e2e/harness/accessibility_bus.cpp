@@ -1,0 +1,144 @@
+#include "accessibility_bus.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+
+namespace qm47::e2e {
+namespace {
+
+constexpr int kAddressFdInChild = 3;
+constexpr auto kStartTimeout = std::chrono::seconds(20);
+
+// dbus-daemon writes its address there once it accepts connections.
+std::string readAddress(int fd, Process& daemon) {
+  std::string text;
+  const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+  while (text.find('\n') == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) throw std::runtime_error("dbus-daemon gave no address: " + daemon.errorOutput());
+    pollfd pipe{fd, POLLIN, 0};
+    const int ready = ::poll(&pipe, 1, static_cast<int>(left.count()));
+    if (ready <= 0) continue;
+    char buffer[256];
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) throw std::runtime_error("dbus-daemon ended before it was ready: " + daemon.errorOutput());
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  return text.substr(0, text.find('\n'));
+}
+
+// The launcher makes the accessibility bus's socket in the runtime folder
+// just before it takes its name on the session bus.
+void waitForAccessibilityBus(const std::string& runtimeFolder, Process& launcher) {
+  const std::filesystem::path sockets = std::filesystem::path(runtimeFolder) / "at-spi";
+  const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+  for (;;) {
+    std::error_code error;
+    if (std::filesystem::exists(sockets, error) && !std::filesystem::is_empty(sockets, error)) {
+      // The name follows the socket at once; give it that moment.
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      return;
+    }
+    if (!launcher.running()) throw std::runtime_error("at-spi-bus-launcher ended: " + launcher.errorOutput());
+    if (std::chrono::steady_clock::now() >= deadline) throw std::runtime_error("no accessibility bus within 20 s");
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+}
+
+// "depth<TAB>role<TAB>name<TAB>state,state,..."
+std::optional<AccessibleObject> parseObject(const std::string& line) {
+  std::vector<std::string> fields;
+  std::istringstream in(line);
+  for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
+  if (fields.size() == 3) fields.emplace_back();
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  if (fields.size() != 4 || fields[0].empty() || !std::all_of(fields[0].begin(), fields[0].end(), isDigit))
+    return std::nullopt;
+  AccessibleObject object;
+  object.depth = std::stoi(fields[0]);
+  object.role = fields[1];
+  object.name = fields[2];
+  std::istringstream states(fields[3]);
+  for (std::string state; std::getline(states, state, ',');) object.states.push_back(state);
+  return object;
+}
+
+}  // namespace
+
+bool AccessibleObject::has(std::string_view state) const {
+  return std::find(states.begin(), states.end(), state) != states.end();
+}
+
+AccessibilityBus::AccessibilityBus() {
+  std::string folder = (std::filesystem::temp_directory_path() / "qm47-a11y.XXXXXX").string();
+  if (::mkdtemp(folder.data()) == nullptr) throw std::system_error(errno, std::generic_category(), "mkdtemp");
+  runtimeFolder_ = folder;
+
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
+  const device::UniqueFd readEnd(ends[0]);
+  device::UniqueFd writeEnd(ends[1]);
+  ProcessOptions busOptions;
+  busOptions.passedDescriptors = {{writeEnd.get(), kAddressFdInChild}};
+  busOptions.captureErrorOutput = true;
+  busOptions.environment = {{"XDG_RUNTIME_DIR", runtimeFolder_}};
+  sessionBus_ = std::make_unique<Process>(
+      std::vector<std::string>{"dbus-daemon", "--session", "--nofork",
+                               "--print-address=" + std::to_string(kAddressFdInChild)},
+      busOptions);
+  writeEnd.reset();
+  address_ = readAddress(readEnd.get(), *sessionBus_);
+
+  // No display: the launcher would note its bus on the display's root
+  // window, where a reader would look first. No dconf: nothing of the
+  // machine's settings is read or written.
+  ProcessOptions launcherOptions;
+  launcherOptions.captureErrorOutput = true;
+  launcherOptions.environment = {{"DBUS_SESSION_BUS_ADDRESS", address_},
+                                 {"XDG_RUNTIME_DIR", runtimeFolder_},
+                                 {"GSETTINGS_BACKEND", "memory"},
+                                 {"DISPLAY", std::nullopt},
+                                 {"WAYLAND_DISPLAY", std::nullopt}};
+  launcher_ = std::make_unique<Process>(
+      std::vector<std::string>{QM47_ATSPI_BUS_LAUNCHER, "--launch-immediately", "--screen-reader=1"},
+      launcherOptions);
+  waitForAccessibilityBus(runtimeFolder_, *launcher_);
+}
+
+AccessibilityBus::~AccessibilityBus() {
+  launcher_.reset();  // with the accessibility bus and the registry it started
+  sessionBus_.reset();
+  std::error_code ignored;
+  std::filesystem::remove_all(runtimeFolder_, ignored);
+}
+
+std::vector<AccessibleObject> AccessibilityBus::applicationTree(std::string_view name) {
+  ProcessOptions options;
+  options.captureErrorOutput = true;
+  options.environment = {{"DBUS_SESSION_BUS_ADDRESS", address_},
+                         {"XDG_RUNTIME_DIR", runtimeFolder_},
+                         {"GSETTINGS_BACKEND", "memory"},
+                         {"DISPLAY", std::nullopt}};
+  Process reader({QM47_SYSTEM_PYTHON, QM47_ATSPI_TREE, std::string(name)}, options);
+  const auto exitCode = reader.waitFor(std::chrono::seconds(30));
+  if (!exitCode) throw std::runtime_error("atspi_tree.py did not finish");
+  std::vector<AccessibleObject> tree;
+  std::istringstream lines(reader.errorOutput());
+  for (std::string line; std::getline(lines, line);) {
+    if (auto object = parseObject(line)) tree.push_back(*object);
+  }
+  return tree;
+}
+
+}  // namespace qm47::e2e

@@ -1,0 +1,51 @@
+#pragma once
+// A private accessibility stack for one test, as a desktop session has one:
+// a session bus of its own (dbus-daemon) and AT-SPI's bus launcher on it,
+// announcing a screen reader, which starts the accessibility bus and its
+// registry. A program given sessionBusAddress() describes its windows there;
+// applicationTree() reads them back as a screen reader would (pyatspi).
+// Everything it starts is stopped when it goes.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "process.h"
+
+namespace qm47::e2e {
+
+// One object of an application as AT-SPI reports it.
+struct AccessibleObject {
+  int depth = 0;  // 0 for the application itself
+  std::string role;  // AT-SPI's role name: "frame", "push button", ...
+  std::string name;
+  std::vector<std::string> states;  // "enabled", "focused", ...
+
+  bool has(std::string_view state) const;
+};
+
+class AccessibilityBus {
+ public:
+  // Throws std::runtime_error when the buses do not come up.
+  AccessibilityBus();
+  AccessibilityBus(const AccessibilityBus&) = delete;
+  AccessibilityBus& operator=(const AccessibilityBus&) = delete;
+  ~AccessibilityBus();
+
+  const std::string& sessionBusAddress() const { return address_; }
+
+  // The application named `name` and everything under it, depth first, once
+  // it shows a window (waiting for that up to a few seconds); empty when it
+  // never does.
+  std::vector<AccessibleObject> applicationTree(std::string_view name);
+
+ private:
+  std::string runtimeFolder_;  // XDG_RUNTIME_DIR of the buses, removed at the end
+  std::unique_ptr<Process> sessionBus_;
+  std::unique_ptr<Process> launcher_;
+  std::string address_;
+};
+
+}  // namespace qm47::e2e
