@@ -28,4 +28,6 @@ add_library(qm47_resources OBJECT)
 qt_add_resources(qm47_resources qm47_icon PREFIX /MAINICON BASE ${icon_folder} FILES ${icon_files})
 target_link_libraries(qm47_resources PRIVATE Qt6::Core)
 
-target_link_libraries(qm47_program PRIVATE qm47_resources)
+if(TARGET qm47_program)
+  target_link_libraries(qm47_program PRIVATE qm47_resources)
+endif()
