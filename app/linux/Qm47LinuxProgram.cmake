@@ -15,6 +15,9 @@ foreach(size 32 64 128)
     OUTPUT ${png}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${icon_folder}
     COMMAND Python3::Interpreter ${QM47_ICON_SCRIPT} --png ${size} ${png}
+    # The resource records each file's time: the build's date, not the hour
+    # it was drawn, keeps two builds the same (cmake/Qm47Reproducible.cmake).
+    COMMAND touch --date=@${QM47_SOURCE_DATE_EPOCH} ${png}
     DEPENDS ${QM47_ICON_SCRIPT}
     COMMENT "Drawing the ${size}x${size} window icon"
     VERBATIM)
