@@ -7,10 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 
 #include "other_openers.h"
+#include "transmit_queue.h"
 #include "win32_error.h"
 
 namespace winfile_posix {
@@ -60,34 +62,70 @@ SerialPortOpening SerialPort::Open(const char* devicePath, const std::filesystem
           .error = ERROR_SUCCESS};
 }
 
-// A device that has sent XOFF, or a full output buffer, never becomes
-// writable: the time limit is what ends the wait. A signal ends poll or write
-// early with EINTR; the loop goes on with what is left of the time.
+// Nothing is added behind bytes that have not left: where the driver cannot
+// discard (USB adapters), those of an earlier failed write are still queued,
+// and clicks during a stall would otherwise go out together once the line
+// resumes. All three steps share one deadline.
 SerialPortWrite SerialPort::Write(const std::byte* data, std::size_t size, std::chrono::milliseconds timeLimit) {
-  const auto deadline = std::chrono::steady_clock::now() + timeLimit;
+  const Deadline deadline = std::chrono::steady_clock::now() + timeLimit;
+  if (auto failure = WaitUntilSent(0, deadline)) return *failure;
+  const HandOver handOver = HandOverBefore(data, size, deadline);
+  if (handOver.error != 0) return GiveUp(handOver.taken, handOver.error);
+  if (auto failure = WaitUntilSent(size, deadline)) return *failure;
+  return {.bytesWritten = size, .error = ERROR_SUCCESS};
+}
+
+// A pty whose device has sent XOFF, or a full output buffer, never becomes
+// writable: the deadline is what ends the wait. A signal ends poll or write
+// early with EINTR; the loop goes on with what is left of the time.
+SerialPort::HandOver SerialPort::HandOverBefore(const std::byte* data, std::size_t size, Deadline deadline) const {
   std::size_t taken = 0;
   while (taken < size) {
     const auto left = deadline - std::chrono::steady_clock::now();
-    if (left <= std::chrono::steady_clock::duration::zero()) return {taken, Win32ErrorFromErrno(ETIMEDOUT)};
+    if (left <= std::chrono::steady_clock::duration::zero()) return {taken, ETIMEDOUT};
 
     pollfd port{.fd = fd_.get(), .events = POLLOUT, .revents = 0};
     const int ready = ::poll(&port, 1, PollTimeout(left));
     if (ready < 0) {
       if (errno == EINTR) continue;
-      return {taken, Win32ErrorFromErrno(errno)};
+      return {taken, errno};
     }
     if (ready == 0) continue;
-    if ((port.revents & POLLNVAL) != 0) return {taken, Win32ErrorFromErrno(EBADF)};
-    if ((port.revents & (POLLERR | POLLHUP)) != 0) return {taken, Win32ErrorFromErrno(EIO)};
+    if ((port.revents & POLLNVAL) != 0) return {taken, EBADF};
+    if ((port.revents & (POLLERR | POLLHUP)) != 0) return {taken, EIO};
 
     const ssize_t written = ::write(fd_.get(), data + taken, size - taken);
     if (written < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
-      return {taken, Win32ErrorFromErrno(errno)};
+      return {taken, errno};
     }
     taken += static_cast<std::size_t>(written);
   }
-  return {taken, ERROR_SUCCESS};
+  return {taken, 0};
+}
+
+// Empty once the driver's transmitter is empty. A line hung up during the
+// wait (unplugged) ends it as if drained, its queue thrown away: only the
+// line still answering afterwards makes it a success.
+std::optional<SerialPortWrite> SerialPort::WaitUntilSent(std::size_t taken, Deadline deadline) const {
+  const DrainOutcome drain = DrainBefore(fd_.get(), deadline);
+  if (!drain.drained) return GiveUp(taken, drain.error);
+  if (!QueuedBytes(fd_.get())) return GiveUp(taken, errno);
+  return std::nullopt;
+}
+
+// What left is what the driver took less what it still holds, counted
+// before anything is discarded (the 8250's discard empties the count too).
+// Of a line that cannot say what it holds (unplugged), nothing is known to
+// have left.
+SerialPortWrite SerialPort::GiveUp(std::size_t taken, int error) const {
+  const auto queued = QueuedBytes(fd_.get());
+  if (!queued && error == ETIMEDOUT) error = errno;
+  const std::size_t left = queued ? taken - std::min(taken, *queued) : 0;
+  if (error == ETIMEDOUT) {
+    if (const int discardError = DiscardIfQueued(fd_.get()); discardError != 0) error = discardError;
+  }
+  return {.bytesWritten = left, .error = Win32ErrorFromErrno(error)};
 }
 
 }  // namespace winfile_posix

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "exclusive_terminal.h"
+#include "serial_descriptor.h"
 #include "unique_fd.h"
 #include "uucp_lock_file.h"
 
@@ -24,7 +25,7 @@ struct SerialPortOpening {
 };
 
 struct SerialPortWrite {
-  std::size_t bytesTaken = 0;     // also on failure: what went out before it
+  std::size_t bytesWritten = 0;  // also on failure: what left before it
   DWORD error = ERROR_SUCCESS;
 };
 
@@ -33,18 +34,31 @@ class SerialPort {
   // Write-only and exclusive; the line settings are left as they are.
   static SerialPortOpening Open(const char* devicePath, const std::filesystem::path& lockFolder);
 
-  // Waits for the port to take all of data, for timeLimit at most in total.
+  // Succeeds once all of data has left the line, within timeLimit in total.
+  // When the time runs out, what is still queued is thrown away, so that
+  // nothing of a failed write goes out later where the driver can help it.
   SerialPortWrite Write(const std::byte* data, std::size_t size, std::chrono::milliseconds timeLimit);
 
  private:
+  using Deadline = std::chrono::steady_clock::time_point;
+
   SerialPort(UniqueFd fd, std::optional<UucpLockFile> lockFile, ExclusiveTerminal exclusive)
       : fd_(std::move(fd)), lockFile_(std::move(lockFile)), exclusive_(std::move(exclusive)) {}
+
+  struct HandOver {
+    std::size_t taken = 0;
+    int error = 0;
+  };
+  HandOver HandOverBefore(const std::byte* data, std::size_t size, Deadline deadline) const;
+  std::optional<SerialPortWrite> WaitUntilSent(std::size_t taken, Deadline deadline) const;
+  SerialPortWrite GiveUp(std::size_t taken, int error) const;
 
   // Taken in this order and released in reverse, as members are destroyed:
   // exclusive mode, the lock file, then the descriptor with its flock. The
   // flock is the first lock taken and the last let go, so among openers
-  // that take it, only its holder ever makes or removes a lock file.
-  UniqueFd fd_;
+  // that take it, only its holder ever makes or removes a lock file. The
+  // descriptor's close is the one step that can wait on the line.
+  SerialDescriptor fd_;
   std::optional<UucpLockFile> lockFile_;
   ExclusiveTerminal exclusive_;
 };

@@ -1,8 +1,8 @@
 // The Win32 file calls the program uses, over POSIX:
 //   CreateFileA   "COM1".."COM9" as the device map says (device_map.h), write-only
 //                 and exclusive
-//   WriteFile     one write, waiting at most two seconds for the port to take it
-//   CloseHandle   gives the port back
+//   WriteFile     one write, done once its bytes have left the line, within two seconds
+//   CloseHandle   gives the port back, without waiting on a stalled line
 //   GetLastError  (last_error.cpp)
 
 #include <winfile.h>
@@ -62,7 +62,7 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
   if (lpBuffer == nullptr && nNumberOfBytesToWrite != 0) return Fail(ERROR_INVALID_PARAMETER);
 
   const auto result = port->Write(static_cast<const std::byte*>(lpBuffer), nNumberOfBytesToWrite, WriteTimeLimit);
-  *lpNumberOfBytesWritten = static_cast<DWORD>(result.bytesTaken);
+  *lpNumberOfBytesWritten = static_cast<DWORD>(result.bytesWritten);
   if (result.error != ERROR_SUCCESS) return Fail(result.error);
   return TRUE;
 }

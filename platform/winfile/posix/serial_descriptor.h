@@ -1,0 +1,34 @@
+#pragma once
+// A serial line's descriptor, whose close never waits on a stalled line.
+// The last close of a line with output queued waits for the driver's
+// closing_wait (30 s by default, and only root can lower it) before
+// throwing the output away; meanwhile the window of whoever closes it
+// hangs, or a quitting program stays alive with its lock file in place.
+
+#include <chrono>
+
+#include "unique_fd.h"
+
+namespace winfile_posix {
+
+class SerialDescriptor {
+ public:
+  // Long enough for a driver to let go of a line with nothing queued.
+  static constexpr std::chrono::milliseconds CloseTimeLimit{300};
+
+  explicit SerialDescriptor(UniqueFd fd) : fd_(std::move(fd)) {}
+  SerialDescriptor(SerialDescriptor&&) noexcept = default;
+  SerialDescriptor& operator=(SerialDescriptor&&) = delete;
+  SerialDescriptor(const SerialDescriptor&) = delete;
+  SerialDescriptor& operator=(const SerialDescriptor&) = delete;
+  // Discards what is still queued, then closes within CloseTimeLimit.
+  ~SerialDescriptor();
+
+  int get() const { return fd_.get(); }
+  explicit operator bool() const { return static_cast<bool>(fd_); }
+
+ private:
+  UniqueFd fd_;
+};
+
+}  // namespace winfile_posix

@@ -1,0 +1,35 @@
+#include "transmit_queue.h"
+
+#include <sys/ioctl.h>
+#include <termios.h>
+
+#include <cerrno>
+
+#include "thread_alarm.h"
+
+namespace winfile_posix {
+
+DrainOutcome DrainBefore(int fd, std::chrono::steady_clock::time_point deadline) {
+  const auto alarm = ThreadAlarm::ArmAt(deadline);
+  if (!alarm) return {.drained = false, .error = errno};
+  while (::tcdrain(fd) != 0) {
+    if (errno != EINTR) return {.drained = false, .error = errno};
+    if (std::chrono::steady_clock::now() >= deadline) return {.drained = false, .error = ETIMEDOUT};
+  }
+  return {.drained = true, .error = 0};
+}
+
+std::optional<std::size_t> QueuedBytes(int fd) {
+  int queued = 0;
+  if (::ioctl(fd, TIOCOUTQ, &queued) != 0) return std::nullopt;
+  return queued > 0 ? static_cast<std::size_t>(queued) : 0;
+}
+
+int DiscardIfQueued(int fd) {
+  const auto queued = QueuedBytes(fd);
+  if (!queued) return errno;
+  if (*queued == 0) return 0;
+  return ::tcflush(fd, TCOFLUSH) == 0 ? 0 : errno;
+}
+
+}  // namespace winfile_posix
