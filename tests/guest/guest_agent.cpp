@@ -1,0 +1,330 @@
+// The guest's side of the serial driver tests: PID 1 of a small QEMU guest,
+// it makes the program's own file calls (CreateFileA, WriteFile,
+// CloseHandle) on the guest's COM1, a real 8250 driver on an emulated
+// 16550A, when the host says so, and tells the host what it sees of the
+// line. One command a line on standard input (the guest's console), one
+// reply a line on standard output, starting with "@ ".
+//
+//   open | write C | close            the file calls; their result, error and time
+//   spawn                             a second agent process, for the commands:
+//   child CMD | child-send CMD        run CMD there (child-send leaves its reply unread)
+//   child-exit | child-kill           it returns from main (exit handlers run) / SIGKILL
+//   line                              tx and rx counts and CTS, from /proc
+//   await-rx N | await-cts 0|1        until the UART has received N bytes / sees CTS so
+//   termios | crtscts 0|1             the line's settings / hardware flow control
+//   queue-behind C                    queue C by a second descriptor, root's, past TIOCEXCL
+//   reset | poweroff
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/reboot.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <winfile.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr const char* kLine = "/dev/ttyS0";  // what the file calls open as COM1
+
+long long MicrosecondsSince(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+}
+
+// The UART's counters and modem lines, as the driver reports them:
+// "0: uart:16550A port:000003F8 irq:4 tx:1 rx:2 RTS|CTS|DTR|DSR|CD".
+struct LineState {
+  long tx = -1;
+  long rx = -1;
+  bool cts = false;
+};
+
+LineState ReadLineState() {
+  std::ifstream table("/proc/tty/driver/serial");
+  LineState state;
+  std::string row;
+  while (std::getline(table, row)) {
+    if (row.rfind("0:", 0) != 0) continue;
+    std::istringstream fields(row);
+    std::string field;
+    while (fields >> field) {
+      if (field.rfind("tx:", 0) == 0) state.tx = std::stol(field.substr(3));
+      if (field.rfind("rx:", 0) == 0) state.rx = std::stol(field.substr(3));
+      if (('|' + field + '|').find("|CTS|") != std::string::npos) state.cts = true;
+    }
+  }
+  return state;
+}
+
+std::string Await(const std::function<bool(const LineState&)>& reached) {
+  const auto start = Clock::now();
+  while (Clock::now() - start < 10s) {
+    if (reached(ReadLineState())) {
+      // The driver acts on what it received a moment after counting it.
+      std::this_thread::sleep_for(50ms);
+      return "ok";
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+  return "timeout";
+}
+
+// A descriptor of root's own, past the file calls' exclusive mode.
+int OpenLineAsRoot(int access) { return ::open(kLine, access | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); }
+
+std::string Termios() {
+  const int fd = OpenLineAsRoot(O_RDONLY);
+  if (fd < 0) return "error";
+  termios settings{};
+  const bool read = ::tcgetattr(fd, &settings) == 0;
+  ::close(fd);
+  if (!read) return "error";
+  std::ostringstream text;
+  text << std::hex << settings.c_iflag << ':' << settings.c_oflag << ':' << settings.c_cflag << ':'
+       << settings.c_lflag << ':' << cfgetospeed(&settings) << ':';
+  for (const cc_t value : settings.c_cc) text << static_cast<int>(value) << ',';
+  return text.str();
+}
+
+std::string SetHardwareFlowControl(bool on) {
+  const int fd = OpenLineAsRoot(O_RDONLY);
+  if (fd < 0) return "error";
+  termios settings{};
+  bool done = ::tcgetattr(fd, &settings) == 0;
+  if (on) {
+    settings.c_cflag |= CRTSCTS;
+  } else {
+    settings.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
+  }
+  done = done && ::tcsetattr(fd, TCSANOW, &settings) == 0;
+  ::close(fd);
+  return done ? "ok" : "error";
+}
+
+// A byte in the driver's queue that no write of ours has to wait for: what a
+// USB adapter's driver still holds of a failed write, which it cannot discard.
+std::string QueueBehind(char byte) {
+  const int fd = OpenLineAsRoot(O_WRONLY);
+  if (fd < 0) return "error";
+  int queued = -1;
+  if (::write(fd, &byte, 1) == 1) ::ioctl(fd, TIOCOUTQ, &queued);
+  ::close(fd);  // not the last close: the file calls' handle keeps the line open
+  return std::to_string(queued);
+}
+
+class Agent {
+ public:
+  Agent(FILE* in, FILE* out) : in_(in), out_(out) {}
+
+  // Until "exit", or the end of input.
+  void Run() {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, in_) != nullptr) {
+      std::string command(buffer);
+      while (!command.empty() && (command.back() == '\n' || command.back() == '\r')) command.pop_back();
+      if (command.empty()) continue;
+      if (command == "exit") {
+        Reply("bye");
+        return;
+      }
+      Reply(Execute(command));
+    }
+  }
+
+ private:
+  struct Child {
+    pid_t pid;
+    FILE* commands;
+    FILE* replies;
+  };
+
+  void Reply(const std::string& text) {
+    std::fprintf(out_, "@ %s\n", text.c_str());
+    std::fflush(out_);
+  }
+
+  std::string Execute(const std::string& command) {
+    std::istringstream words(command);
+    std::string verb;
+    words >> verb;
+    std::string rest;
+    std::getline(words >> std::ws, rest);
+
+    if (verb == "open") return Open();
+    if (verb == "write" && !rest.empty()) return Write(rest[0]);
+    if (verb == "close") return Close();
+    if (verb == "line") {
+      const LineState state = ReadLineState();
+      return std::to_string(state.tx) + ' ' + std::to_string(state.rx) + ' ' + (state.cts ? '1' : '0');
+    }
+    if (verb == "await-rx") {
+      const long count = std::stol(rest);
+      return Await([count](const LineState& state) { return state.rx >= count; });
+    }
+    if (verb == "await-cts") {
+      const bool high = rest == "1";
+      return Await([high](const LineState& state) { return state.cts == high; });
+    }
+    if (verb == "termios") return Termios();
+    if (verb == "crtscts") return SetHardwareFlowControl(rest == "1");
+    if (verb == "queue-behind" && !rest.empty()) return QueueBehind(rest[0]);
+    if (verb == "spawn") return Spawn();
+    if (verb == "child") return ChildCall(rest);
+    if (verb == "child-send") return ChildSend(rest) ? "sent" : "no child";
+    if (verb == "child-exit") return ChildExit();
+    if (verb == "child-kill") return ChildKill();
+    if (verb == "reset") return Reset();
+    if (verb == "poweroff") {
+      Reply("off");
+      ::sync();
+      ::reboot(RB_POWER_OFF);
+    }
+    return "unknown " + verb;
+  }
+
+  std::string Open() {
+    if (port_ != INVALID_HANDLE_VALUE) return "already";
+    const auto start = Clock::now();
+    port_ = CreateFileA("COM1", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD error = GetLastError();
+    const long long took = MicrosecondsSince(start);
+    return std::to_string(port_ != INVALID_HANDLE_VALUE ? 1 : 0) + ' ' + std::to_string(error) + ' ' +
+           std::to_string(took);
+  }
+
+  std::string Write(char byte) {
+    DWORD written = 77;
+    const auto start = Clock::now();
+    const BOOL result = WriteFile(port_, &byte, 1, &written, nullptr);
+    const DWORD error = GetLastError();
+    const long long took = MicrosecondsSince(start);
+    return std::to_string(result) + ' ' + std::to_string(error) + ' ' + std::to_string(written) + ' ' +
+           std::to_string(took);
+  }
+
+  std::string Close() {
+    const auto start = Clock::now();
+    const BOOL result = CloseHandle(port_);
+    const DWORD error = GetLastError();
+    const long long took = MicrosecondsSince(start);
+    port_ = INVALID_HANDLE_VALUE;
+    return std::to_string(result) + ' ' + std::to_string(error) + ' ' + std::to_string(took);
+  }
+
+  std::string Spawn() {
+    if (child_) return "already";
+    int commands[2];
+    int replies[2];
+    if (::pipe2(commands, O_CLOEXEC) != 0) return "error";
+    if (::pipe2(replies, O_CLOEXEC) != 0) return "error";
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) return "error";
+    if (pid == 0) {
+      ::close(commands[1]);
+      ::close(replies[0]);
+      Agent child(::fdopen(commands[0], "r"), ::fdopen(replies[1], "w"));
+      child.Run();
+      std::exit(0);  // as the program ends: its exit handler releases the port
+    }
+    ::close(commands[0]);
+    ::close(replies[1]);
+    child_ = Child{.pid = pid, .commands = ::fdopen(commands[1], "w"), .replies = ::fdopen(replies[0], "r")};
+    return std::to_string(pid);
+  }
+
+  bool ChildSend(const std::string& command) {
+    if (!child_) return false;
+    std::fprintf(child_->commands, "%s\n", command.c_str());
+    std::fflush(child_->commands);
+    return true;
+  }
+
+  std::optional<std::string> ChildReply() {
+    char buffer[256];
+    if (std::fgets(buffer, sizeof buffer, child_->replies) == nullptr) return std::nullopt;
+    std::string reply(buffer);
+    if (!reply.empty() && reply.back() == '\n') reply.pop_back();
+    return reply.rfind("@ ", 0) == 0 ? reply.substr(2) : reply;
+  }
+
+  std::string ChildCall(const std::string& command) {
+    if (!ChildSend(command)) return "no child";
+    return ChildReply().value_or("child gone");
+  }
+
+  // Its status and how long it took to end after it said goodbye: the exit
+  // handler's share.
+  std::string ChildExit() {
+    if (!ChildSend("exit")) return "no child";
+    if (ChildReply() != "bye") return "no goodbye";
+    const auto start = Clock::now();
+    const int status = Reap();
+    return std::to_string(status) + ' ' + std::to_string(MicrosecondsSince(start));
+  }
+
+  std::string ChildKill() {
+    if (!child_) return "no child";
+    const auto start = Clock::now();
+    ::kill(child_->pid, SIGKILL);
+    const int status = Reap();
+    return std::to_string(status) + ' ' + std::to_string(MicrosecondsSince(start));
+  }
+
+  int Reap() {
+    int status = -1;
+    ::waitpid(child_->pid, &status, 0);
+    std::fclose(child_->commands);
+    std::fclose(child_->replies);
+    child_.reset();
+    return status;
+  }
+
+  // Back to a closed port, no child and no flow control, whatever a case left.
+  std::string Reset() {
+    if (child_) ChildKill();
+    if (port_ != INVALID_HANDLE_VALUE) Close();
+    return SetHardwareFlowControl(false);
+  }
+
+  FILE* in_;
+  FILE* out_;
+  HANDLE port_ = INVALID_HANDLE_VALUE;
+  std::optional<Child> child_;
+};
+
+// The console echoes what it is sent, unless told not to.
+void StopEcho() {
+  termios settings{};
+  if (::tcgetattr(STDIN_FILENO, &settings) != 0) return;
+  settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &settings);
+}
+
+}  // namespace
+
+int main() {
+  StopEcho();
+  std::printf("@ ready\n");
+  std::fflush(stdout);
+  Agent(stdin, stdout).Run();
+  // As PID 1 it may not end: the guest goes with it.
+  ::sync();
+  ::reboot(RB_POWER_OFF);
+  return 0;
+}

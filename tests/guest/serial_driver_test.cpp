@@ -1,0 +1,368 @@
+// The file calls on a real serial driver: Linux's 8250 on an emulated
+// 16550A, in a QEMU guest, with this test as the device on the line. Unlike
+// a pty, the driver takes a byte into its queue at once even while XOFF or a
+// low CTS holds the line, and its last close waits 30 s for a queue to
+// drain: a write counts only once its byte has left, nothing of a failed one
+// goes out later, and ending the program never waits on the line.
+//
+// One guest serves every case; the agent inside it makes the calls and
+// times them by the guest's clock. Bounds are wide: TCG on a busy machine
+// is slow.
+
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <winfile.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "qemu_guest.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+using namespace std::chrono_literals;
+
+constexpr unsigned char XOFF = 0x13;
+constexpr unsigned char XON = 0x11;
+constexpr int kAllLines = TIOCM_CTS | TIOCM_DSR | TIOCM_CAR;
+
+// A write gives up after 2 s.
+constexpr milliseconds kStalledWriteAtLeast = 1500ms;
+constexpr milliseconds kStalledWriteAtMost = 4000ms;
+constexpr milliseconds kEndingAtMost = 1000ms;
+// Long enough for a byte still queued in the guest to reach the device.
+constexpr milliseconds kQuiet = 500ms;
+
+QemuGuest* theGuest = nullptr;
+
+class GuestEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    const std::string image = QM47_GUEST_IMAGE_DIR;
+    guest_ = std::make_unique<QemuGuest>(QemuGuest::Image{.kernel = image + "/vmlinuz",
+                                                          .initramfs = image + "/initramfs.cpio",
+                                                          .modemLinesLibrary = QM47_MODEM_LINES_LIBRARY});
+    theGuest = guest_.get();
+  }
+  void TearDown() override {
+    theGuest = nullptr;
+    guest_.reset();
+  }
+
+ private:
+  std::unique_ptr<QemuGuest> guest_;
+};
+
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new GuestEnvironment);
+
+// The agent's reply to a file call: "result error [written] microseconds".
+struct CallResult {
+  bool succeeded = false;
+  DWORD error = 0;
+  DWORD written = 0;
+  milliseconds took{};
+  std::string text;
+};
+
+std::string Joined(const std::vector<std::string>& words) {
+  std::string text;
+  for (const auto& word : words) text += (text.empty() ? "" : " ") + word;
+  return text;
+}
+
+CallResult Parse(const std::vector<std::string>& reply) {
+  CallResult result;
+  result.text = Joined(reply);
+  if (reply.size() < 3) return result;
+  result.succeeded = reply[0] == "1";
+  result.error = static_cast<DWORD>(std::stoul(reply[1]));
+  if (reply.size() == 4) result.written = static_cast<DWORD>(std::stoul(reply[2]));
+  result.took = std::chrono::duration_cast<milliseconds>(std::chrono::microseconds(std::stoll(reply.back())));
+  return result;
+}
+
+enum class Stall { Xoff, CtsLow };
+
+// Names the rows of a table by their name field.
+struct RowName {
+  template <typename Row>
+  std::string operator()(const ::testing::TestParamInfo<Row>& row) const {
+    return std::string(row.param.name);
+  }
+};
+
+const char* StallName(Stall stall) { return stall == Stall::Xoff ? "XOFF" : "CTS low"; }
+
+class SerialDriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(theGuest, nullptr);
+    ASSERT_TRUE(theGuest->Ready()) << "the guest did not boot:\n" << theGuest->Transcript();
+  }
+
+  // Whatever a case did, nothing of it may reach the device once the line
+  // runs again and the port is given back.
+  void TearDown() override {
+    if (theGuest == nullptr || !theGuest->Ready()) return;
+    guest().SendOnLine(XON);
+    guest().SetModemLines(kAllLines);
+    EXPECT_EQ(Joined(guest().Call("reset")), "ok");
+    EXPECT_EQ(guest().ReceiveOnLine(kQuiet), "") << "bytes went out after the case had ended";
+  }
+
+  static QemuGuest& guest() { return *theGuest; }
+
+  static std::string Call(const std::string& command) { return Joined(guest().Call(command)); }
+  static CallResult FileCall(const std::string& command) { return Parse(guest().Call(command)); }
+
+  static void Open() {
+    const CallResult opened = FileCall("open");
+    ASSERT_TRUE(opened.succeeded) << opened.text;
+  }
+
+  static long ReceivedByTheUart() {
+    const auto state = guest().Call("line");
+    return state.size() == 3 ? std::stol(state[1]) : -1;
+  }
+
+  // Hardware flow control is the line's setting, made before the port is
+  // opened, as the device's owner would.
+  static void PrepareFor(Stall stall) {
+    if (stall == Stall::CtsLow) {
+      ASSERT_EQ(Call("crtscts 1"), "ok");
+    }
+  }
+
+  static void StallTheLine(Stall stall) {
+    if (stall == Stall::Xoff) {
+      const long received = ReceivedByTheUart();
+      guest().SendOnLine(XOFF);
+      ASSERT_EQ(Call("await-rx " + std::to_string(received + 1)), "ok") << "XOFF did not reach the guest";
+    } else {
+      guest().SetModemLines(TIOCM_DSR | TIOCM_CAR);
+      ASSERT_EQ(Call("await-cts 0"), "ok") << "CTS did not drop";
+    }
+  }
+
+  // Without asking the guest, whose agent may be busy with a call.
+  static void ResumeTheLine(Stall stall) {
+    if (stall == Stall::Xoff) {
+      guest().SendOnLine(XON);
+    } else {
+      guest().SetModemLines(kAllLines);
+    }
+  }
+
+  static void ResumeTheLineAndWait(Stall stall) {
+    if (stall == Stall::Xoff) {
+      const long received = ReceivedByTheUart();
+      guest().SendOnLine(XON);
+      ASSERT_EQ(Call("await-rx " + std::to_string(received + 1)), "ok") << "XON did not reach the guest";
+    } else {
+      guest().SetModemLines(kAllLines);
+      ASSERT_EQ(Call("await-cts 1"), "ok") << "CTS did not rise";
+    }
+  }
+};
+
+using FreeLineTest = SerialDriverTest;
+
+TEST_F(FreeLineTest, XThenYArriveExactlyAndTheLineSettingsAreUntouched) {
+  const std::string before = Call("termios");
+  ASSERT_NE(before, "error");
+  ASSERT_NO_FATAL_FAILURE(Open());
+  for (const char* byte : {"X", "Y"}) {
+    const CallResult write = FileCall(std::string("write ") + byte);
+    EXPECT_TRUE(write.succeeded) << write.text;
+    EXPECT_EQ(write.written, 1u) << write.text;
+    EXPECT_EQ(guest().ReceiveOnLine(kQuiet), byte);
+  }
+  EXPECT_EQ(Call("termios"), before) << "while open";
+  const CallResult closed = FileCall("close");
+  EXPECT_TRUE(closed.succeeded) << closed.text;
+  EXPECT_EQ(Call("termios"), before) << "after the close";
+}
+
+// A figure, not a bound: what a click costs on a line that runs.
+TEST_F(FreeLineTest, PrintsHowLongAWriteTakes) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  std::vector<milliseconds::rep> microseconds;
+  std::string sent;
+  for (int click = 0; click < 20; ++click) {
+    const std::string byte = click % 2 == 0 ? "X" : "Y";
+    const auto reply = guest().Call("write " + byte);
+    ASSERT_EQ(reply.size(), 4u) << Joined(reply);
+    EXPECT_EQ(reply[0], "1") << Joined(reply);
+    microseconds.push_back(std::stoll(reply[3]));
+    sent += byte;
+  }
+  EXPECT_EQ(guest().ReceiveOnLine(kQuiet), sent);
+  std::sort(microseconds.begin(), microseconds.end());
+  std::printf("[ figure   ] WriteFile of one byte on a free-running 8250 line (guest clock, TCG): "
+              "median %lld us, min %lld us, max %lld us over %zu writes\n",
+              static_cast<long long>(microseconds[microseconds.size() / 2]),
+              static_cast<long long>(microseconds.front()), static_cast<long long>(microseconds.back()),
+              microseconds.size());
+}
+
+TEST_F(FreeLineTest, ASecondOpenerIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_NE(Call("spawn"), "already");
+  const CallResult second = FileCall("child open");
+  EXPECT_FALSE(second.succeeded) << second.text;
+  EXPECT_EQ(second.error, static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << second.text;
+}
+
+struct StalledCase {
+  const char* name;
+  Stall stall;
+  int clicksDuringTheStall;
+};
+
+void PrintTo(const StalledCase& row, std::ostream* out) { *out << row.name; }
+
+class StalledLineTest : public SerialDriverTest, public ::testing::WithParamInterface<StalledCase> {};
+
+TEST_P(StalledLineTest, EachClickFailsInTimeAndOnlyTheNextOneGoesOutOnceTheLineRuns) {
+  const StalledCase& row = GetParam();
+  ASSERT_NO_FATAL_FAILURE(PrepareFor(row.stall));
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_NO_FATAL_FAILURE(StallTheLine(row.stall));
+  for (int click = 0; click < row.clicksDuringTheStall; ++click) {
+    const CallResult write = FileCall(click % 2 == 0 ? "write X" : "write Y");
+    EXPECT_FALSE(write.succeeded) << "click " << click << " while " << StallName(row.stall) << ": " << write.text;
+    EXPECT_EQ(write.error, static_cast<DWORD>(ERROR_SEM_TIMEOUT)) << write.text;
+    EXPECT_EQ(write.written, 0u) << write.text;
+    EXPECT_GE(write.took, kStalledWriteAtLeast) << write.text;
+    EXPECT_LE(write.took, kStalledWriteAtMost) << write.text;
+  }
+
+  ASSERT_NO_FATAL_FAILURE(ResumeTheLineAndWait(row.stall));
+  EXPECT_EQ(guest().ReceiveOnLine(kQuiet), "") << "a failed click went out once the line ran again";
+  const CallResult next = FileCall("write Y");
+  EXPECT_TRUE(next.succeeded) << next.text;
+  EXPECT_EQ(guest().ReceiveOnLine(kQuiet), "Y");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stalls, StalledLineTest,
+                         ::testing::Values(StalledCase{"XoffOneClick", Stall::Xoff, 1},
+                                           StalledCase{"XoffTwoClicks", Stall::Xoff, 2},
+                                           StalledCase{"CtsLowOneClick", Stall::CtsLow, 1},
+                                           StalledCase{"CtsLowTwoClicks", Stall::CtsLow, 2}),
+                         RowName());
+
+struct ResumingCase {
+  const char* name;
+  Stall stall;
+};
+
+void PrintTo(const ResumingCase& row, std::ostream* out) { *out << row.name; }
+
+class ResumingLineTest : public SerialDriverTest, public ::testing::WithParamInterface<ResumingCase> {};
+
+// It returns once the byte has left, which is after the line resumed.
+TEST_P(ResumingLineTest, AWriteDuringWhichTheLineResumesSucceeds) {
+  const Stall stall = GetParam().stall;
+  ASSERT_NO_FATAL_FAILURE(PrepareFor(stall));
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_NO_FATAL_FAILURE(StallTheLine(stall));
+  guest().Send("write X");
+  std::this_thread::sleep_for(1s);
+  ResumeTheLine(stall);
+  const CallResult write = Parse(guest().AwaitReply());
+  EXPECT_TRUE(write.succeeded) << write.text;
+  EXPECT_EQ(write.written, 1u) << write.text;
+  EXPECT_GE(write.took, 500ms) << "it returned before the line resumed: " << write.text;
+  EXPECT_LE(write.took, kStalledWriteAtMost) << write.text;
+  EXPECT_EQ(guest().ReceiveOnLine(kQuiet), "X");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stalls, ResumingLineTest,
+                         ::testing::Values(ResumingCase{"Xoff", Stall::Xoff}, ResumingCase{"CtsLow", Stall::CtsLow}),
+                         RowName());
+
+// How the port is given back while the line is stalled, and what is left in
+// the driver's queue then: a failed write's byte, which the 8250 can throw
+// away, or one queued by a second descriptor, which stands for what a USB
+// adapter's driver holds and cannot throw away before the close.
+struct EndingCase {
+  const char* name;
+  bool byExit;  // the holder returns from main and its exit handler closes, else CloseHandle
+  bool queuedBehind;
+};
+
+void PrintTo(const EndingCase& row, std::ostream* out) { *out << row.name; }
+
+class StalledEndingTest : public SerialDriverTest, public ::testing::WithParamInterface<EndingCase> {};
+
+TEST_P(StalledEndingTest, ReturnsAtOnceLeavesThePortFreeAndSendsNothingLate) {
+  const EndingCase& row = GetParam();
+  const std::string holder = row.byExit ? "child " : "";
+  if (row.byExit) {
+    ASSERT_NE(Call("spawn"), "already");
+  }
+  const CallResult opened = FileCall(holder + "open");
+  ASSERT_TRUE(opened.succeeded) << opened.text;
+  ASSERT_NO_FATAL_FAILURE(StallTheLine(Stall::Xoff));
+  if (row.queuedBehind) {
+    ASSERT_EQ(Call("queue-behind Q"), "1") << "the driver should hold the byte while XOFF stops the line";
+  } else {
+    FileCall(holder + "write X");
+  }
+
+  if (row.byExit) {
+    const auto ended = guest().Call("child-exit");
+    ASSERT_EQ(ended.size(), 2u) << Joined(ended);
+    EXPECT_EQ(ended[0], "0") << "exit status";
+    EXPECT_LE(milliseconds(std::stoll(ended[1]) / 1000), kEndingAtMost) << "exit took " << ended[1] << " us";
+  } else {
+    const CallResult closed = FileCall("close");
+    EXPECT_TRUE(closed.succeeded) << closed.text;
+    EXPECT_LE(closed.took, kEndingAtMost) << closed.text;
+  }
+
+  const CallResult reopened = FileCall("open");
+  EXPECT_TRUE(reopened.succeeded) << "the port is not free: " << reopened.text;
+  ResumeTheLine(Stall::Xoff);
+  EXPECT_EQ(guest().ReceiveOnLine(kQuiet), "") << "a byte went out after the port was given back";
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, StalledEndingTest,
+                         ::testing::Values(EndingCase{"CloseAfterAFailedWrite", false, false},
+                                           EndingCase{"CloseWithAByteQueued", false, true},
+                                           EndingCase{"ExitAfterAFailedWrite", true, false},
+                                           EndingCase{"ExitWithAByteQueued", true, true}),
+                         RowName());
+
+using KilledHolderTest = SerialDriverTest;
+
+TEST_F(KilledHolderTest, TheNextOpenWorksAndSendsOnlyItsOwnByte) {
+  ASSERT_NE(Call("spawn"), "already");
+  const CallResult opened = FileCall("child open");
+  ASSERT_TRUE(opened.succeeded) << opened.text;
+  ASSERT_NO_FATAL_FAILURE(StallTheLine(Stall::Xoff));
+  ASSERT_EQ(Call("child-send write X"), "sent");
+  std::this_thread::sleep_for(500ms);  // into the write
+  const auto killed = guest().Call("child-kill");
+  ASSERT_EQ(killed.size(), 2u) << Joined(killed);
+  const int status = std::stoi(killed[0]);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+
+  // The dead holder's terminal went with it; the device still has to say
+  // the line may run, to whoever opens it next.
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_NO_FATAL_FAILURE(ResumeTheLineAndWait(Stall::Xoff));
+  const CallResult write = FileCall("write Y");
+  EXPECT_TRUE(write.succeeded) << write.text;
+  EXPECT_EQ(guest().ReceiveOnLine(kQuiet), "Y");
+}
+
+}  // namespace
