@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 CTEST = ctest --output-on-failure -j $(JOBS) --timeout 600
 
 .PHONY: build build-linux build-win32 build-win32-tests build-asan run demo test analyze bench package \
-        deps-linux deps-win32 deps-analysis deps-package
+        deps-linux deps-win32 deps-analysis deps-package deps-guest
 
 deps-linux:
 	@scripts/install-deps linux
@@ -15,6 +15,8 @@ deps-analysis:
 	@scripts/install-deps analysis
 deps-package:
 	@scripts/install-deps linux win32 package
+deps-guest:
+	@scripts/install-deps guest
 
 build: build-linux build-win32
 
@@ -64,7 +66,8 @@ bench: build-linux build-win32
 # Under the sanitizers: the unit, POSIX and fault tests, one whole
 # end-to-end session and every ending by signal or by a lost display, and
 # the class library's signal cases (label asan); any report fails the run.
-test: build-win32 build-win32-tests build-linux build-asan analyze deps-package
+# The serial driver tests boot a QEMU guest (deps-guest) and run alone.
+test: build-win32 build-win32-tests build-linux build-asan analyze deps-package deps-guest
 	$(CTEST) --preset linux
 	$(CTEST) --preset win32
 	$(CTEST) --preset win32-tests

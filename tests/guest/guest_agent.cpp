@@ -7,15 +7,23 @@
 //
 //   open | write C | close            the file calls; their result, error and time
 //   spawn                             a second agent process, for the commands:
-//   child CMD | child-send CMD        run CMD there (child-send leaves its reply unread)
+//   child CMD | child-send CMD        run CMD there (child-send leaves its reply unread
+//   child-reply                       for child-reply to read)
 //   child-exit | child-kill           it returns from main (exit handlers run) / SIGKILL
 //   line                              tx and rx counts and CTS, from /proc
 //   await-rx N | await-cts 0|1        until the UART has received N bytes / sees CTS so
 //   termios | crtscts 0|1             the line's settings / hardware flow control
 //   queue-behind C                    queue C by a second descriptor, root's, past TIOCEXCL
+//   driver-discards 0|1               whether tcflush empties the queue, as the 8250's does,
+//                                     or not, as a USB adapter's (ftdi_sio) does not
+//   signals-during CMD                CMD while other signals keep interrupting it; their
+//                                     count, then CMD's reply
+//   on-thread CMD                     CMD on a second thread, the first one waiting
+//   hangup                            the line hung up (TIOCVHANGUP), as an unplugged one
 //   reset | poweroff
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/reboot.h>
@@ -24,6 +32,7 @@
 #include <unistd.h>
 #include <winfile.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +43,13 @@
 #include <sstream>
 #include <string>
 #include <thread>
+
+// The file calls' tcflush, wrapped at link time (--wrap=tcflush): the USB
+// serial drivers return success and leave their queue as it is, and only a
+// close lets it go. Children made by spawn inherit the setting.
+bool driverDiscards = true;
+extern "C" int __real_tcflush(int fd, int queue);
+extern "C" int __wrap_tcflush(int fd, int queue) { return driverDiscards ? __real_tcflush(fd, queue) : 0; }
 
 namespace {
 
@@ -127,6 +143,49 @@ std::string QueueBehind(char byte) {
   return std::to_string(queued);
 }
 
+// The line hung up: every descriptor of it fails with EIO from now on, as
+// when a USB adapter is pulled out.
+std::string HangUp() {
+  const int fd = OpenLineAsRoot(O_RDONLY);
+  if (fd < 0) return "error";
+  const bool done = ::ioctl(fd, TIOCVHANGUP) == 0;
+  ::close(fd);
+  return done ? "ok" : "error";
+}
+
+void Interrupted(int /*signal*/) {}
+
+// SIGUSR1 at one thread every 20 ms, as a busy desktop's signals may come,
+// with a handler that does not restart what it interrupts.
+class SignalStorm {
+ public:
+  explicit SignalStorm(pthread_t target) : target_(target) {
+    struct sigaction action {};
+    action.sa_handler = Interrupted;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGUSR1, &action, nullptr);
+    thread_ = std::thread([this] {
+      while (!stop_) {
+        std::this_thread::sleep_for(20ms);
+        if (::pthread_kill(target_, SIGUSR1) == 0) ++delivered_;
+      }
+    });
+  }
+  SignalStorm(const SignalStorm&) = delete;
+  SignalStorm& operator=(const SignalStorm&) = delete;
+  ~SignalStorm() {
+    stop_ = true;
+    thread_.join();
+  }
+  int Delivered() const { return delivered_; }
+
+ private:
+  pthread_t target_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> delivered_{0};
+  std::thread thread_;
+};
+
 class Agent {
  public:
   Agent(FILE* in, FILE* out) : in_(in), out_(out) {}
@@ -186,8 +245,24 @@ class Agent {
     if (verb == "spawn") return Spawn();
     if (verb == "child") return ChildCall(rest);
     if (verb == "child-send") return ChildSend(rest) ? "sent" : "no child";
+    if (verb == "child-reply") return child_ ? ChildReply().value_or("child gone") : "no child";
     if (verb == "child-exit") return ChildExit();
     if (verb == "child-kill") return ChildKill();
+    if (verb == "driver-discards") {
+      driverDiscards = rest == "1";
+      return "ok";
+    }
+    if (verb == "signals-during") {
+      const SignalStorm storm(::pthread_self());
+      const std::string reply = Execute(rest);
+      return std::to_string(storm.Delivered()) + ' ' + reply;
+    }
+    if (verb == "on-thread") {
+      std::string reply;
+      std::thread([&] { reply = Execute(rest); }).join();
+      return reply;
+    }
+    if (verb == "hangup") return HangUp();
     if (verb == "reset") return Reset();
     if (verb == "poweroff") {
       Reply("off");
@@ -299,6 +374,7 @@ class Agent {
   std::string Reset() {
     if (child_) ChildKill();
     if (port_ != INVALID_HANDLE_VALUE) Close();
+    driverDiscards = true;
     return SetHardwareFlowControl(false);
   }
 

@@ -117,6 +117,7 @@ std::vector<std::string> QemuGuest::AwaitReply(std::chrono::milliseconds timeLim
   for (std::string line; ReadConsoleLine(line, deadline);) {
     if (line.rfind("@ ", 0) == 0) return Words(line.substr(2));
   }
+  lostTouch_ = true;
   return {};
 }
 

@@ -44,6 +44,8 @@ class QemuGuest {
   ~QemuGuest();
 
   bool Ready() const { return ready_; }
+  // A command went unanswered: what the agent says next may be an old reply.
+  bool LostTouch() const { return lostTouch_; }
 
   // One command to the agent and its reply, split into words; empty when
   // none came within timeLimit. Send and AwaitReply split it, for a host that
@@ -70,6 +72,7 @@ class QemuGuest {
   HostPty console_;
   pid_t qemu_ = -1;
   bool ready_ = false;
+  bool lostTouch_ = false;
   std::string pending_;     // console bytes not yet split into lines
   std::string transcript_;  // every console line so far
 };

@@ -43,25 +43,40 @@ constexpr milliseconds kQuiet = 500ms;
 
 QemuGuest* theGuest = nullptr;
 
+// Boots the guest before the first case, and again before a case whenever
+// one before it lost touch with the agent, so that one stuck call does not
+// fail every case after it.
 class GuestEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override {
+  void SetUp() override { Boot(); }
+  void TearDown() override {
+    theGuest = nullptr;
+    guest_.reset();
+  }
+
+  static void Boot() {
+    theGuest = nullptr;
+    guest_.reset();
     const std::string image = QM47_GUEST_IMAGE_DIR;
     guest_ = std::make_unique<QemuGuest>(QemuGuest::Image{.kernel = image + "/vmlinuz",
                                                           .initramfs = image + "/initramfs.cpio",
                                                           .modemLinesLibrary = QM47_MODEM_LINES_LIBRARY});
     theGuest = guest_.get();
   }
-  void TearDown() override {
-    theGuest = nullptr;
-    guest_.reset();
-  }
 
  private:
-  std::unique_ptr<QemuGuest> guest_;
+  static inline std::unique_ptr<QemuGuest> guest_;
 };
 
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new GuestEnvironment);
+
+std::string LastLines(const std::string& text, std::size_t count) {
+  std::size_t start = text.size();
+  for (std::size_t lines = 0; start > 0 && lines <= count; --start) {
+    if (text[start - 1] == '\n') ++lines;
+  }
+  return text.substr(start);
+}
 
 // The agent's reply to a file call: "result error [written] microseconds".
 struct CallResult {
@@ -104,6 +119,7 @@ const char* StallName(Stall stall) { return stall == Stall::Xoff ? "XOFF" : "CTS
 class SerialDriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (theGuest != nullptr && theGuest->LostTouch()) GuestEnvironment::Boot();
     ASSERT_NE(theGuest, nullptr);
     ASSERT_TRUE(theGuest->Ready()) << "the guest did not boot:\n" << theGuest->Transcript();
   }
@@ -116,6 +132,10 @@ class SerialDriverTest : public ::testing::Test {
     guest().SetModemLines(kAllLines);
     EXPECT_EQ(Joined(guest().Call("reset")), "ok");
     EXPECT_EQ(guest().ReceiveOnLine(kQuiet), "") << "bytes went out after the case had ended";
+    if (guest().LostTouch()) {
+      ADD_FAILURE() << "the agent stopped answering; the console's last lines:\n"
+                    << LastLines(guest().Transcript(), 40);
+    }
   }
 
   static QemuGuest& guest() { return *theGuest; }
@@ -221,10 +241,16 @@ TEST_F(FreeLineTest, ASecondOpenerIsRefused) {
   EXPECT_EQ(second.error, static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << second.text;
 }
 
+// The 8250 throws away what a failed write left queued. A USB adapter's
+// driver cannot: its byte stays queued and goes out if the line resumes
+// before the port is closed (the one thing beyond reach, which the manual
+// says), but nothing is added behind it.
 struct StalledCase {
   const char* name;
   Stall stall;
   int clicksDuringTheStall;
+  bool driverDiscards;
+  const char* lateOnceTheLineRuns;
 };
 
 void PrintTo(const StalledCase& row, std::ostream* out) { *out << row.name; }
@@ -234,6 +260,9 @@ class StalledLineTest : public SerialDriverTest, public ::testing::WithParamInte
 TEST_P(StalledLineTest, EachClickFailsInTimeAndOnlyTheNextOneGoesOutOnceTheLineRuns) {
   const StalledCase& row = GetParam();
   ASSERT_NO_FATAL_FAILURE(PrepareFor(row.stall));
+  if (!row.driverDiscards) {
+    ASSERT_EQ(Call("driver-discards 0"), "ok");
+  }
   ASSERT_NO_FATAL_FAILURE(Open());
   ASSERT_NO_FATAL_FAILURE(StallTheLine(row.stall));
   for (int click = 0; click < row.clicksDuringTheStall; ++click) {
@@ -246,17 +275,66 @@ TEST_P(StalledLineTest, EachClickFailsInTimeAndOnlyTheNextOneGoesOutOnceTheLineR
   }
 
   ASSERT_NO_FATAL_FAILURE(ResumeTheLineAndWait(row.stall));
-  EXPECT_EQ(guest().ReceiveOnLine(kQuiet), "") << "a failed click went out once the line ran again";
+  EXPECT_EQ(guest().ReceiveOnLine(kQuiet), row.lateOnceTheLineRuns) << "what went out once the line ran again";
   const CallResult next = FileCall("write Y");
   EXPECT_TRUE(next.succeeded) << next.text;
   EXPECT_EQ(guest().ReceiveOnLine(kQuiet), "Y");
 }
 
-INSTANTIATE_TEST_SUITE_P(Stalls, StalledLineTest,
-                         ::testing::Values(StalledCase{"XoffOneClick", Stall::Xoff, 1},
-                                           StalledCase{"XoffTwoClicks", Stall::Xoff, 2},
-                                           StalledCase{"CtsLowOneClick", Stall::CtsLow, 1},
-                                           StalledCase{"CtsLowTwoClicks", Stall::CtsLow, 2}),
+INSTANTIATE_TEST_SUITE_P(
+    Stalls, StalledLineTest,
+    ::testing::Values(StalledCase{"XoffOneClick", Stall::Xoff, 1, true, ""},
+                      StalledCase{"XoffTwoClicks", Stall::Xoff, 2, true, ""},
+                      StalledCase{"CtsLowOneClick", Stall::CtsLow, 1, true, ""},
+                      StalledCase{"CtsLowTwoClicks", Stall::CtsLow, 2, true, ""},
+                      StalledCase{"XoffTwoClicksDriverCannotDiscard", Stall::Xoff, 2, false, "X"},
+                      StalledCase{"CtsLowTwoClicksDriverCannotDiscard", Stall::CtsLow, 2, false, "X"}),
+    RowName());
+
+// Neither other signals nor another thread of the program change how long
+// a write waits: the wait resumes after a foreign signal, and the time
+// limit's signal reaches the thread that waits.
+struct WaitingCase {
+  const char* name;
+  const char* write;
+  bool xonAfterOneSecond;
+};
+
+void PrintTo(const WaitingCase& row, std::ostream* out) { *out << row.name; }
+
+class BusyProcessTest : public SerialDriverTest, public ::testing::WithParamInterface<WaitingCase> {};
+
+TEST_P(BusyProcessTest, AStalledWriteEndsAtItsTimeLimitOrWhenTheLineResumes) {
+  const WaitingCase& row = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_NO_FATAL_FAILURE(StallTheLine(Stall::Xoff));
+  guest().Send(row.write);
+  if (row.xonAfterOneSecond) {
+    std::this_thread::sleep_for(1s);
+    ResumeTheLine(Stall::Xoff);
+  }
+  std::vector<std::string> reply = guest().AwaitReply();
+  const bool underSignals = std::string(row.write).rfind("signals-during", 0) == 0;
+  if (underSignals) {
+    ASSERT_FALSE(reply.empty());
+    EXPECT_GT(std::stoi(reply.front()), 10) << "the write must have been interrupted, again and again";
+    reply.erase(reply.begin());
+  }
+  const CallResult write = Parse(reply);
+  EXPECT_EQ(write.succeeded, row.xonAfterOneSecond) << write.text;
+  EXPECT_LE(write.took, kStalledWriteAtMost) << write.text;
+  if (row.xonAfterOneSecond) {
+    EXPECT_EQ(guest().ReceiveOnLine(kQuiet), "X");
+  } else {
+    EXPECT_EQ(write.error, static_cast<DWORD>(ERROR_SEM_TIMEOUT)) << write.text;
+    EXPECT_GE(write.took, kStalledWriteAtLeast) << write.text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, BusyProcessTest,
+                         ::testing::Values(WaitingCase{"SignalsAndNoXon", "signals-during write X", false},
+                                           WaitingCase{"SignalsAndXonAfterOneSecond", "signals-during write X", true},
+                                           WaitingCase{"SecondThreadAndNoXon", "on-thread write X", false}),
                          RowName());
 
 struct ResumingCase {
@@ -290,13 +368,16 @@ INSTANTIATE_TEST_SUITE_P(Stalls, ResumingLineTest,
                          RowName());
 
 // How the port is given back while the line is stalled, and what is left in
-// the driver's queue then: a failed write's byte, which the 8250 can throw
-// away, or one queued by a second descriptor, which stands for what a USB
-// adapter's driver holds and cannot throw away before the close.
+// the driver's queue then: a failed write's byte, or one queued by a second
+// descriptor; with a driver that throws it away first (8250) or one that
+// cannot (a USB adapter's), where only the end of the close's wait helps.
 struct EndingCase {
   const char* name;
-  bool byExit;  // the holder returns from main and its exit handler closes, else CloseHandle
+  // The holder returns from main and its exit handler closes, else this
+  // command closes.
+  const char* close;
   bool queuedBehind;
+  bool driverDiscards;
 };
 
 void PrintTo(const EndingCase& row, std::ostream* out) { *out << row.name; }
@@ -305,8 +386,12 @@ class StalledEndingTest : public SerialDriverTest, public ::testing::WithParamIn
 
 TEST_P(StalledEndingTest, ReturnsAtOnceLeavesThePortFreeAndSendsNothingLate) {
   const EndingCase& row = GetParam();
-  const std::string holder = row.byExit ? "child " : "";
-  if (row.byExit) {
+  const bool byExit = row.close == nullptr;
+  const std::string holder = byExit ? "child " : "";
+  if (!row.driverDiscards) {
+    ASSERT_EQ(Call("driver-discards 0"), "ok");
+  }
+  if (byExit) {
     ASSERT_NE(Call("spawn"), "already");
   }
   const CallResult opened = FileCall(holder + "open");
@@ -315,16 +400,17 @@ TEST_P(StalledEndingTest, ReturnsAtOnceLeavesThePortFreeAndSendsNothingLate) {
   if (row.queuedBehind) {
     ASSERT_EQ(Call("queue-behind Q"), "1") << "the driver should hold the byte while XOFF stops the line";
   } else {
-    FileCall(holder + "write X");
+    const CallResult write = FileCall(holder + "write X");
+    EXPECT_FALSE(write.succeeded) << write.text;
   }
 
-  if (row.byExit) {
+  if (byExit) {
     const auto ended = guest().Call("child-exit");
     ASSERT_EQ(ended.size(), 2u) << Joined(ended);
     EXPECT_EQ(ended[0], "0") << "exit status";
     EXPECT_LE(milliseconds(std::stoll(ended[1]) / 1000), kEndingAtMost) << "exit took " << ended[1] << " us";
   } else {
-    const CallResult closed = FileCall("close");
+    const CallResult closed = FileCall(row.close);
     EXPECT_TRUE(closed.succeeded) << closed.text;
     EXPECT_LE(closed.took, kEndingAtMost) << closed.text;
   }
@@ -335,11 +421,60 @@ TEST_P(StalledEndingTest, ReturnsAtOnceLeavesThePortFreeAndSendsNothingLate) {
   EXPECT_EQ(guest().ReceiveOnLine(kQuiet), "") << "a byte went out after the port was given back";
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, StalledEndingTest,
-                         ::testing::Values(EndingCase{"CloseAfterAFailedWrite", false, false},
-                                           EndingCase{"CloseWithAByteQueued", false, true},
-                                           EndingCase{"ExitAfterAFailedWrite", true, false},
-                                           EndingCase{"ExitWithAByteQueued", true, true}),
+INSTANTIATE_TEST_SUITE_P(
+    Endings, StalledEndingTest,
+    ::testing::Values(EndingCase{"CloseAfterAFailedWrite", "close", false, true},
+                      EndingCase{"CloseWithAByteQueued", "close", true, true},
+                      EndingCase{"ExitAfterAFailedWrite", nullptr, false, true},
+                      EndingCase{"ExitWithAByteQueued", nullptr, true, true},
+                      EndingCase{"CloseAfterAFailedWriteDriverCannotDiscard", "close", false, false},
+                      EndingCase{"CloseOnASecondThreadDriverCannotDiscard", "on-thread close", false, false},
+                      EndingCase{"ExitAfterAFailedWriteDriverCannotDiscard", nullptr, false, false}),
+    RowName());
+
+// A hung-up line fails every call on it with EIO, as an unplugged adapter's
+// does: the write fails at once, or as soon as it happens while the write
+// waits, the handle still closes, and the port opens again.
+struct GoneCase {
+  const char* name;
+  bool duringAStalledWrite;
+};
+
+void PrintTo(const GoneCase& row, std::ostream* out) { *out << row.name; }
+
+class LineGoneTest : public SerialDriverTest, public ::testing::WithParamInterface<GoneCase> {};
+
+TEST_P(LineGoneTest, TheWriteFailsTheHandleClosesAndThePortOpensAgain) {
+  const GoneCase& row = GetParam();
+  ASSERT_NE(Call("spawn"), "already");
+  const CallResult opened = FileCall("child open");
+  ASSERT_TRUE(opened.succeeded) << opened.text;
+  CallResult write;
+  if (row.duringAStalledWrite) {
+    ASSERT_NO_FATAL_FAILURE(StallTheLine(Stall::Xoff));
+    ASSERT_EQ(Call("child-send write X"), "sent");
+    std::this_thread::sleep_for(500ms);  // into the write
+    ASSERT_EQ(Call("hangup"), "ok");
+    write = FileCall("child-reply");
+  } else {
+    ASSERT_EQ(Call("hangup"), "ok");
+    write = FileCall("child write X");
+  }
+  EXPECT_FALSE(write.succeeded) << write.text;
+  EXPECT_EQ(write.error, static_cast<DWORD>(ERROR_IO_DEVICE)) << write.text;
+  EXPECT_LE(write.took, kStalledWriteAtMost) << write.text;
+
+  const CallResult closed = FileCall("child close");
+  EXPECT_TRUE(closed.succeeded) << closed.text;
+  EXPECT_LE(closed.took, kEndingAtMost) << closed.text;
+  ASSERT_NO_FATAL_FAILURE(Open());
+  const CallResult next = FileCall("write Y");
+  EXPECT_TRUE(next.succeeded) << next.text;
+  EXPECT_EQ(guest().ReceiveOnLine(kQuiet), "Y");
+}
+
+INSTANTIATE_TEST_SUITE_P(Hangups, LineGoneTest,
+                         ::testing::Values(GoneCase{"BeforeTheWrite", false}, GoneCase{"DuringAStalledWrite", true}),
                          RowName());
 
 using KilledHolderTest = SerialDriverTest;
