@@ -404,16 +404,21 @@ TEST_P(StalledEndingTest, ReturnsAtOnceLeavesThePortFreeAndSendsNothingLate) {
     EXPECT_FALSE(write.succeeded) << write.text;
   }
 
+  milliseconds took{};
   if (byExit) {
     const auto ended = guest().Call("child-exit");
     ASSERT_EQ(ended.size(), 2u) << Joined(ended);
     EXPECT_EQ(ended[0], "0") << "exit status";
-    EXPECT_LE(milliseconds(std::stoll(ended[1]) / 1000), kEndingAtMost) << "exit took " << ended[1] << " us";
+    took = std::chrono::duration_cast<milliseconds>(std::chrono::microseconds(std::stoll(ended[1])));
   } else {
     const CallResult closed = FileCall(row.close);
     EXPECT_TRUE(closed.succeeded) << closed.text;
-    EXPECT_LE(closed.took, kEndingAtMost) << closed.text;
+    took = closed.took;
   }
+  EXPECT_LE(took, kEndingAtMost);
+  // A figure: where the driver throws the queue away the close does not
+  // wait at all; where it cannot, the close's time limit ends the wait.
+  std::printf("[ figure   ] %s: the port given back in %lld ms\n", row.name, static_cast<long long>(took.count()));
 
   const CallResult reopened = FileCall("open");
   EXPECT_TRUE(reopened.succeeded) << "the port is not free: " << reopened.text;
