@@ -48,7 +48,7 @@ TimedSeries timeEach(device::Pty& port, std::size_t count, Send send) {
 
 }  // namespace
 
-TimedSeries clickToByte(XProbe& screen, device::Pty& port, Point at, std::size_t count) {
+TimedSeries clickToByte(e2e::XSession& screen, device::Pty& port, e2e::Point at, std::size_t count) {
   screen.moveTo(at);
   screen.sync();
   return timeEach(port, count, [&] {
@@ -91,7 +91,7 @@ std::size_t BurstResult::firstMismatch() const {
   return i;
 }
 
-BurstResult burst(XProbe& screen, device::Pty& port, Point first, Point second, std::string_view expected,
+BurstResult burst(e2e::XSession& screen, device::Pty& port, e2e::Point first, e2e::Point second, std::string_view expected,
                   std::size_t count) {
   static_cast<void>(port.readUntilQuiet(kQuiet));
   BurstResult result;

@@ -22,7 +22,7 @@
 #include "report.h"
 #include "results.h"
 #include "started_program.h"
-#include "x_probe.h"
+#include "x_session.h"
 #include "xvfb.h"
 
 namespace qm47::bench {
@@ -67,7 +67,7 @@ void say(const std::string& line) { std::cerr << "qm47-bench: " << line << std::
 // Program and floor take turns, so that whatever else the machine does
 // weighs on both alike. `portForRun` gives each run its device; a failure to
 // give one ends the bench.
-void compareStartups(StartupComparison& startup, Launch program, Launch floor, std::size_t runs, XProbe& screen,
+void compareStartups(StartupComparison& startup, Launch program, Launch floor, std::size_t runs, e2e::XSession& screen,
                      const std::function<device::Pty&()>& portForRun, std::chrono::milliseconds firstTimeout) {
   say("start-up: " + program.label + " and " + floor.label + ", " + std::to_string(runs) + " runs each");
   const auto steadyTimeout = program.timeout;
@@ -100,7 +100,7 @@ void compareStartups(StartupComparison& startup, Launch program, Launch floor, s
 // The click series and bursts of one program beside its floor's; the
 // program's own start clicked buOpenConnection, so it is connected.
 void measureClicks(PlatformResults& platform, const Settings& settings, const Launch& program, const Launch& floor,
-                   XProbe& screen, const std::function<device::Pty&()>& portForRun, const std::string& writePath) {
+                   e2e::XSession& screen, const std::function<device::Pty&()>& portForRun, const std::string& writePath) {
   say("click to byte: write(2) floor, " + std::to_string(settings.clicks) + " writes");
   {
     device::Pty& port = portForRun();
@@ -120,7 +120,7 @@ void measureClicks(PlatformResults& platform, const Settings& settings, const La
 }
 
 void measurePlatform(PlatformResults& platform, const Settings& settings, const Launch& program, const Launch& floor,
-                     XProbe& screen, const std::function<device::Pty&()>& portForRun, const std::string& writePath,
+                     e2e::XSession& screen, const std::function<device::Pty&()>& portForRun, const std::string& writePath,
                      std::chrono::milliseconds firstTimeout) {
   platform.programLabel = program.label;
   platform.startup.programLabel = program.label;
@@ -153,7 +153,7 @@ int run(const Settings& settings) {
   // for all its runs, since a new mapping restarts the wineserver.
   device::Pty wineLine;
   e2e::Xvfb xvfb;
-  XProbe screen(xvfb.display());
+  e2e::XSession screen(xvfb.display());
   Results results;
   results.quick = settings.quick;
 

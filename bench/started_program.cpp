@@ -19,16 +19,16 @@ double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
 
 }  // namespace
 
-StartedProgram::StartedProgram(const Launch& launch, XProbe& screen, device::Pty& port)
+StartedProgram::StartedProgram(const Launch& launch, e2e::XSession& screen, device::Pty& port)
     : screen_(screen), port_(port) {
   static_cast<void>(port_.readUntilQuiet(std::chrono::milliseconds(20)));
-  screen_.forgetEvents();
+  screen_.watchMaps();
 
   const auto spawned = Clock::now();
   process_ = std::make_unique<e2e::Process>(launch.command, launch.options);
   const auto deadline = spawned + launch.timeout;
   bool mapped = false;
-  Point openConnection{}, sendX{};
+  e2e::Point openConnection{}, sendX{};
   auto nextClick = spawned;
   for (;;) {
     const auto now = Clock::now();
@@ -74,7 +74,7 @@ StartedProgram::~StartedProgram() {
   static_cast<void>(port_.readUntilQuiet(std::chrono::milliseconds(50)));
 }
 
-Point StartedProgram::onScreen(Point inWindow) const {
+e2e::Point StartedProgram::onScreen(e2e::Point inWindow) const {
   const auto point = screen_.onScreen(window_, inWindow);
   if (!point) throw std::runtime_error("the program's window is gone");
   return *point;

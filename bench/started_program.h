@@ -17,7 +17,7 @@
 
 #include "process.h"
 #include "pty.h"
-#include "x_probe.h"
+#include "x_session.h"
 
 namespace qm47::bench {
 
@@ -32,15 +32,15 @@ struct Launch {
 };
 
 // The buttons' centres in the main form's client area.
-inline constexpr Point kOpenConnection{8 + 129 / 2, 8 + 25 / 2};
-inline constexpr Point kSendX{8 + 75 / 2, 40 + 25 / 2};
-inline constexpr Point kSendY{8 + 75 / 2, 72 + 25 / 2};
+inline constexpr e2e::Point kOpenConnection{8 + 129 / 2, 8 + 25 / 2};
+inline constexpr e2e::Point kSendX{8 + 75 / 2, 40 + 25 / 2};
+inline constexpr e2e::Point kSendY{8 + 75 / 2, 72 + 25 / 2};
 
 class StartedProgram {
  public:
   // Throws std::runtime_error when the program is not ready within the
   // launch's timeout (or ends), with what it wrote to stderr.
-  StartedProgram(const Launch& launch, XProbe& screen, device::Pty& port);
+  StartedProgram(const Launch& launch, e2e::XSession& screen, device::Pty& port);
   StartedProgram(const StartedProgram&) = delete;
   StartedProgram& operator=(const StartedProgram&) = delete;
   // Stops the program and drops the bytes its extra clicks still sent.
@@ -48,17 +48,17 @@ class StartedProgram {
 
   double mappedMilliseconds() const { return mapped_; }
   double readyMilliseconds() const { return ready_; }
-  XWindow window() const { return window_; }
+  e2e::XWindow window() const { return window_; }
   // The program's own process: for its memory and libraries.
   pid_t programPid() const { return programPid_; }
   // A point of the window on the screen.
-  Point onScreen(Point inWindow) const;
+  e2e::Point onScreen(e2e::Point inWindow) const;
 
  private:
-  XProbe& screen_;
+  e2e::XSession& screen_;
   device::Pty& port_;
   std::unique_ptr<e2e::Process> process_;
-  XWindow window_ = 0;
+  e2e::XWindow window_ = 0;
   pid_t programPid_ = -1;
   double mapped_ = 0, ready_ = 0;
 };

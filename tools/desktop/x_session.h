@@ -1,7 +1,10 @@
 #pragma once
-// A test's hands and eyes on an X display: finds top-level windows by title,
-// clicks and types with XTest as a user would, and asks windows to close.
-// Xlib stays inside x_session.cpp, so its macros never meet a test's code.
+// Hands and eyes on an X display, for a test or the bench: finds top-level
+// windows by title, clicks and types with XTest as a user would, and asks
+// windows to close. For timing, it also sees windows being mapped the moment
+// the server reports them, and queues clicks that go out on flush() with no
+// round trip, so the time taken after the flush is the time the click left.
+// Xlib stays inside x_session.cpp, so its macros never meet the callers' code.
 
 #include <chrono>
 #include <cstdint>
@@ -33,9 +36,18 @@ struct WindowClass {
   std::string instance, className;
 };
 
+struct Point {
+  int x, y;
+};
+
+enum class TitleMatch {
+  Whole,
+  Start,  // a title that begins with the text (a peer's title names its port)
+};
+
 class XSession {
  public:
-  // Throws std::runtime_error when the display cannot be opened.
+  // Throws std::runtime_error when the display cannot be opened or has no XTest.
   explicit XSession(const std::string& display);
   XSession(const XSession&) = delete;
   XSession& operator=(const XSession&) = delete;
@@ -72,9 +84,32 @@ class XSession {
   // one that was destroyed before its title could be read).
   std::vector<std::string> windowsMapped();
 
+  // For timing. The connection's descriptor, readable when the server has
+  // sent something.
+  int fd() const;
+  // Drops every event received so far and, from here on, hears of each
+  // top-level window the server maps (without a window manager in between).
+  // Either this or watchMappedWindows: both read the same events.
+  void watchMaps();
+  // Handles the events received so far: the top-level window whose title
+  // matches, once it is mapped (also when its title comes only after the
+  // map). Only after watchMaps().
+  std::optional<XWindow> mappedWindow(std::string_view title, TitleMatch match = TitleMatch::Whole);
+  // The screen position of a point of the window (a round trip).
+  std::optional<Point> onScreen(XWindow window, Point inWindow);
+  // Queued, not sent: flush() sends them, sync() sends them and waits until
+  // the server has taken them.
+  void moveTo(Point onScreen);
+  void press();
+  void release();
+  void clickAt(Point onScreen);
+  void flush();
+  void sync();
+
  private:
   std::optional<XWindow> findShownWindow(XWindow under, std::string_view title);
   std::optional<std::string> titleOf(XWindow window);
+  bool titled(XWindow window, std::string_view title, TitleMatch match);
 
   _XDisplay* display_;
 };

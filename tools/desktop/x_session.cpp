@@ -14,7 +14,8 @@ namespace {
 constexpr auto kPollInterval = std::chrono::milliseconds(25);
 
 // Windows come and go under a test (a message box closes while it is being
-// looked at): an X error about one is an answer, not a reason to exit.
+// looked at, a run just ended): an X error about one is an answer, not a
+// reason to exit.
 int ignoreXError(Display*, XErrorEvent*) { return 0; }
 
 template <typename Found>
@@ -146,10 +147,8 @@ std::optional<WindowClass> XSession::windowClass(XWindow window) {
 void XSession::click(XWindow window, int x, int y) {
   const auto place = geometry(window);
   if (!place) throw std::runtime_error("click: the window is gone");
-  XTestFakeMotionEvent(display_, -1, place->x + x, place->y + y, CurrentTime);
-  XTestFakeButtonEvent(display_, 1, True, CurrentTime);
-  XTestFakeButtonEvent(display_, 1, False, CurrentTime);
-  XSync(display_, False);
+  clickAt({place->x + x, place->y + y});
+  sync();
 }
 
 void XSession::pressKey(XWindow window, std::string_view keysymName) {
@@ -175,6 +174,8 @@ void XSession::requestClose(XWindow window) {
 }
 
 void XSession::watchMappedWindows() {
+  // Without a window manager, a top-level window's map is reported to
+  // whoever watches the root's substructure.
   XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
   XSync(display_, False);
 }
@@ -189,5 +190,59 @@ std::vector<std::string> XSession::windowsMapped() {
   }
   return titles;
 }
+
+int XSession::fd() const { return ConnectionNumber(display_); }
+
+void XSession::watchMaps() {
+  watchMappedWindows();
+  XSync(display_, True);
+}
+
+bool XSession::titled(XWindow window, std::string_view title, TitleMatch match) {
+  const auto shown = titleOf(window);
+  if (!shown) return false;
+  return match == TitleMatch::Whole ? *shown == title : shown->starts_with(title);
+}
+
+std::optional<XWindow> XSession::mappedWindow(std::string_view title, TitleMatch match) {
+  const Window root = DefaultRootWindow(display_);
+  std::optional<XWindow> found;
+  while (XPending(display_) > 0) {
+    XEvent event;
+    XNextEvent(display_, &event);
+    if (found) continue;
+    if (event.type == MapNotify && event.xmap.event == root) {
+      if (titled(event.xmap.window, title, match))
+        found = event.xmap.window;
+      else  // the title may follow
+        XSelectInput(display_, event.xmap.window, PropertyChangeMask);
+    } else if (event.type == PropertyNotify && titled(event.xproperty.window, title, match)) {
+      found = event.xproperty.window;
+    }
+  }
+  return found;
+}
+
+std::optional<Point> XSession::onScreen(XWindow window, Point inWindow) {
+  int x = 0, y = 0;
+  Window child = 0;
+  if (XTranslateCoordinates(display_, window, DefaultRootWindow(display_), inWindow.x, inWindow.y, &x, &y, &child) ==
+      0)
+    return std::nullopt;
+  return Point{x, y};
+}
+
+void XSession::moveTo(Point onScreen) { XTestFakeMotionEvent(display_, -1, onScreen.x, onScreen.y, CurrentTime); }
+void XSession::press() { XTestFakeButtonEvent(display_, 1, True, CurrentTime); }
+void XSession::release() { XTestFakeButtonEvent(display_, 1, False, CurrentTime); }
+
+void XSession::clickAt(Point onScreen) {
+  moveTo(onScreen);
+  press();
+  release();
+}
+
+void XSession::flush() { XFlush(display_); }
+void XSession::sync() { XSync(display_, False); }
 
 }  // namespace qm47::e2e
