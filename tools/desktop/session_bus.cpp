@@ -1,0 +1,58 @@
+#include "session_bus.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+#include <system_error>
+
+#include "process_sweep.h"
+#include "server_start.h"
+#include "unique_fd.h"
+
+namespace qm47::e2e {
+
+SessionBus::SessionBus(const std::string& folder,
+                       const std::map<std::string, std::optional<std::string>>& environment)
+    : socketPath_(folder + "/bus") {
+  const std::string listen = "unix:path=" + socketPath_;
+  ProcessOptions options;
+  options.environment = environment;
+  // What it starts on demand inherits this, as on a desktop, which is also
+  // how those are found again when the bus stops.
+  options.environment["DBUS_SESSION_BUS_ADDRESS"] = listen;
+  // The services it starts inherit its output and chat on it.
+  const device::UniqueFd nowhere(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+  if (!nowhere) throw std::system_error(errno, std::generic_category(), "open /dev/null");
+  options.passedDescriptors.emplace_back(nowhere.get(), STDOUT_FILENO);
+  auto started = startServer({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + listen,
+                              "--print-address=" + std::to_string(kReadyLineFd)},
+                             options, std::chrono::seconds(20));
+  daemon_ = std::move(started.process);
+  address_ = started.readyLine;
+}
+
+SessionBus::~SessionBus() {
+  try {
+    stop();
+  } catch (const std::exception&) {  // nothing more can be done here; stop() reports it when called
+  }
+}
+
+std::vector<std::string> SessionBus::stop() {
+  if (!daemon_) return {};
+  std::vector<StrayProcess> startedOnDemand;
+  for (auto& process : processesWithEnvironment("unix:path=" + socketPath_))
+    if (process.pid != daemon_->pid()) startedOnDemand.push_back(std::move(process));
+  daemon_->stop();
+  daemon_.reset();
+  const auto remaining = stopProcesses(startedOnDemand);
+  if (!remaining.empty())
+    throw std::runtime_error("the session bus: these would not stop: " + describe(remaining));
+  std::vector<std::string> names;
+  for (const auto& process : startedOnDemand) names.push_back(process.name);
+  return names;
+}
+
+}  // namespace qm47::e2e
