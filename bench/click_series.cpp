@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "stop_signals.h"
 #include "unique_fd.h"
 
 namespace qm47::bench {
@@ -36,6 +37,7 @@ TimedSeries timeEach(device::Pty& port, std::size_t count, Send send) {
   TimedSeries series;
   series.milliseconds.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
+    throwIfStopRequested();
     const auto sent = send();
     if (port.readByte(kByteTimeout))
       series.milliseconds.push_back(millisecondsSince(sent));
@@ -93,6 +95,7 @@ std::size_t BurstResult::firstMismatch() const {
 
 BurstResult burst(e2e::XSession& screen, device::Pty& port, e2e::Point first, e2e::Point second, std::string_view expected,
                   std::size_t count) {
+  throwIfStopRequested();
   static_cast<void>(port.readUntilQuiet(kQuiet));
   BurstResult result;
   result.clicks = count;

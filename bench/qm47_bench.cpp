@@ -1,29 +1,29 @@
 // qm47-bench: how fast the program starts, answers a click and takes a burst
 // of them, and what it costs to keep, each beside the floor of a bare program
-// doing the same, measured in the same run. Figures, not assertions: a table
-// on stdout and results.json.
+// doing the same and the peers a user would compare it with, measured in the
+// same run. Figures, not assertions: a table on stdout and results.json.
 //
-//   qm47-bench [--out FILE] [--program PATH] [--exe PATH] [--wine-prefix DIR]
-//   BENCH_QUICK=1 for fewer runs.
-
-#include <unistd.h>
+//   qm47-bench [--out FILE] [--program PATH] [--exe PATH] [--wine-prefix DIR] [--smoke]
+//   BENCH_QUICK=1 for fewer runs; --smoke for one round, a few clicks and no Wine.
 
 #include <cstdlib>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <string_view>
 
+#include "bench_desktop.h"
 #include "click_series.h"
 #include "footprint.h"
+#include "peers.h"
 #include "private_port.h"
+#include "process_sweep.h"
 #include "pty.h"
 #include "report.h"
 #include "results.h"
-#include "started_program.h"
-#include "x_session.h"
-#include "xvfb.h"
+#include "startup_rounds.h"
+#include "stop_signals.h"
 
 namespace qm47::bench {
 namespace {
@@ -32,14 +32,14 @@ struct Settings {
   std::string out = QM47_BENCH_DEFAULT_OUT;
   std::string program = QM47_PROGRAM;
   std::string floorXlib = QM47_FLOOR_XLIB;
+  std::string floorQtWidgets = QM47_FLOOR_QT_WIDGETS;
   std::string exe = QM47_DEFAULT_EXE;
   std::string floorWin32 = QM47_FLOOR_WIN32;
   std::string wineRun = QM47_WINE_RUN;
-  std::string winePrefix =
-      std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/qm47-bench-wine-" +
-      std::to_string(::getuid()) + "/prefix";
-  bool quick = false;
-  std::size_t startups = 20, clicks = 1000, burstClicks = 10000;
+  std::string winePrefix;  // empty: one of this run's own, removed at its end
+  std::string mode = "full";
+  bool wine = true;
+  std::size_t rounds = 20, clicks = 1000, burstClicks = 10000;
 };
 
 constexpr auto kLinuxTimeout = std::chrono::seconds(20);
@@ -47,70 +47,33 @@ constexpr auto kWineTimeout = std::chrono::seconds(60);
 // The first Wine start makes the prefix (about 10 s, more on a busy machine).
 constexpr auto kFirstWineTimeout = std::chrono::seconds(240);
 
-e2e::ProcessOptions linuxOptions(const std::string& display) {
-  e2e::ProcessOptions options;
-  options.environment = {{"DISPLAY", display}, {"QT_QPA_PLATFORM", "xcb"}, {"WAYLAND_DISPLAY", std::nullopt}};
-  options.captureErrorOutput = true;
-  return options;
-}
-
-e2e::ProcessOptions wineOptions(const std::string& display) {
-  e2e::ProcessOptions options;
-  // A wineserver kept between the runs, as a Windows session keeps its own.
-  options.environment = {{"DISPLAY", display}, {"QM47_WINESERVER_LINGER", "120"}};
-  options.captureErrorOutput = true;
-  return options;
-}
-
 void say(const std::string& line) { std::cerr << "qm47-bench: " << line << std::endl; }
 
-// Program and floor take turns, so that whatever else the machine does
-// weighs on both alike. `portForRun` gives each run its device; a failure to
-// give one ends the bench.
-void compareStartups(StartupComparison& startup, Launch program, Launch floor, std::size_t runs, e2e::XSession& screen,
-                     const std::function<device::Pty&()>& portForRun, std::chrono::milliseconds firstTimeout) {
-  say("start-up: " + program.label + " and " + floor.label + ", " + std::to_string(runs) + " runs each");
-  const auto steadyTimeout = program.timeout;
-  for (Launch* launch : {&floor, &program}) {  // warm-up, untimed: caches, and Wine's prefix
-    launch->timeout = firstTimeout;
-    const StartedProgram warmUp(*launch, screen, portForRun());
-    launch->timeout = steadyTimeout;
-  }
-  for (std::size_t run = 0; run < runs; ++run) {
-    for (const bool isFloor : {false, true}) {
-      device::Pty& port = portForRun();
-      try {
-        const StartedProgram started(isFloor ? floor : program, screen, port);
-        auto& mapped = isFloor ? startup.floorMapped : startup.programMapped;
-        auto& ready = isFloor ? startup.floorReady : startup.programReady;
-        auto& resident = isFloor ? startup.floorResident : startup.programResident;
-        auto& libraries = isFloor ? startup.floorLibraries : startup.programLibraries;
-        mapped.push_back(started.mappedMilliseconds());
-        ready.push_back(started.readyMilliseconds());
-        if (const auto kb = residentKilobytes(started.programPid())) resident.push_back(static_cast<double>(*kb));
-        if (libraries.empty()) libraries = sharedLibraries(started.programPid());
-      } catch (const std::exception& error) {
-        ++startup.failedRuns;
-        say(std::string("a start-up run failed: ") + error.what());
-      }
-    }
-  }
+Launch launch(std::string name, std::string label, Role role, std::vector<std::string> command,
+              e2e::ProcessOptions options, std::chrono::milliseconds timeout) {
+  Launch made;
+  made.name = std::move(name);
+  made.label = std::move(label);
+  made.role = role;
+  made.command = std::move(command);
+  made.options = std::move(options);
+  made.timeout = timeout;
+  return made;
 }
 
-// The click series and bursts of one program beside its floor's; the
+// The click series and bursts of the program beside its click floor's; the
 // program's own start clicked buOpenConnection, so it is connected.
 void measureClicks(PlatformResults& platform, const Settings& settings, const Launch& program, const Launch& floor,
-                   e2e::XSession& screen, const std::function<device::Pty&()>& portForRun, const std::string& writePath) {
+                   e2e::XSession& screen, const std::function<device::Pty&()>& portForRun,
+                   const std::string& writePath) {
+  platform.clicks.floorLabel = floor.label;
   say("click to byte: write(2) floor, " + std::to_string(settings.clicks) + " writes");
-  {
-    device::Pty& port = portForRun();
-    platform.clicks.writeFloor = writeToByte(writePath, port, settings.clicks);
-  }
+  platform.clicks.writeFloor = writeToByte(writePath, portForRun(), settings.clicks);
   for (const bool isFloor : {true, false}) {
-    const Launch& launch = isFloor ? floor : program;
-    say("click to byte and burst: " + launch.label);
+    const Launch& which = isFloor ? floor : program;
+    say("click to byte and burst: " + which.label);
     device::Pty& port = portForRun();
-    const StartedProgram started(launch, screen, port);
+    const StartedProgram started(which, screen, port);
     (isFloor ? platform.clicks.windowFloor : platform.clicks.program) =
         clickToByte(screen, port, started.onScreen(kSendX), settings.clicks);
     (isFloor ? platform.bursts.floor : platform.bursts.program) =
@@ -119,21 +82,99 @@ void measureClicks(PlatformResults& platform, const Settings& settings, const La
   }
 }
 
-void measurePlatform(PlatformResults& platform, const Settings& settings, const Launch& program, const Launch& floor,
-                     e2e::XSession& screen, const std::function<device::Pty&()>& portForRun, const std::string& writePath,
-                     std::chrono::milliseconds firstTimeout) {
+void measureLinux(Results& results, const Settings& settings, BenchDesktop& desktop, PrivatePort& privatePort) {
+  e2e::ProcessOptions options;
+  options.environment = desktop.environment();
+  options.environment["QT_QPA_PLATFORM"] = "xcb";
+  options.captureErrorOutput = true;
+
+  const Launch program = launch("qm47", "qm47 (Qt 6)", Role::Program, {settings.program}, options, kLinuxTimeout);
+  const Launch qtWidgets = launch("qt-widgets", "floor: Qt Widgets, the five buttons", Role::Floor,
+                                  {settings.floorQtWidgets}, options, kLinuxTimeout);
+  const Launch xlib =
+      launch("xlib", "floor: Xlib window", Role::Floor, {settings.floorXlib}, options, kLinuxTimeout);
+  std::vector<Launch> launches = {program, qtWidgets, xlib};
+  PeerLaunches peers = peerLaunches(options, kLinuxTimeout);
+  for (auto& peer : peers.found) launches.push_back(std::move(peer));
+  for (const auto& left : peers.missing) say(left.name + " left out: " + left.missing);
+
+  PlatformResults& platform = results.native;
+  platform.name = "linux";
   platform.programLabel = program.label;
-  platform.startup.programLabel = program.label;
-  platform.startup.floorLabel = floor.label;
-  platform.clicks.floorLabel = floor.label;
-  compareStartups(platform.startup, program, floor, settings.startups, screen, portForRun, firstTimeout);
-  measureClicks(platform, settings, program, floor, screen, portForRun, writePath);
+  platform.rounds = settings.rounds;
+  const auto portForRun = [&]() -> device::Pty& { return privatePort.renew(); };
+  platform.startup = compareStartups(launches, std::move(peers.missing), settings.rounds, desktop.screen(),
+                                     portForRun, kLinuxTimeout);
+  measureClicks(platform, settings, program, xlib, desktop.screen(), portForRun, "/dev/ttyS0");
 }
 
-std::string missing(const std::vector<std::string>& paths) {
-  for (const auto& path : paths)
-    if (!std::filesystem::exists(path)) return path + " is not there";
-  return {};
+// Stops the prefix's wineserver and what runs around it, however the Wine
+// part ends.
+class WineServerStop {
+ public:
+  WineServerStop(std::string wineRun, std::string prefix) : wineRun_(std::move(wineRun)), prefix_(std::move(prefix)) {}
+  WineServerStop(const WineServerStop&) = delete;
+  WineServerStop& operator=(const WineServerStop&) = delete;
+  ~WineServerStop() {
+    try {
+      e2e::Process stop({wineRun_, "--prefix", prefix_, "--stop"});
+      static_cast<void>(stop.waitFor(std::chrono::seconds(30)));
+    } catch (const std::exception& error) {
+      say(std::string("could not stop the wineserver: ") + error.what());
+    }
+  }
+
+ private:
+  std::string wineRun_, prefix_;
+};
+
+void measureWine(Results& results, const Settings& settings, BenchDesktop& desktop) {
+  PlatformResults& platform = results.wine;
+  platform.name = "wine";
+  platform.programLabel = "QM47.exe (Wine)";
+  platform.rounds = settings.rounds;
+  if (!settings.wine) {
+    platform.skipped = "left out (--smoke)";
+    return;
+  }
+  for (const auto& path : {settings.exe, settings.floorWin32, settings.wineRun}) {
+    if (!std::filesystem::exists(path)) {
+      platform.skipped = path + " is not there";
+      return;
+    }
+  }
+  // Wine reaches its line by the pty's own path (wine-run --com1): one line
+  // for all its runs, since a new mapping restarts the wineserver.
+  device::Pty wineLine;
+  const std::string prefix = settings.winePrefix.empty() ? desktop.winePrefix() : settings.winePrefix;
+  e2e::ProcessOptions options;
+  options.environment = desktop.environment();
+  // A wineserver kept between the runs, as a Windows session keeps its own.
+  options.environment["QM47_WINESERVER_LINGER"] = "120";
+  options.environment["QM47_WINEPREFIX"] = std::nullopt;
+  options.captureErrorOutput = true;
+  const auto underWine = [&](std::string name, std::string label, Role role, const std::string& exe) {
+    Launch made = launch(std::move(name), std::move(label), role,
+                         {settings.wineRun, "--prefix", prefix, "--com1", wineLine.slavePath(), exe}, options,
+                         kWineTimeout);
+    made.processName = std::filesystem::path(exe).filename().string();
+    return made;
+  };
+  const Launch program = underWine("QM47.exe", platform.programLabel, Role::Program, settings.exe);
+  const Launch floor = underWine("win32", "floor: Win32 window (Wine)", Role::Floor, settings.floorWin32);
+
+  const WineServerStop stopAtEnd(settings.wineRun, prefix);
+  const auto portForRun = [&]() -> device::Pty& { return wineLine; };
+  try {
+    platform.startup =
+        compareStartups({program, floor}, {}, settings.rounds, desktop.screen(), portForRun, kFirstWineTimeout);
+    measureClicks(platform, settings, program, floor, desktop.screen(), portForRun, wineLine.slavePath());
+  } catch (const StopRequested&) {
+    throw;
+  } catch (const std::exception& error) {  // the Linux figures still stand
+    platform.skipped = error.what();
+    say("Wine left out: " + platform.skipped);
+  }
 }
 
 void addFile(Results& results, const std::string& label, const std::string& path, bool windows) {
@@ -148,44 +189,27 @@ void addFile(Results& results, const std::string& label, const std::string& path
 }
 
 int run(const Settings& settings) {
+  // Before any thread: the namespace of the private port wants a process
+  // that has none.
   PrivatePort privatePort;
-  // Wine reaches its line by the pty's own path (wine-run --com1): one line
-  // for all its runs, since a new mapping restarts the wineserver.
-  device::Pty wineLine;
-  e2e::Xvfb xvfb;
-  e2e::XSession screen(xvfb.display());
+  e2e::adoptOrphans();
+  noteStopSignals();
   Results results;
-  results.quick = settings.quick;
-
-  const Launch program{"qm47 (Qt 6)", {settings.program}, linuxOptions(xvfb.display()), "", kLinuxTimeout};
-  const Launch floor{"floor: Xlib window", {settings.floorXlib}, linuxOptions(xvfb.display()), "", kLinuxTimeout};
-  measurePlatform(
-      results.native, settings, program, floor, screen, [&]() -> device::Pty& { return privatePort.renew(); },
-      "/dev/ttyS0", kLinuxTimeout);
-
-  results.wine.programLabel = "QM47.exe (Wine)";
-  results.wine.skipped = missing({settings.exe, settings.floorWin32, settings.wineRun});
-  if (results.wine.skipped.empty()) {
-    auto wine = [&](const std::string& label, const std::string& exe) {
-      return Launch{label,
-                    {settings.wineRun, "--prefix", settings.winePrefix, "--com1", wineLine.slavePath(), exe},
-                    wineOptions(xvfb.display()),
-                    std::filesystem::path(exe).filename().string(),
-                    kWineTimeout};
-    };
-    try {
-      measurePlatform(
-          results.wine, settings, wine(results.wine.programLabel, settings.exe),
-          wine("floor: Win32 window (Wine)", settings.floorWin32), screen,
-          [&]() -> device::Pty& { return wineLine; }, wineLine.slavePath(), kFirstWineTimeout);
-    } catch (const std::exception& error) {  // the Linux figures still stand
-      results.wine.skipped = error.what();
-      say("Wine left out: " + results.wine.skipped);
-    }
-    static_cast<void>(std::system((settings.wineRun + " --prefix '" + settings.winePrefix + "' --stop").c_str()));
+  results.mode = settings.mode;
+  {
+    BenchDesktop desktop;
+    results.home = desktop.home();
+    results.sessionBus.address = desktop.busAddress();
+    measureLinux(results, settings, desktop, privatePort);
+    measureWine(results, settings, desktop);
+    const BenchDesktop::Ending ending = desktop.finish();
+    results.sessionBus.startedOnDemand = ending.startedByTheBus;
+    for (const auto& process : ending.leftRunning) results.leftRunning.push_back(process.name);
+    if (!ending.leftRunning.empty()) say("found still running at the end, and stopped: " + e2e::describe(ending.leftRunning));
   }
 
   addFile(results, "qm47", settings.program, false);
+  addFile(results, "floor: Qt Widgets", settings.floorQtWidgets, false);
   addFile(results, "floor: Xlib window", settings.floorXlib, false);
   addFile(results, "QM47.exe", settings.exe, true);
   addFile(results, "floor: Win32 window", settings.floorWin32, true);
@@ -194,12 +218,13 @@ int run(const Settings& settings) {
   std::filesystem::create_directories(std::filesystem::absolute(settings.out).parent_path());
   writeJson(results, settings.out);
   std::cout << "\nwritten to " << settings.out << '\n';
-  return 0;
+  // Something left running is the bench's own failure, whatever the figures.
+  return results.leftRunning.empty() ? 0 : 1;
 }
 
 int usage() {
-  std::cerr << "usage: qm47-bench [--out FILE] [--program PATH] [--exe PATH] [--wine-prefix DIR]\n"
-               "  BENCH_QUICK=1 for fewer runs\n";
+  std::cerr << "usage: qm47-bench [--out FILE] [--program PATH] [--exe PATH] [--wine-prefix DIR] [--smoke]\n"
+               "  BENCH_QUICK=1 for fewer runs; --smoke: one round, a few clicks, no Wine\n";
   return 2;
 }
 
@@ -208,8 +233,22 @@ int usage() {
 
 int main(int argc, char** argv) {
   qm47::bench::Settings settings;
+  if (const char* quick = std::getenv("BENCH_QUICK"); quick != nullptr && std::string_view(quick) == "1") {
+    settings.mode = "quick";
+    settings.rounds = 5;
+    settings.clicks = 100;
+    settings.burstClicks = 1000;
+  }
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    if (arg == "--smoke") {
+      settings.mode = "smoke";
+      settings.rounds = 1;
+      settings.clicks = 20;
+      settings.burstClicks = 100;
+      settings.wine = false;
+      continue;
+    }
     if (i + 1 >= argc) return qm47::bench::usage();
     if (arg == "--out")
       settings.out = argv[++i];
@@ -222,14 +261,11 @@ int main(int argc, char** argv) {
     else
       return qm47::bench::usage();
   }
-  if (const char* quick = std::getenv("BENCH_QUICK"); quick != nullptr && std::string_view(quick) == "1") {
-    settings.quick = true;
-    settings.startups = 5;
-    settings.clicks = 100;
-    settings.burstClicks = 1000;
-  }
   try {
     return qm47::bench::run(settings);
+  } catch (const qm47::bench::StopRequested& stopped) {
+    std::cerr << "qm47-bench: " << stopped.what() << "; everything it started is stopped\n";
+    return 130;
   } catch (const std::exception& error) {
     std::cerr << "qm47-bench: " << error.what() << '\n';
     return 1;

@@ -1,9 +1,9 @@
-// results.json, written by hand: the same figures as the table, for tools.
+// results.json: the same figures as the table, for tools.
 
-#include <cstdio>
+#include <nlohmann/json.hpp>
+
 #include <fstream>
 #include <stdexcept>
-#include <utility>
 
 #include "goals.h"
 #include "report.h"
@@ -12,178 +12,141 @@
 namespace qm47::bench {
 namespace {
 
-std::string text(std::string_view value) {
-  std::string out = "\"";
-  for (const char c : value) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escaped[8];
-      static_cast<void>(std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c)));
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
+// Keys in the order they are written, as a reader of the file expects them.
+using Json = nlohmann::ordered_json;
 
-std::string number(double value) {
-  char out[32];
-  static_cast<void>(std::snprintf(out, sizeof out, "%.6g", value));
-  return out;
-}
-std::string number(std::uint64_t value) { return std::to_string(value); }
-std::string boolean(bool value) { return value ? "true" : "false"; }
-
-using Fields = std::vector<std::pair<std::string, std::string>>;
-
-std::string object(const Fields& fields) {
-  std::string out = "{";
-  for (const auto& [key, value] : fields) out += (out.size() > 1 ? ", " : "") + text(key) + ": " + value;
-  return out + "}";
-}
-
-std::string array(const std::vector<std::string>& values, bool quote) {
-  std::string out = "[";
-  for (const auto& value : values) out += (out.size() > 1 ? ", " : "") + (quote ? text(value) : value);
-  return out + "]";
-}
-
-std::string summary(const std::vector<double>& values) {
+Json summary(const std::vector<double>& values) {
   const Summary s = summarize(values);
-  return object({{"runs", number(std::uint64_t{s.count})},
-                 {"median", number(s.median)},
-                 {"p99", number(s.p99)},
-                 {"min", number(s.min)},
-                 {"max", number(s.max)}});
+  return {{"runs", s.count}, {"median", s.median}, {"p99", s.p99}, {"min", s.min}, {"max", s.max}};
 }
 
-std::string goal(const std::string& what, bool met) { return object({{"goal", text(what)}, {"met", boolean(met)}}); }
-
-std::string startupJson(const StartupComparison& startup) {
-  const double readyRatio = startupRatio(startup);
-  return object({
-      {"definition", text(kStartupDefinition)},
-      {"unit", text("ms")},
-      {"floor", text(startup.floorLabel)},
-      {"ready", summary(startup.programReady)},
-      {"mapped", summary(startup.programMapped)},
-      {"floor_ready", summary(startup.floorReady)},
-      {"floor_mapped", summary(startup.floorMapped)},
-      {"ready_ratio_to_floor", number(readyRatio)},
-      {"mapped_ratio_to_floor",
-       number(ratio(summarize(startup.programMapped).median, summarize(startup.floorMapped).median))},
-      {"failed_runs", number(std::uint64_t{startup.failedRuns})},
-      {"goal", goal("ready within 2x its floor (medians)", readyRatio <= kStartupRatioGoal)},
-  });
+Json spread(const std::vector<double>& ratios) {
+  const Summary s = summarize(ratios);
+  return {{"pairs", s.count}, {"min", s.min}, {"median", s.median}, {"max", s.max}};
 }
 
-std::string seriesJson(const TimedSeries& series) {
-  return object({{"ms", summary(series.milliseconds)},
-                 {"lost", number(std::uint64_t{series.lost})},
-                 {"extra", number(std::uint64_t{series.extra})}});
-}
-
-std::string clicksJson(const ClickComparison& clicks) {
-  return object({{"definition", text(kClickDefinition)},
-                 {"program", seriesJson(clicks.program)},
-                 {"floor", text(clicks.floorLabel)},
-                 {"floor_click", seriesJson(clicks.windowFloor)},
-                 {"floor_write", seriesJson(clicks.writeFloor)},
-                 {"p99_difference_to_click_floor_ms", number(clickP99Difference(clicks))},
-                 {"goal", goal("p99 within 2 ms of the click floor, one byte per click", clickGoalMet(clicks))}});
-}
-
-std::string burstJson(const BurstResult& burst) {
-  return object({{"clicks", number(std::uint64_t{burst.clicks})},
-                 {"received", number(std::uint64_t{burst.received.size()})},
-                 {"x", number(std::uint64_t{burst.count('X')})},
-                 {"y", number(std::uint64_t{burst.count('Y')})},
-                 {"repeated_neighbours", number(std::uint64_t{burst.repeats()})},
-                 {"first_difference", burst.exact() ? "null" : number(std::uint64_t{burst.firstMismatch()})},
-                 {"exact", boolean(burst.exact())},
-                 {"inject_seconds", number(burst.injectSeconds)},
-                 {"deliver_seconds", number(burst.deliverSeconds)},
-                 {"clicks_per_second", number(burst.clicksPerSecond())}});
-}
-
-std::string burstsJson(const BurstComparison& bursts) {
-  return object({{"definition", text(kBurstDefinition)},
-                 {"program", burstJson(bursts.program)},
-                 {"floor", burstJson(bursts.floor)},
-                 {"goal", goal("zero lost, doubled or reordered bytes", bursts.program.exact())}});
-}
-
-std::string residentJson(const StartupComparison& startup) {
-  Fields fields = {{"unit", text("kB")},
-                   {"vmrss", summary(startup.programResident)},
-                   {"floor_vmrss", summary(startup.floorResident)}};
-  if (!startup.programLibraries.empty()) {
-    fields.emplace_back("shared_libraries", array(startup.programLibraries, true));
-    fields.emplace_back("floor_shared_libraries", array(startup.floorLibraries, true));
+const char* roleName(Role role) {
+  switch (role) {
+    case Role::Program:
+      return "program";
+    case Role::Floor:
+      return "floor";
+    case Role::Peer:
+      return "peer";
   }
-  return object(fields);
+  return "";
 }
 
-std::string platformJson(const PlatformResults& platform) {
-  if (!platform.skipped.empty())
-    return object({{"program", text(platform.programLabel)}, {"skipped", text(platform.skipped)}});
-  return object({{"program", text(platform.programLabel)},
-                 {"startup", startupJson(platform.startup)},
-                 {"click_to_byte", clicksJson(platform.clicks)},
-                 {"burst", burstsJson(platform.bursts)},
-                 {"resident_memory", residentJson(platform.startup)}});
+Json seriesJson(const StartupComparison& startup, const StartupSeries& series) {
+  Json json = {{"label", series.label}, {"role", roleName(series.role)}};
+  if (!series.missing.empty()) {
+    json["missing"] = series.missing;
+    return json;
+  }
+  json["mapped"] = summary(series.mapped());
+  if (!series.ready().empty()) json["ready"] = summary(series.ready());
+  json["failed_runs"] = series.failedRuns;
+  if (series.role != Role::Program) {
+    Json ratios = {{"mapped", spread(pairedRatios(startup.program(), series, Figure::Mapped))}};
+    const auto ready = pairedRatios(startup.program(), series, Figure::Ready);
+    if (!ready.empty()) ratios["ready"] = spread(ready);
+    json["program_over_this"] = ratios;
+  }
+  return json;
 }
 
-std::string filesJson(const std::vector<FileFootprint>& files) {
-  std::vector<std::string> entries;
+Json startupJson(const PlatformResults& platform) {
+  const StartupVerdict verdict = startupVerdict(platform);
+  Json json = {{"definition", kStartupDefinition}, {"unit", "ms"}, {"rounds", platform.rounds}};
+  for (const auto& series : platform.startup.series) json[series.name] = seriesJson(platform.startup, series);
+  json["goal"] = {{"goal", verdict.goal}, {"met", verdict.met}, {"figures", verdict.detail}};
+  return json;
+}
+
+Json timedJson(const TimedSeries& series) {
+  return {{"ms", summary(series.milliseconds)}, {"lost", series.lost}, {"extra", series.extra}};
+}
+
+Json clicksJson(const ClickComparison& clicks) {
+  return {{"definition", kClickDefinition},
+          {"program", timedJson(clicks.program)},
+          {"floor", clicks.floorLabel},
+          {"floor_click", timedJson(clicks.windowFloor)},
+          {"floor_write", timedJson(clicks.writeFloor)},
+          {"p99_difference_to_click_floor_ms", clickP99Difference(clicks)},
+          {"goal", {{"goal", "p99 within 2 ms of the click floor, one byte per click"}, {"met", clickGoalMet(clicks)}}}};
+}
+
+Json burstJson(const BurstResult& burst) {
+  return {{"clicks", burst.clicks},
+          {"received", burst.received.size()},
+          {"x", burst.count('X')},
+          {"y", burst.count('Y')},
+          {"repeated_neighbours", burst.repeats()},
+          {"first_difference", burst.exact() ? Json(nullptr) : Json(burst.firstMismatch())},
+          {"exact", burst.exact()},
+          {"inject_seconds", burst.injectSeconds},
+          {"deliver_seconds", burst.deliverSeconds},
+          {"clicks_per_second", burst.clicksPerSecond()}};
+}
+
+Json burstsJson(const BurstComparison& bursts) {
+  return {{"definition", kBurstDefinition},
+          {"program", burstJson(bursts.program)},
+          {"floor", burstJson(bursts.floor)},
+          {"goal", {{"goal", "zero lost, doubled or reordered bytes"}, {"met", bursts.program.exact()}}}};
+}
+
+Json residentJson(const StartupComparison& startup) {
+  Json json = {{"unit", "kB"}, {"at", "ready, or mapped for the peers"}};
+  for (const auto& series : startup.series) {
+    if (!series.missing.empty()) continue;
+    Json one = {{"vmrss", summary(series.resident())}};
+    if (!series.libraries.empty()) one["shared_libraries"] = series.libraries;
+    json[series.name] = one;
+  }
+  return json;
+}
+
+Json platformJson(const PlatformResults& platform) {
+  if (!platform.skipped.empty()) return {{"program", platform.programLabel}, {"skipped", platform.skipped}};
+  return {{"program", platform.programLabel},
+          {"startup", startupJson(platform)},
+          {"click_to_byte", clicksJson(platform.clicks)},
+          {"burst", burstsJson(platform.bursts)},
+          {"resident_memory", residentJson(platform.startup)}};
+}
+
+Json filesJson(const std::vector<FileFootprint>& files) {
+  Json entries = Json::array();
   for (const auto& file : files) {
-    Fields fields = {{"label", text(file.label)}, {"path", text(file.path)}, {"bytes", number(file.size)}};
-    if (file.strippedSize) fields.emplace_back("stripped_bytes", number(*file.strippedSize));
-    if (!file.importedDlls.empty()) fields.emplace_back("imported_dlls", array(file.importedDlls, true));
+    Json entry = {{"label", file.label}, {"path", file.path}, {"bytes", file.size}};
+    if (file.strippedSize) entry["stripped_bytes"] = *file.strippedSize;
+    if (!file.importedDlls.empty()) entry["imported_dlls"] = file.importedDlls;
     if (file.label == "QM47.exe")
-      fields.emplace_back("goal", goal("under 1 MiB", file.size < kExecutableSizeGoal));
-    entries.push_back(object(fields));
+      entry["goal"] = {{"goal", "under 1 MiB"}, {"met", file.size < kExecutableSizeGoal}};
+    entries.push_back(entry);
   }
-  return array(entries, false);
-}
-
-// Line breaks and indentation for a reader; the values are untouched.
-std::string indented(const std::string& json) {
-  std::string out;
-  int depth = 0;
-  bool inText = false;
-  for (std::size_t i = 0; i < json.size(); ++i) {
-    const char c = json[i];
-    if (inText) {
-      out += c;
-      if (c == '\\') out += json[++i];
-      else if (c == '"') inText = false;
-      continue;
-    }
-    if (c == '"') inText = true;
-    if (c == ' ' && i > 0 && json[i - 1] == ',') continue;
-    if (c == '}' || c == ']') out += '\n' + std::string(static_cast<std::size_t>(2 * --depth), ' ');
-    out += c;
-    if (c == '{' || c == '[') out += '\n' + std::string(static_cast<std::size_t>(2 * ++depth), ' ');
-    if (c == ',') out += '\n' + std::string(static_cast<std::size_t>(2 * depth), ' ');
-  }
-  return out + '\n';
+  return entries;
 }
 
 }  // namespace
 
 void writeJson(const Results& results, const std::string& path) {
-  const std::string json = object({
-      {"quick", boolean(results.quick)},
+  const Json json = {
+      {"mode", results.mode},
+      {"session_bus",
+       {{"daemon", "dbus-daemon --session, private to this run"},
+        {"address", results.sessionBus.address},
+        {"started_on_demand", results.sessionBus.startedOnDemand}}},
+      {"home", results.home},
       {"linux", platformJson(results.native)},
       {"wine", platformJson(results.wine)},
       {"files", filesJson(results.files)},
-  });
+      {"left_running", results.leftRunning},
+  };
   std::ofstream file(path);
-  file << indented(json);
+  file << json.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
   file.flush();
   if (!file) throw std::runtime_error("cannot write " + path);
 }

@@ -24,8 +24,9 @@ class Table {
   explicit Table(std::ostream& out) : out_(out) {}
 
   void heading(const std::string& text) { out_ << '\n' << text << '\n'; }
-  void columns(const char* unit) {
-    line("  %-44s %6s %10s %10s %10s %10s %8s\n", unit, "runs", "median", "p99", "min", "max", "x floor");
+  void columns(const std::string& unit, bool versusFloor = true) {
+    line("  %-44s %6s %10s %10s %10s %10s %8s\n", unit.c_str(), "runs", "median", "p99", "min", "max",
+         versusFloor ? "x floor" : "");
   }
   void row(const std::string& label, const std::vector<double>& values, std::optional<double> versusFloor = {},
            int decimals = 3) {
@@ -35,6 +36,13 @@ class Table {
       static_cast<void>(std::snprintf(ratioText, sizeof ratioText, "%.2f", ratio(s.median, *versusFloor)));
     line("  %-44s %6zu %10.*f %10.*f %10.*f %10.*f %8s\n", label.c_str(), s.count, decimals, s.median, decimals, s.p99,
          decimals, s.min, decimals, s.max, ratioText);
+  }
+  void spreadColumns(const std::string& title) {
+    line("  %-52s %6s %10s %10s %10s\n", title.c_str(), "pairs", "min", "median", "max");
+  }
+  void spreadRow(const std::string& label, const std::vector<double>& ratios) {
+    const Summary s = summarize(ratios);
+    line("  %-52s %6zu %10.2f %10.2f %10.2f\n", label.c_str(), s.count, s.min, s.median, s.max);
   }
   void note(const std::string& text) { out_ << "  " << text << '\n'; }
 
@@ -56,16 +64,27 @@ std::string fixed(double value, int decimals = 2) {
 
 void printStartup(Table& table, const PlatformResults& platform) {
   const StartupComparison& startup = platform.startup;
-  const double floorReady = summarize(startup.floorReady).median;
-  const double floorMapped = summarize(startup.floorMapped).median;
-  table.row(startup.programLabel + "  ready", startup.programReady, floorReady);
-  table.row(startup.floorLabel + "  ready", startup.floorReady, floorReady);
-  table.row(startup.programLabel + "  mapped", startup.programMapped, floorMapped);
-  table.row(startup.floorLabel + "  mapped", startup.floorMapped, floorMapped);
-  const double readyRatio = startupRatio(startup);
-  table.note("goal: ready within " + fixed(kStartupRatioGoal, 0) + "x its floor (medians): " + fixed(readyRatio) +
-             "x  " + verdict(readyRatio <= kStartupRatioGoal) +
-             (startup.failedRuns > 0 ? "  (" + std::to_string(startup.failedRuns) + " failed runs left out)" : ""));
+  for (const auto& series : startup.series) {
+    if (!series.missing.empty()) continue;
+    if (!series.ready().empty()) table.row(series.label + "  ready", series.ready());
+    table.row(series.label + "  mapped", series.mapped());
+  }
+  table.note("");
+  table.spreadColumns(platform.programLabel + " / each, paired by round");
+  for (const auto& series : startup.series) {
+    if (series.role == Role::Program || !series.missing.empty()) continue;
+    const auto ready = pairedRatios(startup.program(), series, Figure::Ready);
+    if (!ready.empty()) table.spreadRow("/ " + series.label + "  ready", ready);
+    table.spreadRow("/ " + series.label + "  mapped", pairedRatios(startup.program(), series, Figure::Mapped));
+  }
+  std::size_t failed = 0;
+  for (const auto& series : startup.series) {
+    if (!series.missing.empty()) table.note(series.name + ": not measured: " + series.missing);
+    failed += series.failedRuns;
+  }
+  if (failed > 0) table.note(std::to_string(failed) + " failed runs left out (their rounds pair with nothing)");
+  const StartupVerdict judged = startupVerdict(platform);
+  table.note("goal: " + judged.goal + ": " + judged.detail + "  " + verdict(judged.met));
 }
 
 void printClicks(Table& table, const PlatformResults& platform) {
@@ -104,14 +123,17 @@ void printBurst(Table& table, const PlatformResults& platform) {
 }
 
 void printFootprint(Table& table, const Results& results) {
-  table.columns("resident memory at ready, VmRSS kB");
+  table.columns("resident memory, VmRSS kB (peers: at mapped)");
   for (const PlatformResults* platform : {&results.native, &results.wine}) {
     if (!platform->skipped.empty()) continue;
     const StartupComparison& startup = platform->startup;
-    const double floorMedian = summarize(startup.floorResident).median;
-    table.row(startup.programLabel, startup.programResident, floorMedian, 0);
-    table.row(startup.floorLabel, startup.floorResident, floorMedian, 0);
+    const char* floorName = platform == &results.native ? kToolkitFloor : kWin32Floor;
+    const StartupSeries* floor = startup.find(floorName);
+    const double floorMedian = floor ? summarize(floor->resident()).median : 0;
+    for (const auto& series : startup.series)
+      if (series.missing.empty()) table.row(series.label, series.resident(), floorMedian, 0);
   }
+  table.note("x floor: over the median of " + std::string(kToolkitFloor) + " (Linux) or " + kWin32Floor + " (Wine)");
   table.note("");
   table.note("files, bytes:");
   for (const auto& file : results.files) {
@@ -125,27 +147,32 @@ void printFootprint(Table& table, const Results& results) {
       table.note("    imports " + std::to_string(file.importedDlls.size()) + " DLLs: " + joined(file.importedDlls));
   }
   if (!results.native.skipped.empty()) return;
-  const StartupComparison& startup = results.native.startup;
   table.note("");
-  table.note("shared libraries loaded (/proc/PID/maps), " + startup.programLabel + ": " +
-             std::to_string(startup.programLibraries.size()));
-  table.note("  " + joined(startup.programLibraries));
-  table.note(startup.floorLabel + ": " + std::to_string(startup.floorLibraries.size()));
-  table.note("  " + joined(startup.floorLibraries));
+  table.note("shared libraries loaded (/proc/PID/maps):");
+  for (const auto& series : results.native.startup.series) {
+    if (!series.missing.empty()) continue;
+    table.note(series.label + ": " + std::to_string(series.libraries.size()));
+    table.note("  " + joined(series.libraries));
+  }
 }
 }  // namespace
 
 void printTable(const Results& results, std::ostream& out) {
   Table table(out);
-  out << "QM47 bench" << (results.quick ? " (quick: fewer runs)" : "") << ": each figure beside its floor, "
-      << "measured in the same run. p99 by nearest rank: with fewer than 100 runs it is the largest.\n";
+  out << "QM47 bench (" << results.mode << "): each figure beside its floors and peers, measured in the same run. "
+      << "p99 by nearest rank: with fewer than 100 runs it is the largest.\n";
+  out << "Session bus: a private dbus-daemon (" << results.sessionBus.address << "); it had started on demand: "
+      << (results.sessionBus.startedOnDemand.empty() ? "nothing" : joined(results.sessionBus.startedOnDemand))
+      << ". HOME and the XDG folders: a private folder, removed at the end.\n";
+  out << "Left running at the end: "
+      << (results.leftRunning.empty() ? "nothing" : joined(results.leftRunning) + " (stopped by the final check)")
+      << '\n';
   for (const PlatformResults* platform : {&results.native, &results.wine}) {
     if (!platform->skipped.empty())
       out << '\n' << platform->programLabel << ": not measured: " << platform->skipped << '\n';
   }
   table.heading(std::string("Start-up, ms: ") + kStartupDefinition);
-  table.note("x floor: median over the median of the same figure of the program's floor");
-  table.columns("");
+  table.columns("", false);
   for (const PlatformResults* platform : {&results.native, &results.wine})
     if (platform->skipped.empty()) printStartup(table, *platform);
   table.heading(std::string("Click to byte, ms: ") + kClickDefinition);

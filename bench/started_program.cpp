@@ -5,12 +5,12 @@
 #include <stdexcept>
 
 #include "footprint.h"
+#include "stop_signals.h"
 
 namespace qm47::bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr char kTitle[] = "QM47f1";
 constexpr auto kClickAgain = std::chrono::milliseconds(2);
 
 double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
@@ -31,6 +31,7 @@ StartedProgram::StartedProgram(const Launch& launch, e2e::XSession& screen, devi
   e2e::Point openConnection{}, sendX{};
   auto nextClick = spawned;
   for (;;) {
+    throwIfStopRequested();
     const auto now = Clock::now();
     if (now > deadline || !process_->running())
       throw std::runtime_error(launch.label + (mapped ? " took no click" : " showed no window") + " within " +
@@ -38,10 +39,11 @@ StartedProgram::StartedProgram(const Launch& launch, e2e::XSession& screen, devi
                                (process_->running() ? "" : " (it ended)") + "; its stderr:\n" +
                                process_->errorOutput());
     if (!mapped) {
-      if (const auto window = screen_.mappedWindow(kTitle)) {
-        mapped_ = millisecondsBetween(spawned, Clock::now());
+      if (const auto window = screen_.mappedWindow(launch.title, launch.titleMatch)) {
+        run_.mapped = millisecondsBetween(spawned, Clock::now());
         mapped = true;
         window_ = *window;
+        if (!launch.answersClicks) break;
         openConnection = onScreen(kOpenConnection);
         sendX = onScreen(kSendX);
       }
@@ -55,7 +57,7 @@ StartedProgram::StartedProgram(const Launch& launch, e2e::XSession& screen, devi
     pollfd watched[] = {{screen_.fd(), POLLIN, 0}, {port_.masterFd(), POLLIN, 0}};
     static_cast<void>(::poll(watched, 2, 1));
     if ((watched[1].revents & POLLIN) != 0 && port_.readByte(std::chrono::milliseconds(0)) && mapped) {
-      ready_ = millisecondsBetween(spawned, Clock::now());
+      run_.ready = millisecondsBetween(spawned, Clock::now());
       break;
     }
   }
@@ -67,6 +69,7 @@ StartedProgram::StartedProgram(const Launch& launch, e2e::XSession& screen, devi
     if (!found) throw std::runtime_error(launch.label + ": no process named " + launch.processName + " in its group");
     programPid_ = *found;
   }
+  if (const auto kilobytes = residentKilobytes(programPid_)) run_.residentKilobytes = static_cast<double>(*kilobytes);
 }
 
 StartedProgram::~StartedProgram() {

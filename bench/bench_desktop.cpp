@@ -1,0 +1,88 @@
+#include "bench_desktop.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace qm47::bench {
+namespace {
+
+std::string makeFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qm47-bench.XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr)
+    throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
+  return pattern;
+}
+
+void makeFolders(const std::string& home) {
+  for (const char* under : {"/.config", "/.cache", "/.local/share", "/.local/state"})
+    std::filesystem::create_directories(home + under);
+  // Private to its user, as the runtime folder must be (the accessibility
+  // bus and dconf put their sockets and files there).
+  std::filesystem::create_directories(home + "/.run");
+  if (::chmod((home + "/.run").c_str(), 0700) != 0)
+    throw std::system_error(errno, std::generic_category(), "chmod " + home + "/.run");
+}
+
+}  // namespace
+
+BenchDesktop::BenchDesktop() : folder_(makeFolder()), home_(folder_ + "/home") {
+  makeFolders(home_);
+  xvfb_ = std::make_unique<e2e::Xvfb>();
+  screen_ = std::make_unique<e2e::XSession>(xvfb_->display());
+  bus_ = std::make_unique<e2e::SessionBus>(folder_, environment());
+}
+
+BenchDesktop::~BenchDesktop() {
+  try {
+    finish();
+  } catch (const std::exception&) {  // the bench is leaving by an exception already
+  }
+}
+
+std::map<std::string, std::optional<std::string>> BenchDesktop::environment() const {
+  std::map<std::string, std::optional<std::string>> changes = {
+      {"DISPLAY", xvfb_->display()},
+      {"WAYLAND_DISPLAY", std::nullopt},
+      // No session manager to register with: a desktop's would remember the programs.
+      {"SESSION_MANAGER", std::nullopt},
+      {"HOME", home_},
+      {"XDG_CONFIG_HOME", home_ + "/.config"},
+      {"XDG_CACHE_HOME", home_ + "/.cache"},
+      {"XDG_DATA_HOME", home_ + "/.local/share"},
+      {"XDG_STATE_HOME", home_ + "/.local/state"},
+      {"XDG_RUNTIME_DIR", home_ + "/.run"},
+  };
+  if (bus_) changes["DBUS_SESSION_BUS_ADDRESS"] = bus_->address();
+  return changes;
+}
+
+BenchDesktop::Ending BenchDesktop::finish() {
+  if (finished_) return {};
+  finished_ = true;
+  Ending ending;
+  ending.startedByTheBus = bus_->stop();
+  screen_.reset();
+  xvfb_.reset();
+  e2e::reapEndedChildren();
+  auto left = e2e::descendants();
+  for (auto& holder : e2e::processesWithEnvironment(folder_)) {
+    bool known = false;
+    for (const auto& process : left) known = known || process.pid == holder.pid;
+    if (!known) left.push_back(std::move(holder));
+  }
+  ending.leftRunning = left;
+  const auto stubborn = e2e::stopProcesses(left);
+  e2e::reapEndedChildren();
+  std::filesystem::remove_all(folder_);
+  if (!stubborn.empty())
+    throw std::runtime_error("these would not stop, even with SIGKILL: " + e2e::describe(stubborn));
+  return ending;
+}
+
+}  // namespace qm47::bench

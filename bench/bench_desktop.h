@@ -1,0 +1,57 @@
+#pragma once
+// Where the bench runs every program, as a desktop session would, but of its
+// own: a temporary folder that is the programs' HOME and XDG folders (so
+// nothing is written into the user's home) and holds this run's Wine prefix,
+// an X server, and a session bus. finish() stops all of it and then checks
+// that nothing the bench started is still running.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "process_sweep.h"
+#include "session_bus.h"
+#include "x_session.h"
+#include "xvfb.h"
+
+namespace qm47::bench {
+
+class BenchDesktop {
+ public:
+  // Throws std::runtime_error when a part of it does not come up.
+  BenchDesktop();
+  BenchDesktop(const BenchDesktop&) = delete;
+  BenchDesktop& operator=(const BenchDesktop&) = delete;
+  // What finish() does, for a bench that leaves by an exception.
+  ~BenchDesktop();
+
+  const std::string& display() const { return xvfb_->display(); }
+  e2e::XSession& screen() { return *screen_; }
+  const std::string& home() const { return home_; }
+  const std::string& busAddress() const { return bus_->address(); }
+  // A Wine prefix for this run alone, made on first use.
+  std::string winePrefix() const { return folder_ + "/wine/prefix"; }
+
+  // The environment changes every program the bench starts runs with.
+  std::map<std::string, std::optional<std::string>> environment() const;
+
+  struct Ending {
+    std::vector<std::string> startedByTheBus;
+    std::vector<e2e::StrayProcess> leftRunning;  // found by the final check, and then stopped
+  };
+  // Stops the bus and what it started, and the X server; then looks for
+  // anything still running that descends from the bench or holds its folder
+  // in its environment, stops it, and reports it; removes the folder.
+  Ending finish();
+
+ private:
+  std::string folder_, home_;
+  std::unique_ptr<e2e::Xvfb> xvfb_;
+  std::unique_ptr<e2e::XSession> screen_;
+  std::unique_ptr<e2e::SessionBus> bus_;
+  bool finished_ = false;
+};
+
+}  // namespace qm47::bench

@@ -1,0 +1,48 @@
+# Runs qm47-bench --smoke and reads its results.json back: every program of
+# the comparison measured or reported missing, the session bus recorded, and
+# nothing left running. Figures are not judged here.
+#   cmake -DBENCH=qm47-bench -DOUT=results.json -P check_smoke.cmake
+file(REMOVE ${OUT})
+execute_process(COMMAND ${BENCH} --smoke --out ${OUT} RESULT_VARIABLE status OUTPUT_VARIABLE table)
+message("${table}")
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "qm47-bench --smoke exited with ${status}")
+endif()
+file(READ ${OUT} json)
+
+function(expect what actual wanted)
+  if(NOT "${actual}" STREQUAL "${wanted}")
+    message(FATAL_ERROR "results.json: ${what} is '${actual}', not '${wanted}'")
+  endif()
+endfunction()
+
+string(JSON mode GET "${json}" mode)
+expect("mode" "${mode}" smoke)
+string(JSON address GET "${json}" session_bus address)
+string(FIND "${address}" "unix:path=" at)
+expect("session_bus.address starting with unix:path=" "${at}" 0)
+string(JSON left LENGTH "${json}" left_running)
+expect("the length of left_running" "${left}" 0)
+
+foreach(name qm47 qt-widgets xlib)
+  string(JSON runs GET "${json}" linux startup ${name} ready runs)
+  expect("linux.startup.${name}.ready.runs" "${runs}" 1)
+endforeach()
+foreach(name qt-widgets xlib)
+  string(JSON pairs GET "${json}" linux startup ${name} program_over_this ready pairs)
+  expect("linux.startup.${name}.program_over_this.ready.pairs" "${pairs}" 1)
+endforeach()
+# A peer is measured, or said to be missing: never silently absent.
+foreach(name cutecom gtkterm)
+  string(JSON missing ERROR_VARIABLE absent GET "${json}" linux startup ${name} missing)
+  if(absent)
+    string(JSON runs GET "${json}" linux startup ${name} mapped runs)
+    expect("linux.startup.${name}.mapped.runs" "${runs}" 1)
+  else()
+    message(STATUS "${name} missing: ${missing}")
+  endif()
+endforeach()
+string(JSON received GET "${json}" linux burst program received)
+expect("linux.burst.program.received" "${received}" 100)
+string(JSON skipped GET "${json}" wine skipped)
+expect("wine.skipped" "${skipped}" "left out (--smoke)")
