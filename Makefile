@@ -1,11 +1,12 @@
 # QM47: `make run` starts the program, `make test` builds and runs every test.
-# Each target installs what it needs first (scripts/install-deps).
+# Each target installs what it needs first (scripts/install-deps) and builds
+# only what it runs.
 
 JOBS ?= $(shell nproc)
 CTEST = ctest --output-on-failure -j $(JOBS) --timeout 600
 
 .PHONY: build build-linux build-win32 build-win32-tests build-asan run demo test analyze bench package \
-        deps-linux deps-win32 deps-analysis deps-package deps-guest
+        deps-linux deps-win32 deps-analysis deps-package deps-guest deps-bench configure-linux configure-win32
 
 deps-linux:
 	@scripts/install-deps linux
@@ -17,16 +18,23 @@ deps-package:
 	@scripts/install-deps linux win32 package
 deps-guest:
 	@scripts/install-deps guest
+# The peers are each optional: one that cannot be installed is reported, and
+# the bench says it is missing.
+deps-bench:
+	@scripts/install-deps linux win32 bench peers
+
+configure-linux: deps-linux
+	@cmake --preset linux >/dev/null
+configure-win32: deps-win32
+	@cmake --preset win32 >/dev/null
 
 build: build-linux build-win32
 
-build-linux: deps-linux
-	@cmake --preset linux >/dev/null
+build-linux: configure-linux
 	@cmake --build --preset linux -j $(JOBS)
 
 # QM47.exe, by the win32 thread model's compiler.
-build-win32: deps-win32
-	@cmake --preset win32 >/dev/null
+build-win32: configure-win32
 	@cmake --build --preset win32 -j $(JOBS)
 
 # The Windows test programs, by the posix model's compiler that GoogleTest needs.
@@ -39,10 +47,16 @@ build-asan: deps-linux
 	@cmake --preset linux-asan >/dev/null
 	@cmake --build --preset linux-asan -j $(JOBS)
 
-run: build-linux
+# A tree configured once reconfigures itself when a CMakeLists.txt changes,
+# so on a built tree the program starts at once.
+run: deps-linux
+	@test -f build/linux/CMakeCache.txt || cmake --preset linux >/dev/null
+	@cmake --build --preset linux -j $(JOBS) --target qm47_program
 	./build/linux/qm47
 
-demo: build-linux
+demo: deps-linux
+	@test -f build/linux/CMakeCache.txt || cmake --preset linux >/dev/null
+	@cmake --build --preset linux -j $(JOBS) --target qm47_program qm47_device_program
 	@scripts/demo
 
 analyze: build-linux build-win32 deps-analysis
@@ -54,10 +68,11 @@ package: build-win32 build-linux deps-package
 	@cmake --build --preset linux --target package qm47_win32_zip
 
 # Start-up, click latency, bursts and footprint of both programs, each beside
-# the floor of a bare window program: a table, and build/bench/results.json.
-# BENCH_QUICK=1 for fewer runs.
-bench: build-linux build-win32
-	@scripts/install-deps bench
+# its floors and the peers (cutecom, gtkterm): a table, and
+# build/bench/results.json. BENCH_QUICK=1 for fewer runs.
+bench: deps-bench configure-linux configure-win32
+	@cmake --build --preset win32 -j $(JOBS) --target qm47_program
+	@cmake --build --preset linux -j $(JOBS) --target qm47_bench qm47_floor_win32
 	BENCH_QUICK=$(BENCH_QUICK) ./build/linux/bench/qm47-bench --exe build/win32/QM47.exe --out build/bench/results.json
 
 # The Windows executable is built first: the Linux tree's Wine end-to-end
