@@ -42,10 +42,10 @@ StartedServer startServer(const std::vector<std::string>& command, ProcessOption
 
   options.passedDescriptors.emplace_back(writeEnd.get(), kReadyLineFd);
   options.captureErrorOutput = true;
-  StartedServer started{std::make_unique<Process>(command, options), {}};
+  auto server = std::make_unique<Process>(command, options);
   writeEnd.reset();  // so a server that dies shows as end of file
-  started.readyLine = readLine(readEnd.get(), *started.process, command.front(), timeout);
-  return started;
+  std::string line = readLine(readEnd.get(), *server, command.front(), timeout);
+  return {std::move(server), std::move(line)};
 }
 
 }  // namespace qm47::e2e

@@ -51,6 +51,7 @@ std::vector<std::string> SessionBus::stop() {
   if (!remaining.empty())
     throw std::runtime_error("the session bus: these would not stop: " + describe(remaining));
   std::vector<std::string> names;
+  names.reserve(startedOnDemand.size());
   for (const auto& process : startedOnDemand) names.push_back(process.name);
   return names;
 }

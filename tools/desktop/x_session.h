@@ -13,7 +13,8 @@
 #include <string_view>
 #include <vector>
 
-struct _XDisplay;
+// Xlib's own name for its Display, declared here so that Xlib.h is not needed.
+struct _XDisplay;  // NOLINT(bugprone-reserved-identifier)
 
 namespace qm47::e2e {
 
