@@ -1,0 +1,80 @@
+// The private session bus answers on its own address, and stopping it also
+// stops what it started on demand, which a plain kill of the daemon leaves
+// running.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "process.h"
+#include "process_sweep.h"
+#include "session_bus.h"
+#include "temporary_folder.h"
+
+namespace qm47::e2e {
+namespace {
+
+constexpr char kLingeringService[] = "org.qm47.Lingering";
+
+class SessionBusTest : public ::testing::Test {
+ protected:
+  void SetUp() override { adoptOrphans(); }
+
+  std::map<std::string, std::optional<std::string>> environment() const {
+    return {{"HOME", folder_.path()}, {"XDG_DATA_HOME", folder_.path() + "/share"}};
+  }
+
+  // A service the bus starts when its name is first asked for, and that never
+  // takes the name: it stays as a slow service would, with nobody holding it,
+  // in a session of its own as a service that detaches is, so that stopping
+  // the daemon's process group does not reach it.
+  void installLingeringService() const {
+    const std::string services = folder_.path() + "/share/dbus-1/services";
+    std::filesystem::create_directories(services);
+    std::ofstream(services + "/" + kLingeringService + ".service")
+        << "[D-BUS Service]\nName=" << kLingeringService << "\nExec=/usr/bin/setsid /bin/sleep 300\n";
+  }
+
+  // dbus-send's exit code for a call to `destination` on `address`.
+  static int call(const std::string& address, const std::string& destination, const std::string& method) {
+    ProcessOptions quiet;
+    quiet.captureErrorOutput = true;
+    Process send({"dbus-send", "--bus=" + address, "--print-reply", "--reply-timeout=1000", "--dest=" + destination,
+                  "/", method},
+                 quiet);
+    const auto exitCode = send.waitFor(std::chrono::seconds(10));
+    if (!exitCode) throw std::runtime_error("dbus-send did not finish");
+    return *exitCode;
+  }
+
+  std::vector<StrayProcess> holdingTheFolder() const { return processesWithEnvironment(folder_.path()); }
+
+  TemporaryFolder folder_;
+};
+
+TEST_F(SessionBusTest, AnswersOnItsOwnAddress) {
+  SessionBus bus(folder_.path(), environment());
+  EXPECT_EQ(bus.address().rfind("unix:path=" + folder_.path() + "/bus", 0), 0U) << bus.address();
+  EXPECT_EQ(call(bus.address(), "org.freedesktop.DBus", "org.freedesktop.DBus.GetId"), 0);
+  bus.stop();
+  EXPECT_NE(call(bus.address(), "org.freedesktop.DBus", "org.freedesktop.DBus.GetId"), 0) << "it still answers";
+}
+
+TEST_F(SessionBusTest, StopEndsWhatItStartedOnDemandAndNamesIt) {
+  installLingeringService();
+  SessionBus bus(folder_.path(), environment());
+  // The call times out: the service never answers, but it was started.
+  EXPECT_NE(call(bus.address(), kLingeringService, "org.freedesktop.DBus.Peer.Ping"), 0);
+  const auto before = holdingTheFolder();
+  ASSERT_TRUE(std::any_of(before.begin(), before.end(), [](const StrayProcess& p) { return p.name == "sleep"; }))
+      << "started on demand: " << describe(before);
+
+  const auto stopped = bus.stop();
+  EXPECT_NE(std::find(stopped.begin(), stopped.end(), "sleep"), stopped.end());
+  EXPECT_EQ(describe(holdingTheFolder()), "none");
+}
+
+}  // namespace
+}  // namespace qm47::e2e
