@@ -71,7 +71,7 @@ BenchDesktop::Ending BenchDesktop::finish() {
   xvfb_.reset();
   e2e::reapEndedChildren();
   auto left = e2e::descendants();
-  for (auto& holder : e2e::processesWithEnvironment(folder_)) {
+  for (auto& holder : e2e::processesWithEnvironment({folder_})) {
     bool known = false;
     for (const auto& process : left) known = known || process.pid == holder.pid;
     if (!known) left.push_back(std::move(holder));

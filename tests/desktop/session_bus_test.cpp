@@ -49,7 +49,7 @@ class SessionBusTest : public ::testing::Test {
     return *exitCode;
   }
 
-  std::vector<StrayProcess> holdingTheFolder() const { return processesWithEnvironment(folder_.path()); }
+  std::vector<StrayProcess> holdingTheFolder() const { return processesWithEnvironment({folder_.path()}); }
 
   TemporaryFolder folder_;
 };
@@ -74,6 +74,20 @@ TEST_F(SessionBusTest, StopEndsWhatItStartedOnDemandAndNamesIt) {
   const auto stopped = bus.stop();
   EXPECT_NE(std::find(stopped.begin(), stopped.end(), "sleep"), stopped.end());
   EXPECT_EQ(describe(holdingTheFolder()), "none");
+}
+
+// What runs with the address without the bus having started it (a program
+// of the caller's) is the caller's to stop, and to miss if it forgets.
+TEST_F(SessionBusTest, StopLeavesAProgramThatWasOnlyGivenTheAddress) {
+  SessionBus bus(folder_.path(), environment());
+  ProcessOptions withTheBus;
+  withTheBus.environment = environment();
+  withTheBus.environment["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
+  Process program({"sleep", "300"}, withTheBus);
+
+  const auto stopped = bus.stop();
+  EXPECT_EQ(std::find(stopped.begin(), stopped.end(), "sleep"), stopped.end());
+  EXPECT_TRUE(program.running());
 }
 
 }  // namespace

@@ -133,14 +133,18 @@ std::vector<StrayProcess> descendants() {
   return found;
 }
 
-std::vector<StrayProcess> processesWithEnvironment(std::string_view text) {
+std::vector<StrayProcess> processesWithEnvironment(const std::vector<std::string>& texts) {
   std::vector<StrayProcess> found;
   const pid_t self = ::getpid();
   for (const auto& entry : allProcesses()) {
     if (entry.pid == self || ended(entry.state)) continue;
     // Unreadable (another user's, or just gone): not one of ours.
     const auto environment = fileText("/proc/" + std::to_string(entry.pid) + "/environ");
-    if (environment && environment->find(text) != std::string::npos) found.push_back({entry.pid, nameOf(entry)});
+    if (!environment) continue;
+    const bool holdsAll = std::all_of(texts.begin(), texts.end(), [&](const std::string& text) {
+      return environment->find(text) != std::string::npos;
+    });
+    if (holdsAll) found.push_back({entry.pid, nameOf(entry)});
   }
   return found;
 }

@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace qm47::e2e {
@@ -26,9 +25,9 @@ void adoptOrphans();
 // The running processes (zombies left out) that descend from this one.
 std::vector<StrayProcess> descendants();
 
-// The running processes whose environment holds `text` somewhere, this one
-// left out: whatever inherited a private path or address.
-std::vector<StrayProcess> processesWithEnvironment(std::string_view text);
+// The running processes whose environment holds each of `texts` somewhere,
+// this one left out: whatever inherited a private path or address.
+std::vector<StrayProcess> processesWithEnvironment(const std::vector<std::string>& texts);
 
 // SIGTERM to each, SIGKILL to those still there after `grace`, through a
 // pidfd so that a PID used again is never hit; children of this process are

@@ -42,8 +42,12 @@ SessionBus::~SessionBus() {
 
 std::vector<std::string> SessionBus::stop() {
   if (!daemon_) return {};
+  // What the daemon starts holds DBUS_STARTER_BUS_TYPE; so does what those
+  // start through a bus of their own (the accessibility registry, by the
+  // accessibility bus), and all of it inherited this bus's address. A
+  // program merely given the address is not the bus's to stop.
   std::vector<StrayProcess> startedOnDemand;
-  for (auto& process : processesWithEnvironment("unix:path=" + socketPath_))
+  for (auto& process : processesWithEnvironment({"unix:path=" + socketPath_, "DBUS_STARTER_BUS_TYPE="}))
     if (process.pid != daemon_->pid()) startedOnDemand.push_back(std::move(process));
   daemon_->stop();
   daemon_.reset();
