@@ -16,16 +16,17 @@ using winfile_posix::UucpLockFile;
 namespace {
 
 struct PortNameCase {
-  const char* name;
+  const char* row;   // in test output, where most of the names' own characters may not stand
+  const char* name;  // as the program would pass it
   std::optional<int> port;
 };
 
 class PortNameTest : public ::testing::TestWithParam<PortNameCase> {};
 
 TEST_P(PortNameTest, IsItsPortOrNone) {
-  const auto& [name, port] = GetParam();
+  const char* name = GetParam().name;
   const auto number = PortNumberForName(name);
-  ASSERT_EQ(number, port) << name;
+  ASSERT_EQ(number, GetParam().port) << name;
   if (number) return;  // opening it would touch this machine's real port
 
   // CreateFileA goes by the same mapping and opens nothing for these.
@@ -36,24 +37,36 @@ TEST_P(PortNameTest, IsItsPortOrNone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, PortNameTest,
-    ::testing::Values(PortNameCase{"COM1", 1}, PortNameCase{"COM2", 2},
-                      PortNameCase{"COM9", 9},
+    ::testing::Values(PortNameCase{"COM1", "COM1", 1},
+                      PortNameCase{"COM2", "COM2", 2},
+                      PortNameCase{"COM9", "COM9", 9},
                       // Windows takes device names in any case.
-                      PortNameCase{"com1", 1}, PortNameCase{"Com5", 5},
-                      PortNameCase{"cOM3", 3},
+                      PortNameCase{"LowerCase", "com1", 1},
+                      PortNameCase{"MixedCase", "Com5", 5},
+                      PortNameCase{"InvertedCase", "cOM3", 3},
                       // The DOS form and the device namespace.
-                      PortNameCase{"COM1:", 1}, PortNameCase{"\\\\.\\COM1", 1},
-                      PortNameCase{"\\\\.\\com9", 9},
+                      PortNameCase{"DosForm", "COM1:", 1},
+                      PortNameCase{"DeviceNamespace", "\\\\.\\COM1", 1},
+                      PortNameCase{"DeviceNamespaceLowerCase", "\\\\.\\com9", 9},
                       // No port of ours.
-                      PortNameCase{"COM0", std::nullopt}, PortNameCase{"COM10", std::nullopt},
-                      PortNameCase{"\\\\.\\COM10", std::nullopt}, PortNameCase{"COM01", std::nullopt},
-                      PortNameCase{"COM", std::nullopt}, PortNameCase{"", std::nullopt},
-                      PortNameCase{"COMA", std::nullopt}, PortNameCase{"COM1::", std::nullopt},
-                      PortNameCase{"\\\\.\\COM1:", std::nullopt}, PortNameCase{"\\\\?\\COM1", std::nullopt},
-                      PortNameCase{" COM1", std::nullopt}, PortNameCase{"COM1 ", std::nullopt},
-                      PortNameCase{"COM1/", std::nullopt}, PortNameCase{"LPT1", std::nullopt},
-                      PortNameCase{"CON", std::nullopt}, PortNameCase{"/dev/ttyS0", std::nullopt},
-                      PortNameCase{"ttyS0", std::nullopt}));
+                      PortNameCase{"COM0", "COM0", std::nullopt},
+                      PortNameCase{"COM10", "COM10", std::nullopt},
+                      PortNameCase{"DeviceNamespaceCOM10", "\\\\.\\COM10", std::nullopt},
+                      PortNameCase{"LeadingZero", "COM01", std::nullopt},
+                      PortNameCase{"NoNumber", "COM", std::nullopt},
+                      PortNameCase{"Empty", "", std::nullopt},
+                      PortNameCase{"LetterForNumber", "COMA", std::nullopt},
+                      PortNameCase{"TwoColons", "COM1::", std::nullopt},
+                      PortNameCase{"DeviceNamespaceWithColon", "\\\\.\\COM1:", std::nullopt},
+                      PortNameCase{"Win32FileNamespace", "\\\\?\\COM1", std::nullopt},
+                      PortNameCase{"LeadingSpace", " COM1", std::nullopt},
+                      PortNameCase{"TrailingSpace", "COM1 ", std::nullopt},
+                      PortNameCase{"TrailingSlash", "COM1/", std::nullopt},
+                      PortNameCase{"LPT1", "LPT1", std::nullopt},
+                      PortNameCase{"CON", "CON", std::nullopt},
+                      PortNameCase{"DevicePath", "/dev/ttyS0", std::nullopt},
+                      PortNameCase{"DeviceName", "ttyS0", std::nullopt}),
+    [](const auto& row) { return std::string(row.param.row); });
 
 TEST(CreateFileATest, NoNameIsAnInvalidArgument) {
   EXPECT_EQ(CreateFileA(nullptr, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
@@ -62,6 +75,7 @@ TEST(CreateFileATest, NoNameIsAnInvalidArgument) {
 }
 
 struct LockFileNameCase {
+  const char* name;
   const char* device;
   const char* lockFile;
 };
@@ -76,9 +90,11 @@ TEST_P(LockFileNameTest, IsTheDeviceNameUnderDevWithSlashesAsUnderscores) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, LockFileNameTest,
-                         ::testing::Values(LockFileNameCase{"/dev/ttyS0", "LCK..ttyS0"},
-                                           LockFileNameCase{"/dev/ttyUSB1", "LCK..ttyUSB1"},
-                                           LockFileNameCase{"/dev/pts/3", "LCK..pts_3"},
-                                           LockFileNameCase{"/dev/serial/by-id/usb-FTDI", "LCK..serial_by-id_usb-FTDI"}));
+                         ::testing::Values(LockFileNameCase{"Uart", "/dev/ttyS0", "LCK..ttyS0"},
+                                           LockFileNameCase{"UsbAdapter", "/dev/ttyUSB1", "LCK..ttyUSB1"},
+                                           LockFileNameCase{"PtyInAFolder", "/dev/pts/3", "LCK..pts_3"},
+                                           LockFileNameCase{"LinkTwoFoldersDown", "/dev/serial/by-id/usb-FTDI",
+                                                            "LCK..serial_by-id_usb-FTDI"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
