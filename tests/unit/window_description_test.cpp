@@ -3,9 +3,13 @@
 
 #include <gmock/gmock.h>
 
+#include <string>
+#include <vector>
+
 #include "form_fixture.h"
 
 using ::testing::ElementsAre;
+using ::testing::UnorderedElementsAre;
 
 namespace {
 
@@ -56,8 +60,26 @@ TEST_F(WindowDescriptionTest, FormTakesItsDesignedPlaceCaptionAndFont) {
 
 TEST_F(WindowDescriptionTest, FirstFormCreatedIsTheMainForm) { EXPECT_EQ(Application.MainForm(), form); }
 
+// Owned by a button, so freed by the button's destructor: it notes which
+// button went.
+class FreedWithButton : public TComponent {
+ public:
+  FreedWithButton(TButton* button, std::vector<std::string>& freed)
+      : TComponent(button), button_(button->Name()), freed_(freed) {}
+  ~FreedWithButton() override { freed_.push_back(button_); }
+
+ private:
+  std::string button_;
+  std::vector<std::string>& freed_;
+};
+
 TEST_F(WindowDescriptionTest, FreeingTheFormFreesItsButtons) {
+  std::vector<std::string> freed;
+  for (TButton* button : form->TabOrderList()) new FreedWithButton(button, freed);
+  ASSERT_THAT(freed, ::testing::IsEmpty());
+
   owned.reset();
+  EXPECT_THAT(freed, UnorderedElementsAre("buSendX", "buSendY", "buCloseConnection", "buQuit", "buOpenConnection"));
   EXPECT_EQ(Application.MainForm(), nullptr);
 }
 
