@@ -75,8 +75,10 @@ TEST_F(ButtonsTest, ClicksWhenConnectedSendInOrder) {
   click(form->buSendY);
   click(form->buSendX);
 
-  ASSERT_EQ(FileApi().writes.size(), 3u);
-  EXPECT_EQ(FileApi().writes[0].bytes + FileApi().writes[1].bytes + FileApi().writes[2].bytes, "XYX");
+  // Each click its own write, each button its own byte, in click order.
+  EXPECT_THAT(CallsTo({"CreateFileA", "WriteFile", "CloseHandle"}),
+              ElementsAre(LoggedCall{"CreateFileA", "COM1"}, LoggedCall{"WriteFile", "X"},
+                          LoggedCall{"WriteFile", "Y"}, LoggedCall{"WriteFile", "X"}));
   EXPECT_EQ(enabledStates(), connected) << "a send leaves the state as it was";
 }
 

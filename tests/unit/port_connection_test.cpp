@@ -90,17 +90,6 @@ INSTANTIATE_TEST_SUITE_P(Commands, SendTest,
                                            SendCase{"Y", &TQM47f1::buSendYClick, "\x59"}),
                          [](const auto& row) { return std::string(row.param.name); });
 
-TEST_F(PortConnectionTest, SendsAreSeparateWritesInClickOrder) {
-  form->buOpenConnectionClick(nullptr);
-  form->buSendYClick(nullptr);
-  form->buSendXClick(nullptr);
-  form->buSendXClick(nullptr);
-
-  EXPECT_THAT(CallsTo({"CreateFileA", "WriteFile", "CloseHandle"}),
-              ElementsAre(LoggedCall{"CreateFileA", "COM1"}, LoggedCall{"WriteFile", "Y"},
-                                     LoggedCall{"WriteFile", "X"}, LoggedCall{"WriteFile", "X"}));
-}
-
 struct FailedWriteCase {
   const char* name;
   BOOL result;
