@@ -1,13 +1,12 @@
 #include "accessibility_bus.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -16,27 +15,7 @@
 namespace qm47::e2e {
 namespace {
 
-constexpr int kAddressFdInChild = 3;
 constexpr auto kStartTimeout = std::chrono::seconds(20);
-
-// dbus-daemon writes its address there once it accepts connections.
-std::string readAddress(int fd, Process& daemon) {
-  std::string text;
-  const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
-  while (text.find('\n') == std::string::npos) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) throw std::runtime_error("dbus-daemon gave no address: " + daemon.errorOutput());
-    pollfd pipe{fd, POLLIN, 0};
-    const int ready = ::poll(&pipe, 1, static_cast<int>(left.count()));
-    if (ready <= 0) continue;
-    char buffer[256];
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) throw std::runtime_error("dbus-daemon ended before it was ready: " + daemon.errorOutput());
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-  return text.substr(0, text.find('\n'));
-}
 
 // The launcher makes the accessibility bus's socket in the runtime folder
 // just before it takes its name on the session bus.
@@ -85,20 +64,9 @@ AccessibilityBus::AccessibilityBus() {
   if (::mkdtemp(folder.data()) == nullptr) throw std::system_error(errno, std::generic_category(), "mkdtemp");
   runtimeFolder_ = folder;
 
-  int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
-  const device::UniqueFd readEnd(ends[0]);
-  device::UniqueFd writeEnd(ends[1]);
-  ProcessOptions busOptions;
-  busOptions.passedDescriptors = {{writeEnd.get(), kAddressFdInChild}};
-  busOptions.captureErrorOutput = true;
-  busOptions.environment = {{"XDG_RUNTIME_DIR", runtimeFolder_}};
-  sessionBus_ = std::make_unique<Process>(
-      std::vector<std::string>{"dbus-daemon", "--session", "--nofork",
-                               "--print-address=" + std::to_string(kAddressFdInChild)},
-      busOptions);
-  writeEnd.reset();
-  address_ = readAddress(readEnd.get(), *sessionBus_);
+  const std::map<std::string, std::optional<std::string>> busEnvironment{{"XDG_RUNTIME_DIR", runtimeFolder_}};
+  sessionBus_ = std::make_unique<SessionBus>(runtimeFolder_, busEnvironment);
+  address_ = sessionBus_->address();
 
   // No display: the launcher would note its bus on the display's root
   // window, where a reader would look first. No dconf: nothing of the

@@ -1,6 +1,6 @@
 #pragma once
 // A private accessibility stack for one test, as a desktop session has one:
-// a session bus of its own (dbus-daemon) and AT-SPI's bus launcher on it,
+// a session bus of its own (the desktop's SessionBus) and AT-SPI's bus launcher on it,
 // announcing a screen reader, which starts the accessibility bus and its
 // registry. A program given sessionBusAddress() describes its windows there;
 // applicationTree() reads them back as a screen reader would (pyatspi).
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "process.h"
+#include "session_bus.h"
 
 namespace qm47::e2e {
 
@@ -43,7 +44,7 @@ class AccessibilityBus {
 
  private:
   std::string runtimeFolder_;  // XDG_RUNTIME_DIR of the buses, removed at the end
-  std::unique_ptr<Process> sessionBus_;
+  std::unique_ptr<SessionBus> sessionBus_;
   std::unique_ptr<Process> launcher_;
   std::string address_;
 };
