@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <mutex>
 #include <unordered_map>
 
 namespace winfile_posix {
@@ -11,17 +10,15 @@ namespace winfile_posix {
 namespace {
 
 struct OpenHandle {
-  std::shared_ptr<SerialPort> port;
+  std::unique_ptr<SerialPort> port;
   pid_t opener;
 };
 
-struct Registry {
-  std::mutex mutex;
-  std::unordered_map<HANDLE, OpenHandle> handles;
-};
+using Registry = std::unordered_map<HANDLE, OpenHandle>;
 
 // Never destroyed: the exit handler below still needs it while static
-// objects are torn down.
+// objects are torn down. The program makes its file calls from its one
+// thread, so the table needs no lock.
 Registry& TheRegistry() {
   static auto* registry = new Registry;
   return *registry;
@@ -35,10 +32,8 @@ Registry& TheRegistry() {
 // (Windows needs no such handler: the system closes a dead process's
 // handles, and with them its port.)
 void ReleaseHandlesAtExit() {
-  Registry& registry = TheRegistry();
-  const std::scoped_lock lock(registry.mutex);
   const pid_t self = ::getpid();
-  std::erase_if(registry.handles, [self](const auto& entry) { return entry.second.opener == self; });
+  std::erase_if(TheRegistry(), [self](const auto& entry) { return entry.second.opener == self; });
 }
 
 }  // namespace
@@ -48,29 +43,16 @@ HANDLE RegisterHandle(std::unique_ptr<SerialPort> port) {
   // keeps its lock file; the kernel still drops the other two locks.
   [[maybe_unused]] static const bool releasedAtExit = std::atexit(ReleaseHandlesAtExit) == 0;
 
-  Registry& registry = TheRegistry();
-  const std::scoped_lock lock(registry.mutex);
   HANDLE handle = port.get();
-  registry.handles.emplace(handle, OpenHandle{.port = std::move(port), .opener = ::getpid()});
+  TheRegistry().emplace(handle, OpenHandle{.port = std::move(port), .opener = ::getpid()});
   return handle;
 }
 
-std::shared_ptr<SerialPort> FindHandle(HANDLE handle) {
-  Registry& registry = TheRegistry();
-  const std::scoped_lock lock(registry.mutex);
-  const auto found = registry.handles.find(handle);
-  return found == registry.handles.end() ? nullptr : found->second.port;
+SerialPort* FindHandle(HANDLE handle) {
+  const auto found = TheRegistry().find(handle);
+  return found == TheRegistry().end() ? nullptr : found->second.port.get();
 }
 
-bool UnregisterHandle(HANDLE handle) {
-  std::shared_ptr<SerialPort> released;  // destroyed after the mutex is let go
-  Registry& registry = TheRegistry();
-  const std::scoped_lock lock(registry.mutex);
-  const auto found = registry.handles.find(handle);
-  if (found == registry.handles.end()) return false;
-  released = std::move(found->second.port);
-  registry.handles.erase(found);
-  return true;
-}
+bool UnregisterHandle(HANDLE handle) { return TheRegistry().erase(handle) == 1; }
 
 }  // namespace winfile_posix

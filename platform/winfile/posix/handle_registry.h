@@ -13,10 +13,10 @@ namespace winfile_posix {
 
 HANDLE RegisterHandle(std::unique_ptr<SerialPort> port);
 
-// Empty for a handle that is not open.
-std::shared_ptr<SerialPort> FindHandle(HANDLE handle);
+// Null for a handle that is not open; valid until the handle is closed.
+SerialPort* FindHandle(HANDLE handle);
 
-// False for a handle that is not open.
+// Releases the port. False for a handle that is not open.
 bool UnregisterHandle(HANDLE handle);
 
 }  // namespace winfile_posix
