@@ -33,7 +33,7 @@ double millisecondsSince(Clock::time_point from) {
 
 template <typename Send>
 TimedSeries timeEach(device::Pty& port, std::size_t count, Send send) {
-  static_cast<void>(port.readUntilQuiet(kQuiet));
+  static_cast<void>(port.receiveAll(kQuiet));
   TimedSeries series;
   series.milliseconds.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
@@ -44,7 +44,7 @@ TimedSeries timeEach(device::Pty& port, std::size_t count, Send send) {
     else
       ++series.lost;
   }
-  series.extra = port.readUntilQuiet(kQuiet).size();
+  series.extra = port.receiveAll(kQuiet).size();
   return series;
 }
 
@@ -65,7 +65,7 @@ TimedSeries clickToByte(e2e::XSession& screen, device::Pty& port, e2e::Point at,
 }
 
 TimedSeries writeToByte(const std::string& portPath, device::Pty& port, std::size_t count) {
-  const device::UniqueFd fd(::open(portPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+  const winfile_posix::UniqueFd fd(::open(portPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
   if (!fd) throw std::system_error(errno, std::generic_category(), "open " + portPath);
   return timeEach(port, count, [&] {
     const unsigned char byte = 'X';
@@ -96,7 +96,7 @@ std::size_t BurstResult::firstMismatch() const {
 BurstResult burst(e2e::XSession& screen, device::Pty& port, e2e::Point first, e2e::Point second, std::string_view expected,
                   std::size_t count) {
   throwIfStopRequested();
-  static_cast<void>(port.readUntilQuiet(kQuiet));
+  static_cast<void>(port.receiveAll(kQuiet));
   BurstResult result;
   result.clicks = count;
   for (std::size_t i = 0; i < count; ++i) result.expected += expected[i % expected.size()];

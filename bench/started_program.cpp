@@ -21,7 +21,7 @@ double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
 
 StartedProgram::StartedProgram(const Launch& launch, e2e::XSession& screen, device::Pty& port)
     : screen_(screen), port_(port) {
-  static_cast<void>(port_.readUntilQuiet(std::chrono::milliseconds(20)));
+  static_cast<void>(port_.receiveAll(std::chrono::milliseconds(20)));
   screen_.watchMaps();
 
   const auto spawned = Clock::now();
@@ -74,7 +74,7 @@ StartedProgram::StartedProgram(const Launch& launch, e2e::XSession& screen, devi
 
 StartedProgram::~StartedProgram() {
   process_->stop();
-  static_cast<void>(port_.readUntilQuiet(std::chrono::milliseconds(50)));
+  static_cast<void>(port_.receiveAll(std::chrono::milliseconds(50)));
 }
 
 e2e::Point StartedProgram::onScreen(e2e::Point inWindow) const {

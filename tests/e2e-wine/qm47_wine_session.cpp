@@ -63,8 +63,7 @@ void Qm47WineSession::click(const ButtonPlace& button) {
 
 std::string Qm47WineSession::bytesReceived() {
   if (!device_) throw std::logic_error("bytesReceived: this session has no device on COM1");
-  const auto bytes = device_->readUntilQuiet(kQuietPeriod);
-  return {bytes.begin(), bytes.end()};
+  return device_->receiveAll(kQuietPeriod);
 }
 
 std::optional<XWindow> Qm47WineSession::messageBox(std::chrono::milliseconds timeout) {

@@ -35,8 +35,8 @@ constexpr int kReadyFdInChild = 3;
 std::unique_ptr<Process> startNamespaceKeeper(const std::string& device) {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
-  const device::UniqueFd readEnd(ends[0]);
-  device::UniqueFd writeEnd(ends[1]);
+  const winfile_posix::UniqueFd readEnd(ends[0]);
+  winfile_posix::UniqueFd writeEnd(ends[1]);
   ProcessOptions options;
   options.passedDescriptors = {{writeEnd.get(), kReadyFdInChild}};
   auto keeper = std::make_unique<Process>(
@@ -74,8 +74,7 @@ void Qm47Session::click(const ButtonPlace& button) {
 }
 
 std::string Qm47Session::bytesReceived() {
-  const auto bytes = device_.readUntilQuiet(kQuietPeriod);
-  return {bytes.begin(), bytes.end()};
+  return device_.receiveAll(kQuietPeriod);
 }
 
 std::optional<XWindow> Qm47Session::messageBox(std::chrono::milliseconds timeout) {
@@ -112,7 +111,7 @@ std::vector<std::string> Qm47Session::lockFiles() {
 }
 
 bool Qm47Session::portInExclusiveMode() {
-  const device::UniqueFd port(::open(device_.slavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  const winfile_posix::UniqueFd port(::open(device_.slavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!port) {
     if (errno == EBUSY) return true;  // refused by that very mode: the test does not run as root
     throw std::system_error(errno, std::generic_category(), "opening the port beside the program");

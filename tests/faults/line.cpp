@@ -10,12 +10,11 @@
 namespace qm47::faults {
 
 std::string BytesReceived(device::Pty& device) {
-  const auto bytes = device.readUntilQuiet(kQuietPeriod);
-  return {bytes.begin(), bytes.end()};
+  return device.receiveAll(kQuietPeriod);
 }
 
 bool WaitUntilLineStalled(const device::Pty& device, bool stalled) {
-  const device::UniqueFd writer(::open(device.slavePath().c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  const winfile_posix::UniqueFd writer(::open(device.slavePath().c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!writer) return false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (std::chrono::steady_clock::now() < deadline) {

@@ -24,7 +24,7 @@
 namespace qm47::faults {
 namespace {
 
-using device::UniqueFd;
+using winfile_posix::UniqueFd;
 
 constexpr const char* kLockFile = "/run/lock/LCK..ttyS0";
 

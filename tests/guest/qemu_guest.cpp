@@ -45,36 +45,19 @@ bool ExitedWithin(pid_t pid, std::chrono::milliseconds timeLimit) {
 
 }  // namespace
 
-HostPty::HostPty() : master_(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
-  if (!master_) Throw("posix_openpt");
-  if (::grantpt(master_.get()) != 0 || ::unlockpt(master_.get()) != 0) Throw("grantpt/unlockpt");
-  const char* name = ::ptsname(master_.get());
-  if (name == nullptr) Throw("ptsname");
-  slavePath_ = name;
-  if (::fcntl(master_.get(), F_SETFL, O_NONBLOCK) != 0) Throw("fcntl");
-  slave_ = winfile_posix::UniqueFd(::open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-  if (!slave_) Throw("open " + slavePath_);
-  // Bytes as they are, both ways: QEMU turns output processing on again but
-  // leaves the newline translation off.
-  termios settings{};
-  if (::tcgetattr(slave_.get(), &settings) != 0) Throw("tcgetattr");
-  ::cfmakeraw(&settings);
-  if (::tcsetattr(slave_.get(), TCSANOW, &settings) != 0) Throw("tcsetattr");
-}
-
 QemuGuest::QemuGuest(const Image& image) {
   // A device that asserts its lines, as a plain three-wire cable reads; the
   // console's matter too, since QEMU asks both.
   SetModemLines(TIOCM_CTS | TIOCM_DSR | TIOCM_CAR);
   winsize consoleLines{.ws_row = 0, .ws_col = 0, .ws_xpixel = TIOCM_CTS | TIOCM_DSR | TIOCM_CAR, .ws_ypixel = 0};
-  if (::ioctl(console_.Master(), TIOCSWINSZ, &consoleLines) != 0) Throw("TIOCSWINSZ");
+  if (::ioctl(console_.masterFd(), TIOCSWINSZ, &consoleLines) != 0) Throw("TIOCSWINSZ");
 
   const std::vector<std::string> arguments = {
       "qemu-system-x86_64", "-accel", "tcg", "-machine", "pc", "-m", "256", "-nodefaults", "-no-user-config",
       "-display", "none", "-no-reboot", "-kernel", image.kernel.string(), "-initrd", image.initramfs.string(),
       // The console on the second port leaves the first to the line alone.
-      "-append", "console=ttyS1 loglevel=3 panic=-1", "-chardev", "serial,id=line,path=" + line_.SlavePath(),
-      "-chardev", "serial,id=console,path=" + console_.SlavePath(), "-serial", "chardev:line", "-serial",
+      "-append", "console=ttyS1 loglevel=3 panic=-1", "-chardev", "serial,id=line,path=" + line_.slavePath(),
+      "-chardev", "serial,id=console,path=" + console_.slavePath(), "-serial", "chardev:line", "-serial",
       "chardev:console"};
   std::vector<char*> argv;
   for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -107,7 +90,7 @@ QemuGuest::~QemuGuest() {
 
 void QemuGuest::Send(const std::string& command) {
   const std::string text = command + "\n";
-  if (::write(console_.Master(), text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+  if (::write(console_.masterFd(), text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
     Throw("write to console");
   }
 }
@@ -137,32 +120,23 @@ bool QemuGuest::ReadConsoleLine(std::string& line, Clock::time_point deadline) {
       transcript_ += line + '\n';
       return true;
     }
-    pollfd console{.fd = console_.Master(), .events = POLLIN, .revents = 0};
+    pollfd console{.fd = console_.masterFd(), .events = POLLIN, .revents = 0};
     if (::poll(&console, 1, MillisecondsUntil(deadline)) <= 0) return false;
     char buffer[4096];
-    const ssize_t length = ::read(console_.Master(), buffer, sizeof buffer);
+    const ssize_t length = ::read(console_.masterFd(), buffer, sizeof buffer);
     if (length > 0) pending_.append(buffer, static_cast<std::size_t>(length));
     if (length < 0 && errno != EAGAIN && errno != EINTR) return false;
   }
 }
 
-void QemuGuest::SendOnLine(unsigned char byte) const {
-  if (::write(line_.Master(), &byte, 1) != 1) Throw("write to line");
-}
+void QemuGuest::SendOnLine(unsigned char byte) const { line_.send(byte); }
 
+// No bound but the quiet: a line the guest keeps busy is read to its end.
 std::string QemuGuest::ReceiveOnLine(std::chrono::milliseconds quietFor) const {
-  std::string received;
-  while (true) {
-    pollfd device{.fd = line_.Master(), .events = POLLIN, .revents = 0};
-    if (::poll(&device, 1, static_cast<int>(quietFor.count())) <= 0) return received;
-    char buffer[4096];
-    const ssize_t length = ::read(line_.Master(), buffer, sizeof buffer);
-    if (length > 0) received.append(buffer, static_cast<std::size_t>(length));
-    if (length < 0 && errno != EAGAIN && errno != EINTR) return received;
-  }
+  return line_.receiveAll(quietFor, std::chrono::hours(1));
 }
 
 void QemuGuest::SetModemLines(int lines) const {
   winsize size{.ws_row = 0, .ws_col = 0, .ws_xpixel = static_cast<unsigned short>(lines), .ws_ypixel = 0};
-  if (::ioctl(line_.Master(), TIOCSWINSZ, &size) != 0) Throw("TIOCSWINSZ");
+  if (::ioctl(line_.masterFd(), TIOCSWINSZ, &size) != 0) Throw("TIOCSWINSZ");
 }

@@ -13,20 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "unique_fd.h"
-
-class HostPty {
- public:
-  HostPty();
-
-  const std::string& SlavePath() const { return slavePath_; }
-  int Master() const { return master_.get(); }
-
- private:
-  winfile_posix::UniqueFd master_;
-  std::string slavePath_;
-  winfile_posix::UniqueFd slave_;  // kept open, so the master never reads EIO between QEMU's opens
-};
+#include "pty.h"
 
 class QemuGuest {
  public:
@@ -68,8 +55,10 @@ class QemuGuest {
  private:
   bool ReadConsoleLine(std::string& line, std::chrono::steady_clock::time_point deadline);
 
-  HostPty line_;
-  HostPty console_;
+  // Bytes as they are, both ways: QEMU turns output processing on again but
+  // leaves the newline translation off.
+  qm47::device::Pty line_{qm47::device::Pty::Line::Raw};
+  qm47::device::Pty console_{qm47::device::Pty::Line::Raw};
   pid_t qemu_ = -1;
   bool ready_ = false;
   bool lostTouch_ = false;

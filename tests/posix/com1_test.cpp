@@ -39,16 +39,16 @@ TEST_F(Com1Test, OpensThePtyStandingInForTtyS0AndLocksItInRunLock) {
   if (!std::filesystem::is_directory("/run/lock")) GTEST_SKIP() << "no /run/lock to mount a tmpfs over";
 
   // A user's map that would send COM1 elsewhere, had it not been hidden.
-  const Pty elsewhere;
+  const Pty elsewhere{Pty::Line::AsMade};
   const TempFolder config;
   std::filesystem::create_directories(config.Path() / "qm47" / "dosdevices");
-  std::filesystem::create_symlink(elsewhere.SlavePath(), config.Path() / "qm47" / "dosdevices" / "com1");
+  std::filesystem::create_symlink(elsewhere.slavePath(), config.Path() / "qm47" / "dosdevices" / "com1");
 
   const std::string result = RunInChild([&]() -> std::string {
     ::setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
     const std::string setUp =
-        EachInTurn({EnterPrivateMountNamespace, [&] { return BindMount(pty.SlavePath(), "/dev/ttyS0"); },
-                    [] { return MountTmpfs("/run/lock"); }, HideDeviceMaps, [&] { return CheckStandIns(pty.SlavePath()); }});
+        EachInTurn({EnterPrivateMountNamespace, [&] { return BindMount(pty.slavePath(), "/dev/ttyS0"); },
+                    [] { return MountTmpfs("/run/lock"); }, HideDeviceMaps, [&] { return CheckStandIns(pty.slavePath()); }});
     if (!setUp.empty()) return setUp;
     PortHandle port(CreateFileA("COM1", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!port.valid()) return "open failed: " + std::to_string(GetLastError());
@@ -63,8 +63,8 @@ TEST_F(Com1Test, OpensThePtyStandingInForTtyS0AndLocksItInRunLock) {
     return report;
   });
   EXPECT_EQ(result, "opened");
-  EXPECT_EQ(pty.ReceiveAll(), "X");
-  EXPECT_EQ(elsewhere.ReceiveAll(), "");
+  EXPECT_EQ(pty.receiveAll(), "X");
+  EXPECT_EQ(elsewhere.receiveAll(), "");
 }
 
 }  // namespace

@@ -86,7 +86,6 @@ class MappedPortTest : public ::testing::Test {
     SKIP_UNLESS_ROOT();
     if (!fs::exists(PortStandIn)) GTEST_SKIP() << "no /dev/ttyS0 to bind a pty over";
     if (!fs::is_directory("/run/lock")) GTEST_SKIP() << "no /run/lock to mount a tmpfs over";
-    for (const Pty* pty : {&adapter, &other, &ttyS0}) pty->MakeSlaveRawKeepingFlowControl();
   }
 
   // The child's side: the namespace, then body. An empty XDG_CONFIG_HOME
@@ -94,7 +93,7 @@ class MappedPortTest : public ::testing::Test {
   std::string InPrivateWorld(const std::function<std::string()>& body) const {
     return RunInChild([&]() -> std::string {
       const std::string setUp =
-          EachInTurn({EnterPrivateMountNamespace, [&] { return BindMount(ttyS0.SlavePath(), PortStandIn); },
+          EachInTurn({EnterPrivateMountNamespace, [&] { return BindMount(ttyS0.slavePath(), PortStandIn); },
                       [] { return MountTmpfs("/run/lock"); }, [] { return MountTmpfs("/etc"); }});
       if (!setUp.empty()) return setUp;
       ::setenv("XDG_CONFIG_HOME", XdgConfigHome().c_str(), 1);
@@ -111,7 +110,7 @@ class MappedPortTest : public ::testing::Test {
   // /dev/serial/by-id/<name> -> ../../ttyUSB0 -> the adapter, as udev lays
   // them out.
   fs::path ChainToAdapter() const {
-    Link(adapter.SlavePath(), world.Path() / "ttyUSB0");
+    Link(adapter.slavePath(), world.Path() / "ttyUSB0");
     Link("../../ttyUSB0", world.Path() / "serial" / "by-id" / "usb-QM47_Adapter-if00");
     return world.Path() / "serial" / "by-id" / "usb-QM47_Adapter-if00";
   }
@@ -131,7 +130,7 @@ struct MappedCase {
 
 class MappedPortOpenTest : public MappedPortTest, public ::testing::WithParamInterface<MappedCase> {
  public:
-  void MakeMap() const { GetParam().makeMap(*this, adapter.SlavePath()); }
+  void MakeMap() const { GetParam().makeMap(*this, adapter.slavePath()); }
 };
 
 TEST_P(MappedPortOpenTest, SendsToTheMappedDeviceLockedByItsNodesName) {
@@ -142,7 +141,7 @@ TEST_P(MappedPortOpenTest, SendsToTheMappedDeviceLockedByItsNodesName) {
     if (!port.valid()) return "open failed: " + std::to_string(GetLastError());
     std::string report = "opened";
     const auto locks = FolderListing("/run/lock");
-    if (locks != std::vector<std::string>{LockFileOf(adapter.SlavePath()) + "=" + PidLine(::getpid())}) {
+    if (locks != std::vector<std::string>{LockFileOf(adapter.slavePath()) + "=" + PidLine(::getpid())}) {
       report += ", lock files:";
       for (const auto& lock : locks) report += " " + lock;
     }
@@ -153,8 +152,8 @@ TEST_P(MappedPortOpenTest, SendsToTheMappedDeviceLockedByItsNodesName) {
     return report;
   });
   EXPECT_EQ(result, "opened");
-  EXPECT_EQ(adapter.ReceiveAll(), "X");
-  EXPECT_EQ(ttyS0.ReceiveAll(), "");
+  EXPECT_EQ(adapter.receiveAll(), "X");
+  EXPECT_EQ(ttyS0.receiveAll(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -192,10 +191,10 @@ class BrokenMapTest : public MappedPortTest, public ::testing::WithParamInterfac
 TEST_P(BrokenMapTest, FailsTheOpenOpeningNothingAndFallingBackToNothing) {
   const BrokenCase& row = GetParam();
   const std::string result = InPrivateWorld([&]() -> std::string {
-    Link(adapter.SlavePath(), fs::path(MachineMap) / "com1");
+    Link(adapter.slavePath(), fs::path(MachineMap) / "com1");
     fs::create_directories(UserMap());
     const auto target = row.makeEntry(UserMap() / "com1", world.Path());
-    std::vector<fs::path> watched = {PortStandIn, adapter.SlavePath()};
+    std::vector<fs::path> watched = {PortStandIn, adapter.slavePath()};
     if (target) watched.push_back(*target);
     const OpenWatch watch(watched);
 
@@ -206,7 +205,7 @@ TEST_P(BrokenMapTest, FailsTheOpenOpeningNothingAndFallingBackToNothing) {
     return report;
   });
   EXPECT_EQ(result, "error " + std::to_string(row.error));
-  EXPECT_EQ(ttyS0.ReceiveAll(), "");
+  EXPECT_EQ(ttyS0.receiveAll(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -266,14 +265,14 @@ TEST_F(MappedPortTest, IsReadAgainAtEachOpen) {
       report += port.valid() ? "opened dangling" : "dangling " + std::to_string(GetLastError());
     }
     fs::remove(com1);
-    fs::create_symlink(adapter.SlavePath(), com1);
+    fs::create_symlink(adapter.slavePath(), com1);
     {
       const PortHandle port = OpenCom1();
       if (!port.valid()) return report + ", fixed link failed " + std::to_string(GetLastError());
       report += ", fixed" + Sent(port, "X");
     }
     fs::remove(com1);
-    fs::create_symlink(other.SlavePath(), com1);
+    fs::create_symlink(other.slavePath(), com1);
     {
       const PortHandle port = OpenCom1();
       if (!port.valid()) return report + ", moved link failed " + std::to_string(GetLastError());
@@ -282,21 +281,21 @@ TEST_F(MappedPortTest, IsReadAgainAtEachOpen) {
     return report;
   });
   EXPECT_EQ(result, "dangling " + std::to_string(ERROR_FILE_NOT_FOUND) + ", fixed, moved");
-  EXPECT_EQ(adapter.ReceiveAll(), "X");
-  EXPECT_EQ(other.ReceiveAll(), "Y");
-  EXPECT_EQ(ttyS0.ReceiveAll(), "");
+  EXPECT_EQ(adapter.receiveAll(), "X");
+  EXPECT_EQ(other.receiveAll(), "Y");
+  EXPECT_EQ(ttyS0.receiveAll(), "");
 }
 
 // picocom, with a terminal of its own, on the node: it either takes the
 // port (its flock) or gives up at once.
 std::string PicocomOn(const std::string& node) {
-  const Pty terminal;
-  ChildProcess picocom = ChildProcess::Spawn({"picocom", "--quiet", "--noreset", node}, terminal.Slave());
+  const Pty terminal{Pty::Line::AsMade};
+  ChildProcess picocom = ChildProcess::Spawn({"picocom", "--quiet", "--noreset", node}, terminal.slaveFd());
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (std::chrono::steady_clock::now() < deadline) {
     if (HoldsFlock(picocom.Pid())) return "picocom took it";
     if (!picocom.Running()) {
-      const std::string said = terminal.ReceiveAll();
+      const std::string said = terminal.receiveAll();
       return said.find("cannot lock " + node) != std::string::npos ? "picocom found it locked" : "picocom ended: " + said;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -308,7 +307,7 @@ std::string PicocomOn(const std::string& node) {
 // COM1 is open through the map they find it held, and while they hold it
 // COM1 is refused.
 TEST_F(MappedPortTest, PeersLockingTheNodeByItsOwnNameSeeItHeld) {
-  const std::string node = adapter.SlavePath();
+  const std::string node = adapter.slavePath();
   const std::string result = InPrivateWorld([&]() -> std::string {
     Link(ChainToAdapter(), UserMap() / "com1");
     std::string report;
@@ -331,7 +330,7 @@ TEST_F(MappedPortTest, PeersLockingTheNodeByItsOwnNameSeeItHeld) {
   });
   EXPECT_EQ(result, "picocom found it locked, lock file held, closed: picocom took it, beside a lock file " +
                         std::to_string(ERROR_SHARING_VIOLATION));
-  EXPECT_EQ(ttyS0.ReceiveAll(), "");
+  EXPECT_EQ(ttyS0.receiveAll(), "");
 }
 
 }  // namespace

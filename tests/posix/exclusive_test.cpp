@@ -102,17 +102,17 @@ class StaleLockFileBesidePeer : public PortHolder {
 class PicocomHolder : public PortHolder {
  public:
   explicit PicocomHolder(const std::string& path)
-      : picocom_(ChildProcess::Spawn({"picocom", "--quiet", "--noreset", path}, terminal_.Slave())) {
+      : picocom_(ChildProcess::Spawn({"picocom", "--quiet", "--noreset", path}, terminal_.slaveFd())) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!HoldsFlock(picocom_.Pid())) {
-      if (!picocom_.Running()) throw std::runtime_error("picocom ended: " + terminal_.ReceiveAll());
+      if (!picocom_.Running()) throw std::runtime_error("picocom ended: " + terminal_.receiveAll());
       if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("picocom took no lock");
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   }
 
  private:
-  Pty terminal_;
+  Pty terminal_{Pty::Line::AsMade};
   ChildProcess picocom_;
 };
 
@@ -161,18 +161,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         HeldPortCase{"Flock",
                      [](const Pty& pty, const auto&, const auto&) -> std::unique_ptr<PortHolder> {
-                       return std::make_unique<FlockHolder>(pty.SlavePath());
+                       return std::make_unique<FlockHolder>(pty.slavePath());
                      }},
         // Exclusive mode stops only unprivileged openers at open(2); as root
         // this shows that the mode is read back and honoured, and taken
         // over once its holder is gone.
         HeldPortCase{"ExclusiveMode",
                      [](const Pty& pty, const auto&, const auto&) -> std::unique_ptr<PortHolder> {
-                       return std::make_unique<ExclusiveModePeer>(pty.SlavePath());
+                       return std::make_unique<ExclusiveModePeer>(pty.slavePath());
                      }},
         HeldPortCase{"ExclusiveModeBesideAStaleLockFile",
                      [](const Pty& pty, const auto&, const auto& lockFile) -> std::unique_ptr<PortHolder> {
-                       return std::make_unique<StaleLockFileBesidePeer>(pty.SlavePath(), lockFile);
+                       return std::make_unique<StaleLockFileBesidePeer>(pty.slavePath(), lockFile);
                      }},
         HeldPortCase{"LiveLockFile",
                      [](const Pty&, const auto&, const auto& lockFile) -> std::unique_ptr<PortHolder> {
@@ -186,11 +186,11 @@ INSTANTIATE_TEST_SUITE_P(
                      }},
         HeldPortCase{"Picocom",
                      [](const Pty& pty, const auto&, const auto&) -> std::unique_ptr<PortHolder> {
-                       return std::make_unique<PicocomHolder>(pty.SlavePath());
+                       return std::make_unique<PicocomHolder>(pty.slavePath());
                      }},
         HeldPortCase{"ThisProcess",
                      [](const Pty& pty, const auto& lockFolder, const auto&) -> std::unique_ptr<PortHolder> {
-                       return std::make_unique<HandleHolder>(pty.SlavePath(), lockFolder);
+                       return std::make_unique<HandleHolder>(pty.slavePath(), lockFolder);
                      }}),
     RowName());
 
@@ -276,7 +276,7 @@ TEST_P(UnusableLockFolderTest, DoesNotStandInTheWay) {
       if (auto failed = RemountReadOnly(folder); !failed.empty()) return failed;
     }
     const auto before = FolderListing(folder);
-    const PortHandle port(OpenLikeTheProgram(pty.SlavePath(), folder));
+    const PortHandle port(OpenLikeTheProgram(pty.slavePath(), folder));
     return OpenOutcome(port) + (FolderListing(folder) == before ? "" : ", folder changed");
   });
   EXPECT_EQ(result, row.outcome);
@@ -366,11 +366,11 @@ using ExclusiveModeTest = PortTest;
 // and so to every program a user starts.
 TEST_F(ExclusiveModeTest, KeepsAnUnprivilegedProcessOutWhileHeld) {
   SKIP_UNLESS_ROOT();
-  ASSERT_EQ(::chmod(pty.SlavePath().c_str(), 0666), 0) << "so that only exclusive mode can refuse";
+  ASSERT_EQ(::chmod(pty.slavePath().c_str(), 0666), 0) << "so that only exclusive mode can refuse";
   const auto tryAsNobody = [&] {
     return RunInChild([&]() -> std::string {
       if (auto failed = BecomeNobody(); !failed.empty()) return failed;
-      const UniqueFd plain(::open(pty.SlavePath().c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+      const UniqueFd plain(::open(pty.slavePath().c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
       const std::string plainOutcome = plain ? "plain open works" : std::strerror(errno);
       const PortHandle port = Open();  // the lock folder is root's and closed to nobody
       return OpenOutcome(port) + ", " + plainOutcome;
@@ -413,8 +413,8 @@ TEST_F(ReleaseOrderTest, TheLockFileGoesAfterExclusiveModeAndBeforeTheFlock) {
     const UnlinkWatch watch([&](const char* path) {
       if (LockFilePath() != path) return;
       int exclusive = -1;
-      const bool modeRead = ::ioctl(pty.Slave(), TIOCGEXCL, &exclusive) == 0;
-      const UniqueFd other(::open(pty.SlavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+      const bool modeRead = ::ioctl(pty.slaveFd(), TIOCGEXCL, &exclusive) == 0;
+      const UniqueFd other(::open(pty.slavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
       const bool flockHeld = other && ::flock(other.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
       seen.push_back(std::string(!modeRead ? "exclusive mode unread" : exclusive == 0 ? "exclusive mode left" : "exclusive mode set") +
                      (flockHeld ? ", flock held" : ", flock free"));
@@ -432,7 +432,7 @@ using UnreadableLockFileTest = PortTest;
 TEST_F(UnreadableLockFileTest, OfAnotherUserHoldsThePortAndStays) {
   SKIP_UNLESS_ROOT();
   ASSERT_EQ(::chmod(lockFolder.Path().c_str(), 01777), 0) << "a lock folder as /run/lock is";
-  ASSERT_EQ(::chmod(pty.SlavePath().c_str(), 0666), 0) << "so that only the lock file can refuse";
+  ASSERT_EQ(::chmod(pty.slavePath().c_str(), 0666), 0) << "so that only the lock file can refuse";
   const LockFileHolder holder(LockFilePath());
   ASSERT_EQ(::chmod(LockFilePath().c_str(), 0600), 0);
   const auto listing = FolderListing(lockFolder.Path());
@@ -464,8 +464,8 @@ std::string BecomeNobodyWithOnlySysAdmin() {
 // tell a live peer's exclusive mode from a dead holder's.
 TEST_F(ExclusiveModeTest, FoundSetIsRefusedWhenNotEveryProcessCanBeSeen) {
   SKIP_UNLESS_ROOT();
-  ASSERT_EQ(::chmod(pty.SlavePath().c_str(), 0666), 0) << "so that only the locks can refuse";
-  const ExclusiveModePeer peer(pty.SlavePath());
+  ASSERT_EQ(::chmod(pty.slavePath().c_str(), 0666), 0) << "so that only the locks can refuse";
+  const ExclusiveModePeer peer(pty.slavePath());
   const std::string result = RunInChild([&]() -> std::string {
     if (auto failed = BecomeNobodyWithOnlySysAdmin(); !failed.empty()) return failed;
     const PortHandle port = Open();
@@ -473,7 +473,7 @@ TEST_F(ExclusiveModeTest, FoundSetIsRefusedWhenNotEveryProcessCanBeSeen) {
   });
   EXPECT_EQ(result, "refused " + std::to_string(ERROR_SHARING_VIOLATION));
   int exclusive = 0;
-  ASSERT_EQ(::ioctl(pty.Slave(), TIOCGEXCL, &exclusive), 0);
+  ASSERT_EQ(::ioctl(pty.slaveFd(), TIOCGEXCL, &exclusive), 0);
   EXPECT_EQ(exclusive, 1) << "the peer's mode must stay";
 }
 
@@ -483,7 +483,7 @@ using ExitTest = PortTest;
 TEST_F(ExitTest, NormalExitWithoutClosingGivesThePortBack) {
   const std::string result = RunInChild(
       [&]() -> std::string {
-        const HANDLE port = OpenLikeTheProgram(pty.SlavePath(), lockFolder.Path());
+        const HANDLE port = OpenLikeTheProgram(pty.slavePath(), lockFolder.Path());
         if (port == INVALID_HANDLE_VALUE) return "open failed: " + std::to_string(GetLastError());
         return FileContent(LockFilePath()) == PidLine(::getpid()) ? "locked" : "no lock file";
       },
@@ -491,7 +491,7 @@ TEST_F(ExitTest, NormalExitWithoutClosingGivesThePortBack) {
   EXPECT_EQ(result, "locked");
   EXPECT_TRUE(FolderListing(lockFolder.Path()).empty());
   int exclusive = -1;
-  ASSERT_EQ(::ioctl(pty.Slave(), TIOCGEXCL, &exclusive), 0);
+  ASSERT_EQ(::ioctl(pty.slaveFd(), TIOCGEXCL, &exclusive), 0);
   EXPECT_EQ(exclusive, 0) << "exclusive mode outlives the process while others have the terminal open";
   const PortHandle again = Open();
   EXPECT_TRUE(again.valid()) << GetLastError();
@@ -509,14 +509,14 @@ TEST_F(ExitTest, AForkedChildsExitLeavesItsParentsPortHeld) {
   EXPECT_EQ(FolderListing(lockFolder.Path()),
             std::vector<std::string>{LockFilePath().filename().string() + "=" + PidLine(::getpid())});
   int exclusive = -1;
-  ASSERT_EQ(::ioctl(pty.Slave(), TIOCGEXCL, &exclusive), 0);
+  ASSERT_EQ(::ioctl(pty.slaveFd(), TIOCGEXCL, &exclusive), 0);
   EXPECT_EQ(exclusive, 1);
-  const UniqueFd other(::open(pty.SlavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  const UniqueFd other(::open(pty.slavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   ASSERT_TRUE(other) << std::strerror(errno);
   EXPECT_NE(::flock(other.get(), LOCK_EX | LOCK_NB), 0) << "the flock must still be the parent's";
   DWORD written = 0;
   EXPECT_EQ(WriteFile(port.get(), "X", 1, &written, nullptr), TRUE) << GetLastError();
-  EXPECT_EQ(pty.ReceiveAll(), "X");
+  EXPECT_EQ(pty.receiveAll(), "X");
 }
 
 }  // namespace

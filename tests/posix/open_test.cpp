@@ -20,11 +20,11 @@ namespace {
 using OpenTest = PortTest;
 
 TEST_F(OpenTest, GivesAWriteOnlyNonBlockingCloseOnExecDescriptorAndTakesItBackOnClose) {
-  const auto before = DescriptorsOn(pty.SlavePath());
+  const auto before = DescriptorsOn(pty.slavePath());
   PortHandle port = Open();
   ASSERT_TRUE(port.valid()) << GetLastError();
 
-  auto after = DescriptorsOn(pty.SlavePath());
+  auto after = DescriptorsOn(pty.slavePath());
   ASSERT_EQ(after.size(), before.size() + 1);
   std::erase_if(after, [&](int fd) { return std::find(before.begin(), before.end(), fd) != before.end(); });
   const int fd = after.at(0);
@@ -34,13 +34,13 @@ TEST_F(OpenTest, GivesAWriteOnlyNonBlockingCloseOnExecDescriptorAndTakesItBackOn
   EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
 
   EXPECT_EQ(port.Close(), TRUE);
-  EXPECT_EQ(DescriptorsOn(pty.SlavePath()), before);
+  EXPECT_EQ(DescriptorsOn(pty.slavePath()), before);
 }
 
 // Line settings are the user's (stty, or another program): opening and
 // writing must not reset them, so start from settings no default has.
 TEST_F(OpenTest, LeavesTheLineSettingsAsTheyWere) {
-  termios unusual = pty.SlaveSettings();
+  termios unusual = pty.slaveSettings();
   ::cfsetispeed(&unusual, B1200);
   ::cfsetospeed(&unusual, B1200);
   unusual.c_cflag = (unusual.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS7 | CSTOPB | PARENB;
@@ -48,17 +48,17 @@ TEST_F(OpenTest, LeavesTheLineSettingsAsTheyWere) {
   unusual.c_lflag |= ECHO;
   unusual.c_cc[VMIN] = 5;
   unusual.c_cc[VTIME] = 3;
-  pty.ApplySlaveSettings(unusual);
-  const termios before = pty.SlaveSettings();
+  pty.applySlaveSettings(unusual);
+  const termios before = pty.slaveSettings();
 
   PortHandle port = Open();
   ASSERT_TRUE(port.valid()) << GetLastError();
-  EXPECT_TRUE(pty.SlaveSettings() == before) << "changed by the open";
+  EXPECT_TRUE(pty.slaveSettings() == before) << "changed by the open";
   DWORD written = 0;
   EXPECT_EQ(WriteFile(port.get(), "X", 1, &written, nullptr), TRUE);
-  EXPECT_TRUE(pty.SlaveSettings() == before) << "changed by the write";
+  EXPECT_TRUE(pty.slaveSettings() == before) << "changed by the write";
   port.Close();
-  EXPECT_TRUE(pty.SlaveSettings() == before) << "changed by the close";
+  EXPECT_TRUE(pty.slaveSettings() == before) << "changed by the close";
 }
 
 // A session leader without a terminal gains the first terminal it opens as
@@ -82,7 +82,7 @@ TEST_F(OpenTest, GivesASessionLeaderNoControllingTerminal) {
 TEST_F(OpenTest, WithoutPermissionIsAccessDeniedAndLeavesNothingBehind) {
   SKIP_UNLESS_ROOT();
   ASSERT_EQ(::chmod(lockFolder.Path().c_str(), 01777), 0) << "so that a lock file could be left there";
-  ASSERT_EQ(::chmod(pty.SlavePath().c_str(), 0600), 0) << "root's alone";
+  ASSERT_EQ(::chmod(pty.slavePath().c_str(), 0600), 0) << "root's alone";
   const std::string result = RunInChild([&]() -> std::string {
     if (auto failed = BecomeNobody(); !failed.empty()) return failed;
     const std::size_t descriptors = OpenDescriptorCount();
@@ -111,9 +111,9 @@ class OpenArgumentsTest : public PortTest, public ::testing::WithParamInterface<
 TEST_P(OpenArgumentsTest, OpensOnlyWithWhatTheProgramAsksFor) {
   const ArgumentsCase& row = GetParam();
   char stand_in = 0;
-  const auto before = DescriptorsOn(pty.SlavePath());
+  const auto before = DescriptorsOn(pty.slavePath());
   PortHandle port(winfile_posix::OpenSerialDevice(
-      pty.SlavePath().c_str(), row.desiredAccess, row.shareMode,
+      pty.slavePath().c_str(), row.desiredAccess, row.shareMode,
       row.securityAttributes ? reinterpret_cast<LPSECURITY_ATTRIBUTES>(&stand_in) : nullptr,
       row.creationDisposition, row.flagsAndAttributes, row.templateFile ? &stand_in : nullptr, lockFolder.Path()));
   const DWORD error = GetLastError();
@@ -124,7 +124,7 @@ TEST_P(OpenArgumentsTest, OpensOnlyWithWhatTheProgramAsksFor) {
   }
   EXPECT_FALSE(port.valid());
   EXPECT_EQ(error, row.error);
-  EXPECT_EQ(DescriptorsOn(pty.SlavePath()), before);
+  EXPECT_EQ(DescriptorsOn(pty.slavePath()), before);
   EXPECT_TRUE(FolderListing(lockFolder.Path()).empty());
 }
 
@@ -195,15 +195,15 @@ INSTANTIATE_TEST_SUITE_P(
         // devpts removes the node with the master.
         MissingDeviceCase{"PtyNodeGoneWithItsMaster",
                           [](Pty& pty, const TempFolder&) {
-                            pty.CloseMaster();
-                            return pty.SlavePath();
+                            pty.closeMaster();
+                            return pty.slavePath();
                           },
                           ERROR_FILE_NOT_FOUND},
         // The terminal itself, still reachable, with no device on the other side.
         MissingDeviceCase{"PtyWhoseMasterIsClosed",
                           [](Pty& pty, const TempFolder&) {
-                            pty.CloseMaster();
-                            return "/proc/self/fd/" + std::to_string(pty.Slave());
+                            pty.closeMaster();
+                            return "/proc/self/fd/" + std::to_string(pty.slaveFd());
                           },
                           ERROR_IO_DEVICE},
         MissingDeviceCase{"NotATerminal", [](Pty&, const TempFolder&) { return std::string("/dev/null"); },

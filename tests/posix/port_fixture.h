@@ -16,6 +16,8 @@
 #include "test_files.h"
 #include "uucp_lock_file.h"
 
+using qm47::device::Pty;
+
 // Closes the handle it holds, so a failed assertion leaves no port open.
 class PortHandle {
  public:
@@ -41,14 +43,12 @@ inline HANDLE OpenLikeTheProgram(const std::string& devicePath, const std::files
 
 class PortTest : public ::testing::Test {
  protected:
-  void SetUp() override { pty.MakeSlaveRawKeepingFlowControl(); }
-
-  PortHandle Open() const { return PortHandle(OpenLikeTheProgram(pty.SlavePath(), lockFolder.Path())); }
+  PortHandle Open() const { return PortHandle(OpenLikeTheProgram(pty.slavePath(), lockFolder.Path())); }
   std::filesystem::path LockFilePath() const {
-    return lockFolder.Path() / winfile_posix::UucpLockFile::FileNameFor(pty.SlavePath());
+    return lockFolder.Path() / winfile_posix::UucpLockFile::FileNameFor(pty.slavePath());
   }
 
-  Pty pty;
+  Pty pty;  // raw, with flow control, as a device's line is
   TempFolder lockFolder;
 };
 

@@ -28,8 +28,8 @@ class WriteTest : public PortTest {
   }
 
   void StallTheLine() const {
-    pty.Send(XOFF);
-    ASSERT_TRUE(pty.WaitUntilSlaveWritable(false)) << "XOFF did not stop the line";
+    pty.send(XOFF);
+    ASSERT_TRUE(pty.waitUntilSlaveWritable(false)) << "XOFF did not stop the line";
   }
 
   PortHandle port = Open();
@@ -58,12 +58,12 @@ class ExactBytesTest : public WriteTest, public ::testing::WithParamInterface<By
 TEST_P(ExactBytesTest, ArriveExactlyOnce) {
   const std::string& bytes = GetParam().bytes;
   std::string received;
-  std::thread device([&] { received = pty.Receive(bytes.size(), seconds(5)); });
+  std::thread device([&] { received = pty.receive(bytes.size(), seconds(5)); });
 
   DWORD written = 0;
   const BOOL result = WriteFile(port.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
   device.join();
-  received += pty.ReceiveAll();  // nothing more may come
+  received += pty.receiveAll();  // nothing more may come
   EXPECT_EQ(result, TRUE) << GetLastError();
   EXPECT_EQ(written, bytes.size());
   EXPECT_TRUE(received == bytes) << received.size() << " bytes arrived of " << bytes.size();
@@ -87,11 +87,11 @@ TEST_F(WriteTest, StalledDeviceFailsTheWriteAfterTheTimeLimitAndTakesTheNextAfte
   EXPECT_GE(elapsed, milliseconds(1500));
   EXPECT_LT(elapsed, seconds(5));
 
-  pty.Send(XON);
-  ASSERT_TRUE(pty.WaitUntilSlaveWritable(true));
+  pty.send(XON);
+  ASSERT_TRUE(pty.waitUntilSlaveWritable(true));
   EXPECT_EQ(WriteFile(port.get(), "Y", 1, &written, nullptr), TRUE) << GetLastError();
   EXPECT_EQ(written, 1u);
-  EXPECT_EQ(pty.ReceiveAll(), "Y") << "the failed byte must not follow later";
+  EXPECT_EQ(pty.receiveAll(), "Y") << "the failed byte must not follow later";
 }
 
 TEST_F(WriteTest, ReportsWhatWentOutWhenTheTimeRunsOut) {
@@ -103,7 +103,7 @@ TEST_F(WriteTest, ReportsWhatWentOutWhenTheTimeRunsOut) {
   EXPECT_EQ(GetLastError(), ERROR_SEM_TIMEOUT);
   ASSERT_GT(written, 0u);
   ASSERT_LT(written, bytes.size());
-  const std::string received = pty.ReceiveAll();
+  const std::string received = pty.receiveAll();
   EXPECT_EQ(received.size(), written);
   EXPECT_TRUE(received == bytes.substr(0, written));
 }
@@ -125,7 +125,7 @@ class SignalDuringWriteTest : public WriteTest, public ::testing::WithParamInter
 TEST_P(SignalDuringWriteTest, NeitherRepeatsNorLosesTheByteNorRestartsTheTimeLimit) {
   const SignalCase& row = GetParam();
   StallTheLine();
-  SignalStorm storm({SIGALRM, row.interval, row.signalsLast, row.xonAfter, [this] { pty.Send(XON); }});
+  SignalStorm storm({SIGALRM, row.interval, row.signalsLast, row.xonAfter, [this] { pty.send(XON); }});
 
   DWORD written = 77;
   const auto start = Clock::now();
@@ -141,9 +141,9 @@ TEST_P(SignalDuringWriteTest, NeitherRepeatsNorLosesTheByteNorRestartsTheTimeLim
   if (row.result == FALSE) {
     EXPECT_EQ(error, ERROR_SEM_TIMEOUT);
     EXPECT_GE(elapsed, milliseconds(1500));
-    pty.Send(XON);
+    pty.send(XON);
   }
-  EXPECT_EQ(pty.ReceiveAll(), row.arrives);
+  EXPECT_EQ(pty.receiveAll(), row.arrives);
 }
 
 // Signals every 100 ms for 6 s: a wait that began anew after each would last
@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
     RowName());
 
 TEST_F(WriteTest, FailsOnceTheDeviceIsGone) {
-  pty.CloseMaster();
+  pty.closeMaster();
   DWORD written = 77;
   EXPECT_EQ(WriteFile(port.get(), "X", 1, &written, nullptr), FALSE);
   EXPECT_EQ(GetLastError(), ERROR_IO_DEVICE);
@@ -186,7 +186,7 @@ TEST_P(BadWriteArgumentsTest, AreRefusedAndSendNothing) {
   if (row.count) {
     EXPECT_EQ(written, 0u);
   }
-  EXPECT_EQ(pty.ReceiveAll(), "");
+  EXPECT_EQ(pty.receiveAll(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, BadWriteArgumentsTest,
@@ -227,7 +227,7 @@ TEST_F(WriteTest, AClosedHandleIsNoLongerAccepted) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
   EXPECT_EQ(CloseHandle(closed), FALSE);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
-  EXPECT_EQ(pty.ReceiveAll(), "");
+  EXPECT_EQ(pty.receiveAll(), "");
 }
 
 }  // namespace

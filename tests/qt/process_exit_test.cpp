@@ -16,29 +16,17 @@
 #include <string>
 #include <vector>
 
+#include "unique_fd.h"
+
 extern char** environ;
 
 namespace {
 
+using winfile_posix::UniqueFd;
+
 struct Outcome {
   int exitStatus = -1;  // -1: did not exit normally
   std::string errorOutput;
-};
-
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { reset(); }
-  int get() const { return fd_; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
 };
 
 // This test's environment, with `removed` taken out and `added` put in.
@@ -62,8 +50,8 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& removed
 Outcome runProbe(std::vector<std::string> environment) {
   int pipeEnds[2];
   if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return {};
-  Fd readEnd(pipeEnds[0]);
-  Fd writeEnd(pipeEnds[1]);
+  UniqueFd readEnd(pipeEnds[0]);
+  UniqueFd writeEnd(pipeEnds[1]);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);

@@ -3,12 +3,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
+#include <thread>
 
 namespace qm47::device {
 namespace {
@@ -16,72 +16,104 @@ namespace {
 constexpr std::uint8_t kXon = 0x11;
 constexpr std::uint8_t kXoff = 0x13;
 
-[[noreturn]] void throwErrno(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
+[[noreturn]] void throwErrno(const std::string& what) {
+  throw std::system_error(errno, std::generic_category(), what);
+}
 
-// Raw, so the bytes reach the master exactly as written, but with IXON kept:
-// the device's XOFF/XON must still stop and restart the program's output.
-void makeRawWithFlowControl(int slave) {
-  termios settings{};
-  if (tcgetattr(slave, &settings) != 0) throwErrno("tcgetattr");
-  cfmakeraw(&settings);
-  settings.c_iflag |= IXON;
-  if (tcsetattr(slave, TCSANOW, &settings) != 0) throwErrno("tcsetattr");
+int millisecondsLeft(std::chrono::steady_clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return static_cast<int>(std::max(left.count(), std::chrono::milliseconds::rep{0}));
+}
+
+// Waits for the master to have bytes; false when none came in time.
+bool awaitInput(int master, int timeoutMs) {
+  for (;;) {
+    pollfd device{.fd = master, .events = POLLIN, .revents = 0};
+    const int ready = ::poll(&device, 1, timeoutMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) throwErrno("poll pty master");
+    return ready == 1;
+  }
+}
+
+// Up to `size` bytes that are there now, appended; false when the line has
+// nothing more to give (hung up or empty).
+bool readSome(int master, std::string& into, std::size_t size) {
+  char buffer[65536];
+  const ssize_t got = ::read(master, buffer, std::min(sizeof buffer, size));
+  if (got > 0) into.append(buffer, static_cast<std::size_t>(got));
+  if (got < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+  return got > 0;
 }
 
 }  // namespace
 
-Pty::Pty(Slave slave) : master_(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+Pty::Pty(Slave slave, Line line) : master_(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
   if (!master_) throwErrno("posix_openpt");
-  if (grantpt(master_.get()) != 0) throwErrno("grantpt");
+  if (::grantpt(master_.get()) != 0) throwErrno("grantpt");
   char name[128];
-  if (ptsname_r(master_.get(), name, sizeof name) != 0) throwErrno("ptsname_r");
+  if (::ptsname_r(master_.get(), name, sizeof name) != 0) throwErrno("ptsname_r");
   slavePath_ = name;
+  if (::fcntl(master_.get(), F_SETFL, O_NONBLOCK) != 0) throwErrno("fcntl pty master");
   if (slave == Slave::Locked) return;
 
-  if (unlockpt(master_.get()) != 0) throwErrno("unlockpt");
-  slave_.reset(::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
-  if (!slave_) throwErrno("open pty slave");
-  makeRawWithFlowControl(slave_.get());
+  if (::unlockpt(master_.get()) != 0) throwErrno("unlockpt");
+  slave_.reset(::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!slave_) throwErrno("open " + slavePath_);
+  if (line == Line::AsMade) return;
+
+  termios settings = slaveSettings();
+  ::cfmakeraw(&settings);
+  if (line == Line::RawWithFlowControl) settings.c_iflag |= IXON;
+  applySlaveSettings(settings);
 }
 
-std::optional<std::uint8_t> Pty::readByte(std::chrono::milliseconds timeout) {
-  if (nextPending_ < pending_.size()) return pending_[nextPending_++];
+termios Pty::slaveSettings() const {
+  termios settings{};
+  if (::tcgetattr(slave_.get(), &settings) != 0) throwErrno("tcgetattr");
+  return settings;
+}
 
+void Pty::applySlaveSettings(const termios& settings) const {
+  if (::tcsetattr(slave_.get(), TCSANOW, &settings) != 0) throwErrno("tcsetattr");
+}
+
+std::optional<std::uint8_t> Pty::readByte(std::chrono::milliseconds timeout) const {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    pollfd master{master_.get(), POLLIN, 0};
-    const int ready = ::poll(&master, 1, static_cast<int>(std::max(left.count(), std::chrono::milliseconds::rep{0})));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) throwErrno("poll pty master");
-    if (ready == 0) return std::nullopt;
-
-    std::uint8_t buffer[256];
-    const ssize_t got = ::read(master_.get(), buffer, sizeof buffer);
+    if (!awaitInput(master_.get(), millisecondsLeft(deadline))) return std::nullopt;
+    std::uint8_t byte = 0;
+    const ssize_t got = ::read(master_.get(), &byte, 1);
+    if (got == 1) return byte;
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (got < 0) throwErrno("read pty master");
-    if (got == 0) return std::nullopt;
-    pending_.assign(buffer, buffer + got);
-    nextPending_ = 1;
-    return pending_[0];
+    if (got < 0 && errno != EIO) throwErrno("read pty master");
+    return std::nullopt;  // hung up: nobody has the port open
   }
 }
 
-std::vector<std::uint8_t> Pty::readUntilQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) {
+std::string Pty::receiveAll(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) const {
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  std::vector<std::uint8_t> bytes;
+  std::string received;
   while (std::chrono::steady_clock::now() < deadline) {
-    const auto byte = readByte(quiet);
-    if (!byte) break;
-    bytes.push_back(*byte);
+    const int wait = std::min(static_cast<int>(quiet.count()), millisecondsLeft(deadline));
+    if (!awaitInput(master_.get(), wait) || !readSome(master_.get(), received, SIZE_MAX)) break;
   }
-  return bytes;
+  return received;
 }
 
-void Pty::stall() { sendToProgram(kXoff); }
-void Pty::release() { sendToProgram(kXon); }
+std::string Pty::receive(std::size_t size, std::chrono::milliseconds limit) const {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  std::string received;
+  while (received.size() < size) {
+    const int left = millisecondsLeft(deadline);
+    if (left == 0) break;
+    if (!awaitInput(master_.get(), left)) continue;
+    if (!readSome(master_.get(), received, size - received.size())) break;
+  }
+  return received;
+}
 
-void Pty::sendToProgram(std::uint8_t byte) {
+void Pty::send(std::uint8_t byte) const {
   for (;;) {
     const ssize_t sent = ::write(master_.get(), &byte, 1);
     if (sent == 1) return;
@@ -90,4 +122,27 @@ void Pty::sendToProgram(std::uint8_t byte) {
   }
 }
 
+void Pty::stall() const { send(kXoff); }
+void Pty::release() const { send(kXon); }
+
+bool Pty::slaveWritable() const {
+  pollfd port{.fd = slave_.get(), .events = POLLOUT, .revents = 0};
+  return ::poll(&port, 1, 0) == 1 && (port.revents & POLLOUT) != 0;
+}
+
+bool Pty::waitUntilSlaveWritable(bool writable) const {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (slaveWritable() != writable) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
 }  // namespace qm47::device
+
+bool operator==(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         a.c_line == b.c_line && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc) && ::cfgetispeed(&a) == ::cfgetispeed(&b) &&
+         ::cfgetospeed(&a) == ::cfgetospeed(&b);
+}

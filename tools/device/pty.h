@@ -1,12 +1,14 @@
 #pragma once
-// The device's end of a stand-in serial line: a pty whose slave path the
-// program opens as its port, and whose master shows each byte it sent.
+// A pseudo-terminal standing in for a serial device: the program opens the
+// slave path as its port, and the master is the device's end, which sees
+// each byte the program sent and can answer, XOFF and XON among them.
+
+#include <termios.h>
 
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "unique_fd.h"
 
@@ -20,35 +22,61 @@ class Pty {
     // serial node with no UART behind it does.
     Locked,
   };
+  // How the line is set up before anyone opens the slave.
+  enum class Line {
+    // No processing, so bytes arrive as written; IXON stays on, so the
+    // device can stall the program's output with XOFF.
+    RawWithFlowControl,
+    // No processing and no flow control: bytes as they are, both ways.
+    Raw,
+    // The settings a fresh pty has, for a test of what an open changes.
+    AsMade,
+  };
 
   // Throws std::system_error when the system has no pty to give.
-  explicit Pty(Slave slave = Slave::Usable);
+  explicit Pty(Slave slave = Slave::Usable, Line line = Line::RawWithFlowControl);
+  explicit Pty(Line line) : Pty(Slave::Usable, line) {}
 
   const std::string& slavePath() const { return slavePath_; }
+  int masterFd() const { return master_.get(); }
+  // The device's own descriptor on the port side (none for a locked slave),
+  // kept open for the pty's life so that the line and its settings live on
+  // between the program's opens and the master never sees a hang-up.
+  int slaveFd() const { return slave_.get(); }
+
+  termios slaveSettings() const;
+  void applySlaveSettings(const termios& settings) const;
 
   // The next byte the program sent, or nothing when none came within the timeout.
-  std::optional<std::uint8_t> readByte(std::chrono::milliseconds timeout);
+  std::optional<std::uint8_t> readByte(std::chrono::milliseconds timeout) const;
   // Every byte that arrives until none has come for `quiet` (or `limit` has
   // passed, for a sender that never pauses).
-  std::vector<std::uint8_t> readUntilQuiet(std::chrono::milliseconds quiet,
-                                           std::chrono::milliseconds limit = std::chrono::seconds(10));
+  std::string receiveAll(std::chrono::milliseconds quiet = std::chrono::milliseconds(200),
+                         std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+  // Reads until `size` bytes have arrived or `limit` has passed.
+  std::string receive(std::size_t size, std::chrono::milliseconds limit) const;
 
+  // The device sends one byte to the program.
+  void send(std::uint8_t byte) const;
   // XOFF: the program's writes stop going through until release() sends XON.
-  void stall();
-  void release();
+  void stall() const;
+  void release() const;
 
-  int masterFd() const { return master_.get(); }
+  // Whether the port side can take output now; false once XOFF has stopped it.
+  bool slaveWritable() const;
+  // Waits (5 s at most) for an XOFF or XON sent to take effect.
+  bool waitUntilSlaveWritable(bool writable) const;
+
+  // The device's end goes, as when its cable is pulled.
+  void closeMaster() { master_.reset(); }
 
  private:
-  void sendToProgram(std::uint8_t byte);
-
-  UniqueFd master_;
-  // Held open so the line keeps its settings and the master never sees a
-  // hang-up between the program's opens.
-  UniqueFd slave_;
+  winfile_posix::UniqueFd master_;
+  winfile_posix::UniqueFd slave_;
   std::string slavePath_;
-  std::vector<std::uint8_t> pending_;
-  std::size_t nextPending_ = 0;
 };
 
 }  // namespace qm47::device
+
+// Whether two line settings are the same, speeds included.
+bool operator==(const termios& a, const termios& b);

@@ -1,5 +1,6 @@
 #pragma once
-// Owns one file descriptor and closes it.
+// Owns one file descriptor and closes it, once. The file calls' own class,
+// which the tools and the tests use too (target posix_unique_fd).
 
 #include <unistd.h>
 
@@ -13,10 +14,7 @@ class UniqueFd {
   explicit UniqueFd(int fd) : fd_(fd) {}
   UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
   UniqueFd& operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
+    if (this != &other) reset(std::exchange(other.fd_, -1));
     return *this;
   }
   UniqueFd(const UniqueFd&) = delete;
@@ -26,10 +24,11 @@ class UniqueFd {
   int get() const { return fd_; }
   explicit operator bool() const { return fd_ >= 0; }
 
-  // close(2) is not retried on EINTR: on Linux the descriptor is gone either way.
-  void reset() {
+  // Closes the one held, if any, and takes fd. close(2) is not retried on
+  // EINTR: on Linux the descriptor is gone either way.
+  void reset(int fd = -1) {
     if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    fd_ = fd;
   }
 
  private:
