@@ -17,7 +17,8 @@
 #include "click_series.h"
 #include "footprint.h"
 #include "peers.h"
-#include "private_port.h"
+#include "private_namespace.h"
+#include "private_port_device.h"
 #include "process_sweep.h"
 #include "pty.h"
 #include "report.h"
@@ -82,7 +83,7 @@ void measureClicks(PlatformResults& platform, const Settings& settings, const La
   }
 }
 
-void measureLinux(Results& results, const Settings& settings, BenchDesktop& desktop, PrivatePort& privatePort) {
+void measureLinux(Results& results, const Settings& settings, BenchDesktop& desktop, private_port::PrivatePort& privatePort) {
   e2e::ProcessOptions options;
   options.environment = desktop.environment();
   options.environment["QT_QPA_PLATFORM"] = "xcb";
@@ -102,7 +103,7 @@ void measureLinux(Results& results, const Settings& settings, BenchDesktop& desk
   platform.name = "linux";
   platform.programLabel = program.label;
   platform.rounds = settings.rounds;
-  const auto portForRun = [&]() -> device::Pty& { return privatePort.renew(); };
+  const auto portForRun = [&]() -> device::Pty& { return privatePort.plugInNew(); };
   platform.startup = compareStartups(launches, std::move(peers.missing), settings.rounds, desktop.screen(),
                                      portForRun, kLinuxTimeout);
   measureClicks(platform, settings, program, xlib, desktop.screen(), portForRun, "/dev/ttyS0");
@@ -189,9 +190,13 @@ void addFile(Results& results, const std::string& label, const std::string& path
 }
 
 int run(const Settings& settings) {
-  // Before any thread: the namespace of the private port wants a process
-  // that has none.
-  PrivatePort privatePort;
+  // The bench's COM1, in one private namespace for the whole run, made here
+  // before any thread starts rather than by qm47-private-port around every
+  // program the bench starts: that start would be timed with each start-up,
+  // and would weigh far more on the few milliseconds of the bare-window
+  // floor than on the program. The machine's real port is out of reach.
+  private_port::enterPrivatePortNamespace();
+  private_port::PrivatePort privatePort;
   e2e::adoptOrphans();
   noteStopSignals();
   Results results;

@@ -5,7 +5,7 @@
 # a mount namespace owned by it, puts a private tmpfs over /run/lock there,
 # and sets that namespace's user.max_user_namespaces to 0, so that no
 # namespace can be made inside it; then it drops to nobody. As nobody: the
-# old way of the demo (unshare --user, scripts/with-private-port) is shown
+# old way of the demo (unshare --user, qm47-private-port) is shown
 # to fail, then the demo is run on its own Xvfb: the window comes up, the
 # clicks' bytes reach the demo's device and not the one the user's own map
 # names, the program gets the user's own configuration beside the demo's
@@ -74,12 +74,12 @@ as_nobody() {
     fail "nobody may still make a user namespace here"
   fi
   echo "unshare --user as nobody: $(cat "$work/unshare.err")"
-  if "$root/scripts/with-private-port" "$(cat "$work/decoy-line")" -- true 2>"$work/private-port.err"; then
-    fail "with-private-port worked for nobody"
+  if "$build/qm47-private-port" "$(cat "$work/decoy-line")" -- true 2>"$work/private-port.err"; then
+    fail "qm47-private-port worked for nobody"
   fi
   grep -q "does not let unprivileged users make namespaces" "$work/private-port.err" ||
-    fail "with-private-port failed otherwise: $(cat "$work/private-port.err")"
-  echo "with-private-port as nobody: refused, as it should be"
+    fail "qm47-private-port failed otherwise: $(cat "$work/private-port.err")"
+  echo "qm47-private-port as nobody: refused, as it should be"
 
   Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   started_pids+=($!)

@@ -2,7 +2,7 @@
 
 #include "fault_test.h"
 #include "line.h"
-#include "private_port.h"
+#include "private_case.h"
 #include "recorded_form.h"
 
 namespace qm47::faults {
@@ -17,11 +17,11 @@ TEST_F(DeviceLossTest, SendFailsVisiblyAndANewDeviceAtTheSamePlaceOpensAfterClos
     ASSERT_EQ(form.Click(form->buSendX), kNoMessage);
     ASSERT_EQ(BytesReceived(port.device()), "X") << "the line must work before it is cut";
 
-    port.Unplug();
+    port.unplug();
     EXPECT_EQ(form.Click(form->buSendY), kUnableToSend);
     EXPECT_EQ(form.Click(form->buCloseConnection), kNoMessage);
 
-    port.PlugInNew();
+    port.plugInNew();
     ASSERT_EQ(form.Click(form->buOpenConnection), kNoMessage) << "the old line must not keep the port";
     EXPECT_EQ(form.Click(form->buSendX), kNoMessage);
     EXPECT_EQ(BytesReceived(port.device()), "X");

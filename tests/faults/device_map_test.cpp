@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fault_test.h"
-#include "private_port.h"
+#include "private_case.h"
 
 namespace qm47::faults {
 namespace {

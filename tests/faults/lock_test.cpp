@@ -17,7 +17,7 @@
 
 #include "fault_test.h"
 #include "line.h"
-#include "private_port.h"
+#include "private_case.h"
 #include "recorded_form.h"
 #include "unique_fd.h"
 

@@ -12,7 +12,7 @@
 
 #include "child_process.h"
 #include "port_fixture.h"
-#include "private_mounts.h"
+#include "private_namespace.h"
 
 namespace {
 
@@ -46,10 +46,9 @@ TEST_F(Com1Test, OpensThePtyStandingInForTtyS0AndLocksItInRunLock) {
 
   const std::string result = RunInChild([&]() -> std::string {
     ::setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
-    const std::string setUp =
-        EachInTurn({EnterPrivateMountNamespace, [&] { return BindMount(pty.slavePath(), "/dev/ttyS0"); },
-                    [] { return MountTmpfs("/run/lock"); }, HideDeviceMaps, [&] { return CheckStandIns(pty.slavePath()); }});
-    if (!setUp.empty()) return setUp;
+    qm47::private_port::enterPrivatePortNamespace();
+    qm47::private_port::bindOverPort(pty.slavePath());
+    if (auto wrong = CheckStandIns(pty.slavePath()); !wrong.empty()) return wrong;
     PortHandle port(CreateFileA("COM1", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!port.valid()) return "open failed: " + std::to_string(GetLastError());
     std::string report = "opened";

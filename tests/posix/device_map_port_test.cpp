@@ -18,7 +18,7 @@
 
 #include "child_process.h"
 #include "port_fixture.h"
-#include "private_mounts.h"
+#include "private_namespace.h"
 #include "unique_fd.h"
 
 using winfile_posix::UniqueFd;
@@ -92,10 +92,10 @@ class MappedPortTest : public ::testing::Test {
   // and HOME folder, so that only the links a case makes are read.
   std::string InPrivateWorld(const std::function<std::string()>& body) const {
     return RunInChild([&]() -> std::string {
-      const std::string setUp =
-          EachInTurn({EnterPrivateMountNamespace, [&] { return BindMount(ttyS0.slavePath(), PortStandIn); },
-                      [] { return MountTmpfs("/run/lock"); }, [] { return MountTmpfs("/etc"); }});
-      if (!setUp.empty()) return setUp;
+      qm47::private_port::enterPrivateMountNamespace();
+      qm47::private_port::bindOverPort(ttyS0.slavePath());
+      qm47::private_port::mountLockFolder();
+      qm47::private_port::mountEmptyFolder("/etc");
       ::setenv("XDG_CONFIG_HOME", XdgConfigHome().c_str(), 1);
       ::setenv("HOME", Home().c_str(), 1);
       return body();

@@ -24,7 +24,7 @@
 
 #include "child_process.h"
 #include "port_fixture.h"
-#include "private_mounts.h"
+#include "private_namespace.h"
 #include "unlink_watch.h"
 #include "unique_fd.h"
 
@@ -269,11 +269,10 @@ TEST_P(UnusableLockFolderTest, DoesNotStandInTheWay) {
     if (row.readOnlyMount) {
       // Root writes anywhere its permissions say no, but not on a read-only mount.
       std::filesystem::create_directory(folder);
-      for (const auto& step : {EnterPrivateMountNamespace(), MountTmpfs(folder)}) {
-        if (!step.empty()) return step;
-      }
+      qm47::private_port::enterPrivateMountNamespace();
+      qm47::private_port::mountEmptyFolder(folder);
       if (row.lockFileContent) PutFile(folder / LockFilePath().filename(), row.lockFileContent());
-      if (auto failed = RemountReadOnly(folder); !failed.empty()) return failed;
+      qm47::private_port::remountReadOnly(folder);
     }
     const auto before = FolderListing(folder);
     const PortHandle port(OpenLikeTheProgram(pty.slavePath(), folder));

@@ -4,7 +4,7 @@ namespace qm47::e2e {
 namespace {
 
 std::vector<std::string> script(std::vector<std::string> head, const std::vector<std::string>& command) {
-  head.insert(head.begin(), QM47_WITH_PRIVATE_PORT);
+  head.insert(head.begin(), QM47_PRIVATE_PORT);
   head.emplace_back("--");
   head.insert(head.end(), command.begin(), command.end());
   return head;

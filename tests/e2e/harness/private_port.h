@@ -1,7 +1,7 @@
 #pragma once
-// Commands that run with a private COM1: scripts/with-private-port binds a
-// device over /dev/ttyS0 in a mount namespace of their own, so nothing a
-// test starts can reach this machine's real serial port.
+// Commands that run with a private COM1: qm47-private-port binds a device
+// over /dev/ttyS0 in a mount namespace of their own, so nothing a test
+// starts can reach this machine's real serial port.
 
 #include <sys/types.h>
 
@@ -11,7 +11,7 @@
 namespace qm47::e2e {
 
 // `command`, run with `device` as its /dev/ttyS0. The command keeps the
-// first process's PID (the script execs it).
+// first process's PID (qm47-private-port execs it).
 std::vector<std::string> withPrivatePort(const std::string& device, const std::vector<std::string>& command);
 
 // `command`, run in the namespace of the running process `pid`, which was

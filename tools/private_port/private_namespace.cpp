@@ -1,0 +1,151 @@
+#include "private_namespace.h"
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+
+#include "device_map.h"
+
+namespace qm47::private_port {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The kernel ignores the file system type when changing propagation,
+// binding or remounting; a named one keeps valgrind from taking a null one
+// for an error.
+constexpr const char* kUnchangedType = "none";
+
+void check(int result, const std::string& what) {
+  if (result != 0) throw std::system_error(errno, std::generic_category(), what);
+}
+
+void mountTmpfs(const fs::path& where, unsigned long flags, const char* options, const char* name = "qm47-private") {
+  check(::mount(name, where.c_str(), "tmpfs", flags, options), "tmpfs on " + where.string());
+}
+
+void bind(const fs::path& what, const fs::path& where, unsigned long flags = 0) {
+  check(::mount(what.c_str(), where.c_str(), kUnchangedType, MS_BIND | flags, nullptr),
+        "binding " + what.string() + " on " + where.string());
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+  std::ofstream file(path);
+  file << text;
+  file.flush();
+  if (!file) throw std::system_error(errno, std::generic_category(), "writing " + path);
+}
+
+bool sameNode(const fs::path& one, const fs::path& other) {
+  struct stat first {};
+  struct stat second {};
+  if (::stat(one.c_str(), &first) != 0 || ::stat(other.c_str(), &second) != 0) return false;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+void enterUserNamespaceAsRoot() {
+  const uid_t uid = ::geteuid();
+  const gid_t gid = ::getegid();
+  if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+    throw std::system_error(errno, std::generic_category(),
+                            "this kernel does not let unprivileged users make namespaces: run as root (sudo), or "
+                            "allow them (sysctl -w kernel.unprivileged_userns_clone=1 on Debian kernels, or raise "
+                            "user.max_user_namespaces)");
+  }
+  writeFile("/proc/self/setgroups", "deny");
+  writeFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+  writeFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+}
+
+}  // namespace
+
+void enterPrivateMountNamespace() {
+  if (::geteuid() == 0) {
+    if (::unshare(CLONE_NEWNS) != 0) {
+      throw std::system_error(errno, std::generic_category(),
+                              "root here may not make a mount namespace (a container without CAP_SYS_ADMIN?)");
+    }
+  } else {
+    enterUserNamespaceAsRoot();
+  }
+  // Without this, the mounts made here would still reach the machine's namespace.
+  check(::mount(nullptr, "/", kUnchangedType, MS_REC | MS_PRIVATE, nullptr), "making / private");
+}
+
+void mountLockFolder(LockFolder folder) {
+  switch (folder) {
+    case LockFolder::Private:
+      mountTmpfs("/run/lock", 0, "mode=1777,size=1m", "qm47-lock");
+      break;
+    case LockFolder::Missing:
+      mountTmpfs("/run", 0, "mode=1777,size=1m", "qm47-no-lock");
+      break;
+    case LockFolder::ReadOnly:
+      mountTmpfs("/run/lock", MS_RDONLY, "mode=1777,size=1m", "qm47-lock");
+      break;
+  }
+}
+
+void hideDeviceMaps() {
+  const auto folders = winfile_posix::DeviceMapFoldersFromEnvironment();
+  for (const auto& folder : {folders.user, std::optional(folders.machine)}) {
+    std::error_code notThere;
+    if (!folder || !fs::is_directory(*folder, notThere)) continue;
+    mountTmpfs(*folder, MS_RDONLY, "size=4k", "qm47-no-map");
+  }
+}
+
+void enterPrivatePortNamespace(LockFolder folder) {
+  enterPrivateMountNamespace();
+  mountLockFolder(folder);
+  hideDeviceMaps();
+}
+
+void bindOverPort(const fs::path& device) {
+  bind(device, kPort);
+  if (!sameNode(device, kPort)) throw std::runtime_error(std::string(kPort) + " is not " + device.string() + " after the bind");
+}
+
+void unbindPort() { check(::umount2(kPort, MNT_DETACH), std::string("unmounting the device from ") + kPort); }
+
+void mountEmptyFolder(const fs::path& where) { mountTmpfs(where, 0, "mode=0755"); }
+
+void remountReadOnly(const fs::path& where) {
+  check(::mount(nullptr, where.c_str(), kUnchangedType, MS_REMOUNT | MS_RDONLY, nullptr),
+        "read-only remount of " + where.string());
+}
+
+// The real /dev is bound aside first, with its submounts: a plain bind
+// would leave /dev/pts behind, empty.
+void mountDevWithoutSerialPorts() {
+  char keepPattern[] = "/tmp/qm47-dev.XXXXXX";
+  if (::mkdtemp(keepPattern) == nullptr) throw std::system_error(errno, std::generic_category(), "mkdtemp");
+  const fs::path keep = keepPattern;
+  bind("/dev", keep, MS_REC);
+  mountTmpfs("/dev", MS_NOSUID, "mode=0755");
+  for (const char* node : {"null", "zero", "full", "random", "urandom", "tty", "ptmx"}) {
+    const fs::path place = fs::path("/dev") / node;
+    std::ofstream{place};
+    bind(keep / node, place);
+  }
+  fs::create_directory("/dev/pts");
+  fs::create_directory("/dev/shm");
+  bind(keep / "pts", "/dev/pts", MS_REC);
+  mountTmpfs("/dev/shm", MS_NOSUID | MS_NODEV, "mode=1777");
+  fs::create_directory_symlink("/proc/self/fd", "/dev/fd");
+  fs::create_symlink("fd/0", "/dev/stdin");
+  fs::create_symlink("fd/1", "/dev/stdout");
+  fs::create_symlink("fd/2", "/dev/stderr");
+  check(::umount2(keep.c_str(), MNT_DETACH), "unmounting " + keep.string());
+  fs::remove(keep);
+}
+
+}  // namespace qm47::private_port

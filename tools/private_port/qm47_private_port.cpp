@@ -1,0 +1,116 @@
+// qm47-private-port: runs a command that may open COM1 (/dev/ttyS0 on
+// Linux) without ever touching this machine's real port.
+//
+//   qm47-private-port DEVICE -- COMMAND [ARG...]     DEVICE bound over /dev/ttyS0,
+//                                                   a private /run/lock, no device map
+//   qm47-private-port --join PID -- COMMAND [ARG...] COMMAND in the namespace of PID
+//                                                   (started as above), seeing the same
+//   qm47-private-port --no-serial-ports -- COMMAND [ARG...]
+//                                                   a /dev with no serial port (Wine)
+//
+// COMMAND replaces this process (same PID), so a caller that stops the PID
+// stops the command. No root needed where the kernel allows unprivileged
+// user namespaces.
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "private_namespace.h"
+#include "unique_fd.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace qm47::private_port;
+
+constexpr int kUsageStatus = 2;
+
+void say(const std::string& text) { std::fprintf(stderr, "qm47-private-port: %s\n", text.c_str()); }
+
+[[noreturn]] void usage() {
+  say("usage: qm47-private-port DEVICE -- COMMAND [ARG...] | --join PID -- COMMAND [ARG...]"
+      " | --no-serial-ports -- COMMAND [ARG...]");
+  std::exit(kUsageStatus);
+}
+
+[[noreturn]] void run(char** command) {
+  ::execvp(command[0], command);
+  say(std::string("cannot run ") + command[0] + ": " + std::strerror(errno));
+  std::exit(127);
+}
+
+winfile_posix::UniqueFd openNamespace(const std::string& pid, const char* kind) {
+  const std::string path = "/proc/" + pid + "/ns/" + kind;
+  winfile_posix::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) throw std::system_error(errno, std::generic_category(), "opening " + path);
+  return fd;
+}
+
+bool sameNamespace(int one, int other) {
+  struct stat first {};
+  struct stat second {};
+  return ::fstat(one, &first) == 0 && ::fstat(other, &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+// The user namespace first, when it is another one: only in there may this
+// process join the mount namespace that belongs to it. Credentials stay as
+// they are (root inside is this user outside).
+void join(const std::string& pid) {
+  const auto user = openNamespace(pid, "user");
+  const auto mounts = openNamespace(pid, "mnt");
+  const auto ownUser = openNamespace("self", "user");
+  if (!sameNamespace(user.get(), ownUser.get()) && ::setns(user.get(), CLONE_NEWUSER) != 0) {
+    throw std::system_error(errno, std::generic_category(), "joining the user namespace of " + pid);
+  }
+  if (::setns(mounts.get(), CLONE_NEWNS) != 0) {
+    throw std::system_error(errno, std::generic_category(), "joining the mount namespace of " + pid);
+  }
+}
+
+void withPort(const fs::path& given) {
+  std::error_code error;
+  if (!fs::exists(given, error)) throw std::runtime_error("no such device: " + given.string());
+  if (!fs::exists(kPort, error)) {
+    throw std::runtime_error(std::string(kPort) + " does not exist on this machine, so there is nothing to bind the device over");
+  }
+  const fs::path device = fs::canonical(given);
+  enterPrivatePortNamespace();
+  bindOverPort(device);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) usage();
+  const std::string first = argv[1];
+  const int separator = first == "--join" ? 3 : 2;  // where "--" stands
+  if (argc <= separator + 1 || std::strcmp(argv[separator], "--") != 0) usage();
+  char** command = argv + separator + 1;
+  try {
+    if (first == "--join") {
+      join(argv[2]);
+    } else if (first == "--no-serial-ports") {
+      enterPrivateMountNamespace();
+      mountDevWithoutSerialPorts();
+    } else if (first.starts_with("--")) {
+      usage();
+    } else {
+      withPort(first);
+    }
+  } catch (const std::exception& failure) {
+    say(std::string(failure.what()) + "; not running the command");
+    return 1;
+  }
+  run(command);
+}
