@@ -1,5 +1,6 @@
 #include "private_namespace.h"
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <system_error>
 
 #include "device_map.h"
+#include "unique_fd.h"
 
 namespace qm47::private_port {
 namespace {
@@ -42,6 +44,12 @@ void writeFile(const std::string& path, const std::string& text) {
   file << text;
   file.flush();
   if (!file) throw std::system_error(errno, std::generic_category(), "writing " + path);
+}
+
+// A file to bind a device node over.
+void makeMountPoint(const fs::path& place) {
+  const winfile_posix::UniqueFd file(::open(place.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+  if (!file) throw std::system_error(errno, std::generic_category(), "making " + place.string());
 }
 
 bool sameNode(const fs::path& one, const fs::path& other) {
@@ -111,7 +119,9 @@ void enterPrivatePortNamespace(LockFolder folder) {
 
 void bindOverPort(const fs::path& device) {
   bind(device, kPort);
-  if (!sameNode(device, kPort)) throw std::runtime_error(std::string(kPort) + " is not " + device.string() + " after the bind");
+  if (!sameNode(device, kPort)) {
+    throw std::runtime_error(std::string(kPort) + " is not " + device.string() + " after the bind");
+  }
 }
 
 void unbindPort() { check(::umount2(kPort, MNT_DETACH), std::string("unmounting the device from ") + kPort); }
@@ -133,7 +143,7 @@ void mountDevWithoutSerialPorts() {
   mountTmpfs("/dev", MS_NOSUID, "mode=0755");
   for (const char* node : {"null", "zero", "full", "random", "urandom", "tty", "ptmx"}) {
     const fs::path place = fs::path("/dev") / node;
-    std::ofstream{place};
+    makeMountPoint(place);
     bind(keep / node, place);
   }
   fs::create_directory("/dev/pts");

@@ -35,7 +35,7 @@ using namespace qm47::private_port;
 
 constexpr int kUsageStatus = 2;
 
-void say(const std::string& text) { std::fprintf(stderr, "qm47-private-port: %s\n", text.c_str()); }
+void say(const std::string& text) { static_cast<void>(std::fprintf(stderr, "qm47-private-port: %s\n", text.c_str())); }
 
 [[noreturn]] void usage() {
   say("usage: qm47-private-port DEVICE -- COMMAND [ARG...] | --join PID -- COMMAND [ARG...]"
@@ -82,7 +82,8 @@ void withPort(const fs::path& given) {
   std::error_code error;
   if (!fs::exists(given, error)) throw std::runtime_error("no such device: " + given.string());
   if (!fs::exists(kPort, error)) {
-    throw std::runtime_error(std::string(kPort) + " does not exist on this machine, so there is nothing to bind the device over");
+    throw std::runtime_error(std::string(kPort) +
+                             " does not exist on this machine, so there is nothing to bind the device over");
   }
   const fs::path device = fs::canonical(given);
   enterPrivatePortNamespace();
