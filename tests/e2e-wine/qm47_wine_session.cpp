@@ -58,7 +58,7 @@ Qm47WineSession::Qm47WineSession(Com1 com1, ScreenSize screen)
 
 void Qm47WineSession::click(const ButtonPlace& button) {
   SCOPED_TRACE(button.name);
-  screen_.click(mainWindow_, button.x + button.width / 2, button.y + button.height / 2);
+  screen_.click(mainWindow_, button.left + button.width / 2, button.top + button.height / 2);
 }
 
 std::string Qm47WineSession::bytesReceived() {

@@ -23,17 +23,17 @@ TEST(WineWindow, ClientAreaAndButtonsAreAsDesigned) {
 
   const auto controls = session.controlsOf(kMainWindowTitle);
   EXPECT_EQ(controls.size(), 5U) << "the five buttons and nothing else";
-  for (const ButtonPlace* button : {&buOpenConnection, &buSendX, &buSendY, &buCloseConnection, &buQuit}) {
-    SCOPED_TRACE(button->name);
+  for (const DesignedButton& button : DesignedButtons) {
+    SCOPED_TRACE(button.name);
     const auto control = std::find_if(controls.begin(), controls.end(),
-                                      [&](const Control& c) { return c.text == button->name; });
+                                      [&](const Control& c) { return c.text == button.caption; });
     ASSERT_NE(control, controls.end());
     EXPECT_EQ(control->className, "Button");
     EXPECT_TRUE(control->visible);
-    EXPECT_EQ(control->x, button->x);
-    EXPECT_EQ(control->y, button->y);
-    EXPECT_EQ(control->width, button->width);
-    EXPECT_EQ(control->height, button->height);
+    EXPECT_EQ(control->x, button.left);
+    EXPECT_EQ(control->y, button.top);
+    EXPECT_EQ(control->width, button.width);
+    EXPECT_EQ(control->height, button.height);
   }
 }
 

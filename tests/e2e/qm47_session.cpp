@@ -70,7 +70,7 @@ Qm47Session::Qm47Session(const SessionOptions& options)
 
 void Qm47Session::click(const ButtonPlace& button) {
   SCOPED_TRACE(button.name);
-  screen_->click(mainWindow_, button.x + button.width / 2, button.y + button.height / 2);
+  screen_->click(mainWindow_, button.left + button.width / 2, button.top + button.height / 2);
 }
 
 std::string Qm47Session::bytesReceived() {

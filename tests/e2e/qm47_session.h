@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "designed_buttons.h"
 #include "private_port.h"
 #include "process.h"
 #include "pty.h"
@@ -18,16 +19,13 @@
 
 namespace qm47::e2e {
 
-// The buttons by their place in the X window (its client area).
-struct ButtonPlace {
-  std::string_view name;
-  int x, y, width, height;
-};
-inline constexpr ButtonPlace buOpenConnection{"buOpenConnection", 8, 8, 129, 25};
-inline constexpr ButtonPlace buSendX{"buSendX", 8, 40, 75, 25};
-inline constexpr ButtonPlace buSendY{"buSendY", 8, 72, 75, 25};
-inline constexpr ButtonPlace buCloseConnection{"buCloseConnection", 160, 8, 113, 25};
-inline constexpr ButtonPlace buQuit{"buQuit", 160, 72, 75, 25};
+// The buttons by their place in the X window, which is the form's client area.
+using ButtonPlace = DesignedButton;
+inline constexpr const ButtonPlace& buSendX = DesignedButtons[0];
+inline constexpr const ButtonPlace& buSendY = DesignedButtons[1];
+inline constexpr const ButtonPlace& buCloseConnection = DesignedButtons[2];
+inline constexpr const ButtonPlace& buQuit = DesignedButtons[3];
+inline constexpr const ButtonPlace& buOpenConnection = DesignedButtons[4];
 
 inline constexpr std::string_view kMainWindowTitle = "QM47f1";
 inline constexpr std::string_view kMessageBoxTitle = "qm47";  // the application's title

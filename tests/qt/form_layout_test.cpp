@@ -4,40 +4,29 @@
 #include <QFont>
 #include <QPalette>
 
+#include "designed_buttons.h"
 #include "qt_form_fixture.h"
 
 namespace {
 
-struct ButtonRow {
-  const char* name;
-  QRect clientRect;
-  bool enabledAtStart;
-};
-
-class ButtonLayoutTest : public QtFormTest, public ::testing::WithParamInterface<ButtonRow> {};
+class ButtonLayoutTest : public QtFormTest, public ::testing::WithParamInterface<DesignedButton> {};
 
 TEST_P(ButtonLayoutTest, IsAPushButtonOnTheMainWindowAsDesigned) {
-  const ButtonRow& row = GetParam();
+  const DesignedButton& row = GetParam();
   form->Show();
   QPushButton* pushButton = button(row.name);
   ASSERT_NE(pushButton, nullptr);
 
-  EXPECT_EQ(pushButton->text(), row.name);
-  EXPECT_EQ(pushButton->geometry(), row.clientRect);
+  EXPECT_EQ(pushButton->text(), row.caption);
+  EXPECT_EQ(pushButton->geometry(), QRect(row.left, row.top, row.width, row.height));
   EXPECT_TRUE(window()->rect().contains(pushButton->geometry())) << "cut off by the window's edge";
   EXPECT_EQ(pushButton->isEnabled(), row.enabledAtStart);
   EXPECT_TRUE(pushButton->isVisible());
   EXPECT_EQ(pushButton->focusPolicy(), Qt::StrongFocus);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    MainForm, ButtonLayoutTest,
-    ::testing::Values(ButtonRow{"buSendX", QRect(8, 40, 75, 25), false},
-                      ButtonRow{"buSendY", QRect(8, 72, 75, 25), false},
-                      ButtonRow{"buCloseConnection", QRect(160, 8, 113, 25), false},
-                      ButtonRow{"buQuit", QRect(160, 72, 75, 25), true},
-                      ButtonRow{"buOpenConnection", QRect(8, 8, 129, 25), true}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(MainForm, ButtonLayoutTest, ::testing::ValuesIn(DesignedButtons),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 using MainWindowTest = QtFormTest;
 

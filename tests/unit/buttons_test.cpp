@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "designed_buttons.h"
 #include "form_fixture.h"
 
 using ::testing::ElementsAre;
@@ -26,8 +27,13 @@ class ButtonsTest : public FormTest {
 
   static std::vector<LoggedCall> buttonChanges() { return CallsTo({"Enable", "Disable"}); }
 
-  const Enabled notConnected{{"buSendX", false}, {"buSendY", false}, {"buCloseConnection", false},
-                             {"buQuit", true}, {"buOpenConnection", true}};
+  static Enabled designedAtStart() {
+    Enabled states;
+    for (const DesignedButton& button : DesignedButtons) states[button.name] = button.enabledAtStart;
+    return states;
+  }
+
+  const Enabled notConnected = designedAtStart();
   const Enabled connected{{"buSendX", true}, {"buSendY", true}, {"buCloseConnection", true},
                           {"buQuit", true}, {"buOpenConnection", false}};
 };

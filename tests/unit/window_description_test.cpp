@@ -3,41 +3,35 @@
 
 #include <gmock/gmock.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "designed_buttons.h"
 #include "form_fixture.h"
 
-using ::testing::ElementsAre;
-using ::testing::UnorderedElementsAre;
+using ::testing::UnorderedElementsAreArray;
 
 namespace {
 
 using WindowDescriptionTest = FormTest;
 
-struct ButtonCase {
-  TButton* TQM47f1::*field;
-  const char* name;
-  TRect bounds;
-  bool enabled;
-};
+// The form's fields, in the order of DesignedButtons.
+constexpr TButton* TQM47f1::*Fields[] = {&TQM47f1::buSendX, &TQM47f1::buSendY, &TQM47f1::buCloseConnection,
+                                         &TQM47f1::buQuit, &TQM47f1::buOpenConnection};
+static_assert(std::size(Fields) == DesignedButtons.size());
 
-TEST_F(WindowDescriptionTest, EachFieldHoldsItsButtonCaptionedWithItsName) {
-  const ButtonCase cases[] = {
-      {&TQM47f1::buSendX, "buSendX", {8, 40, 75, 25}, false},
-      {&TQM47f1::buSendY, "buSendY", {8, 72, 75, 25}, false},
-      {&TQM47f1::buCloseConnection, "buCloseConnection", {160, 8, 113, 25}, false},
-      {&TQM47f1::buQuit, "buQuit", {160, 72, 75, 25}, true},
-      {&TQM47f1::buOpenConnection, "buOpenConnection", {8, 8, 129, 25}, true},
-  };
-  for (const auto& expected : cases) {
+TEST_F(WindowDescriptionTest, EachFieldHoldsItsButtonAsDesigned) {
+  for (std::size_t i = 0; i < DesignedButtons.size(); ++i) {
+    const DesignedButton& expected = DesignedButtons[i];
     SCOPED_TRACE(expected.name);
-    const TButton* button = form->*expected.field;
+    const TButton* button = form->*Fields[i];
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->Name(), expected.name);
-    EXPECT_EQ(button->Caption(), expected.name);
-    EXPECT_EQ(button->BoundsRect(), expected.bounds);
-    EXPECT_EQ(button->Enabled(), expected.enabled);
+    EXPECT_EQ(button->Caption(), expected.caption);
+    EXPECT_EQ(button->BoundsRect(), (TRect{expected.left, expected.top, expected.width, expected.height}));
+    EXPECT_EQ(button->Enabled(), expected.enabledAtStart);
+    EXPECT_EQ(button->TabOrder(), expected.tabOrder);
     EXPECT_EQ(button->Form(), form);
   }
 }
@@ -45,7 +39,7 @@ TEST_F(WindowDescriptionTest, EachFieldHoldsItsButtonCaptionedWithItsName) {
 TEST_F(WindowDescriptionTest, TabOrderIsCreationOrderWithOpenLast) {
   std::vector<std::string> names;
   for (const TButton* button : form->TabOrderList()) names.push_back(button->Name());
-  EXPECT_THAT(names, ElementsAre("buSendX", "buSendY", "buCloseConnection", "buQuit", "buOpenConnection"));
+  EXPECT_EQ(names, DesignedButtonNames());
 }
 
 TEST_F(WindowDescriptionTest, FormTakesItsDesignedPlaceCaptionAndFont) {
@@ -79,7 +73,7 @@ TEST_F(WindowDescriptionTest, FreeingTheFormFreesItsButtons) {
   ASSERT_THAT(freed, ::testing::IsEmpty());
 
   owned.reset();
-  EXPECT_THAT(freed, UnorderedElementsAre("buSendX", "buSendY", "buCloseConnection", "buQuit", "buOpenConnection"));
+  EXPECT_THAT(freed, UnorderedElementsAreArray(DesignedButtonNames()));
   EXPECT_EQ(Application.MainForm(), nullptr);
 }
 

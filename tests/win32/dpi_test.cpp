@@ -42,14 +42,14 @@ TEST_P(DpiChangeTest, TakesTheSuggestedRectangleAndScalesButtonsAndFont) {
   EXPECT_EQ(outer.bottom, change.suggested.bottom);
 
   const auto scaled = [&change](int designPixels) { return MulDiv(designPixels, change.pixelsPerInch, 96); };
-  for (const ButtonRow& row : DesignedButtons) {
+  for (const DesignedButton& row : DesignedButtons) {
     SCOPED_TRACE(row.name);
-    const RECT rect = ClientRectInParent(button(row.name));
+    const RECT rect = ClientRectInParent(button(row.caption));
     EXPECT_EQ(rect.left, scaled(row.left));
     EXPECT_EQ(rect.top, scaled(row.top));
     EXPECT_EQ(rect.right - rect.left, scaled(row.width));
     EXPECT_EQ(rect.bottom - rect.top, scaled(row.height));
-    EXPECT_EQ(FontHeightOf(button(row.name)), -MulDiv(8, change.pixelsPerInch, 72)) << "8 points";
+    EXPECT_EQ(FontHeightOf(button(row.caption)), -MulDiv(8, change.pixelsPerInch, 72)) << "8 points";
   }
 }
 
@@ -61,12 +61,12 @@ TEST_F(NativeFormTest, ADpiChangeAndBackLeavesTheDesignedLayout) {
   SendMessageA(window, 0x02E0, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&large));
   RECT back{OnScreen(196), OnScreen(578), OnScreen(196 + 308), OnScreen(578 + 210)};
   SendMessageA(window, 0x02E0, MAKEWPARAM(OnScreen(96), OnScreen(96)), reinterpret_cast<LPARAM>(&back));
-  for (const ButtonRow& row : DesignedButtons) {
+  for (const DesignedButton& row : DesignedButtons) {
     SCOPED_TRACE(row.name);
-    const RECT rect = ClientRectInParent(button(row.name));
+    const RECT rect = ClientRectInParent(button(row.caption));
     EXPECT_EQ(rect.left, OnScreen(row.left));
     EXPECT_EQ(rect.bottom - rect.top, OnScreen(row.height));
-    EXPECT_EQ(FontHeightOf(button(row.name)), -MulDiv(8, OnScreen(96), 72));
+    EXPECT_EQ(FontHeightOf(button(row.caption)), -MulDiv(8, OnScreen(96), 72));
   }
 }
 
@@ -93,9 +93,9 @@ TEST(WindowResolutionTest, TheFormKeepsToItsWindowsResolutionNotTheSystems) {
   form->SetBounds(200, 300, 308, 210);
   HWND window = FindOwnTopLevelWindow("QM47f1");
   ASSERT_NE(window, nullptr);
-  for (const ButtonRow& row : DesignedButtons) {
+  for (const DesignedButton& row : DesignedButtons) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(FontHeightOf(FindButtonWindow(window, row.name)), -MulDiv(8, 96, 72)) << "8 points at 96 dpi";
+    EXPECT_EQ(FontHeightOf(FindButtonWindow(window, row.caption)), -MulDiv(8, 96, 72)) << "8 points at 96 dpi";
   }
 }
 

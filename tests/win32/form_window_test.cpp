@@ -72,9 +72,9 @@ TEST_F(FormWindowTest, ClassHasTheButtonFaceBackgroundAndTheProgramsIcon) {
 }
 
 TEST_F(FormWindowTest, ButtonsArePushButtonsWithTheirCaptionsGeometryAndStates) {
-  for (const ButtonRow& row : DesignedButtons) {
+  for (const DesignedButton& row : DesignedButtons) {
     SCOPED_TRACE(row.name);
-    HWND control = button(row.name);
+    HWND control = button(row.caption);
     ASSERT_NE(control, nullptr);
     const auto style = static_cast<DWORD>(GetWindowLongA(control, GWL_STYLE));
     EXPECT_EQ(style & (WS_CHILD | WS_VISIBLE | WS_TABSTOP), static_cast<DWORD>(WS_CHILD | WS_VISIBLE | WS_TABSTOP));
@@ -86,7 +86,7 @@ TEST_F(FormWindowTest, ButtonsArePushButtonsWithTheirCaptionsGeometryAndStates) 
     EXPECT_EQ(rect.right - rect.left, OnScreen(row.width));
     EXPECT_EQ(rect.bottom - rect.top, OnScreen(row.height));
 
-    EXPECT_EQ(IsWindowEnabled(control) != FALSE, row.enabled);
+    EXPECT_EQ(IsWindowEnabled(control) != FALSE, row.enabledAtStart);
   }
   EXPECT_EQ(ChildrenInZOrder(window).size(), DesignedButtons.size()) << "no other child windows";
 }
@@ -95,12 +95,12 @@ TEST_F(FormWindowTest, ButtonsArePushButtonsWithTheirCaptionsGeometryAndStates) 
 // their buttons answer BCM_GETIDEALSIZE); the client area is still what the
 // outer bounds leave inside the system's frame, and no button moves.
 TEST_F(FormWindowTest, VisualStylesKeepTheClientAreaAndTheButtons) {
-  for (const ButtonRow& row : DesignedButtons) {
+  for (const DesignedButton& row : DesignedButtons) {
     SCOPED_TRACE(row.name);
     SIZE ideal{};
-    EXPECT_NE(SendMessageA(button(row.name), BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)), 0)
+    EXPECT_NE(SendMessageA(button(row.caption), BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)), 0)
         << "not a button of the common controls 6";
-    const RECT rect = ClientRectInParent(button(row.name));
+    const RECT rect = ClientRectInParent(button(row.caption));
     EXPECT_EQ(rect.left, OnScreen(row.left));
     EXPECT_EQ(rect.top, OnScreen(row.top));
     EXPECT_EQ(rect.right - rect.left, OnScreen(row.width));
@@ -123,9 +123,9 @@ TEST_F(FormWindowTest, ButtonsUseMsSansSerifOfEightPoints) {
   HDC screen = GetDC(nullptr);
   const int pixelsPerInch = GetDeviceCaps(screen, LOGPIXELSY);
   ReleaseDC(nullptr, screen);
-  for (const ButtonRow& row : DesignedButtons) {
+  for (const DesignedButton& row : DesignedButtons) {
     SCOPED_TRACE(row.name);
-    auto font = reinterpret_cast<HFONT>(SendMessageA(button(row.name), WM_GETFONT, 0, 0));  // NOLINT(performance-no-int-to-ptr)
+    auto font = reinterpret_cast<HFONT>(SendMessageA(button(row.caption), WM_GETFONT, 0, 0));  // NOLINT(performance-no-int-to-ptr)
     ASSERT_NE(font, nullptr);
     LOGFONTA description{};
     ASSERT_NE(GetObjectA(font, sizeof description, &description), 0);

@@ -15,26 +15,11 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <memory>
 #include <string>
 
+#include "designed_buttons.h"
 #include "qm47u1.h"
-
-struct ButtonRow {
-  const char* name;
-  int left, top, width, height;
-  bool enabled;
-};
-
-// The main form's buttons in tab order, as designed (96 pixels per inch).
-inline constexpr std::array<ButtonRow, 5> DesignedButtons{{
-    {"buSendX", 8, 40, 75, 25, false},
-    {"buSendY", 8, 72, 75, 25, false},
-    {"buCloseConnection", 160, 8, 113, 25, false},
-    {"buQuit", 160, 72, 75, 25, true},
-    {"buOpenConnection", 8, 8, 129, 25, true},
-}};
 
 // The top-level window of this process with this caption.
 HWND FindOwnTopLevelWindow(const char* caption);
