@@ -46,7 +46,6 @@ void keypadEnterAtStart(Qm47WineSession& session) { session.screen().pressKey(se
 
 INSTANTIATE_TEST_SUITE_P(Endings, WineEnding,
                          testing::Values(Ending{"Quit", false, clickQuit}, Ending{"CloseBox", false, closeBox},
-                                         Ending{"QuitWhileConnected", true, clickQuit},
                                          Ending{"CloseBoxWhileConnected", true, closeBox},
                                          Ending{"SpaceAtStart", false, spaceAtStart},
                                          Ending{"ReturnAtStart", false, returnAtStart},

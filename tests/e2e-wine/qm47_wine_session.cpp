@@ -70,6 +70,11 @@ std::optional<XWindow> Qm47WineSession::messageBox(std::chrono::milliseconds tim
   return screen_.findWindow(kWineMessageBoxTitle, timeout);
 }
 
+std::optional<int> Qm47WineSession::quit() {
+  click(buQuit);
+  return program_->waitFor(kWineExitTimeout);
+}
+
 std::vector<std::string> Qm47WineSession::windowText(const std::vector<std::string>& arguments) {
   std::vector<std::string> command{QM47_WINDOW_TEXT_EXE};
   command.insert(command.end(), arguments.begin(), arguments.end());

@@ -12,7 +12,8 @@
 
 #include "process.h"
 #include "pty.h"
-#include "qm47_session.h"  // the buttons' places, the same on both platforms
+#include "program_session.h"
+#include "qm47_session.h"  // the main window's title, the same on both platforms
 #include "x_session.h"
 #include "xvfb.h"
 
@@ -43,7 +44,7 @@ struct Control {
 // `device` is the pty's slave for Com1::Device and unused otherwise.
 std::vector<std::string> underWine(Com1 com1, const std::string& device, const std::vector<std::string>& command);
 
-class Qm47WineSession {
+class Qm47WineSession : public ProgramSession {
  public:
   // Starts the X server and the program; the main window is shown on return.
   explicit Qm47WineSession(Com1 com1 = Com1::Device, ScreenSize screen = kDefaultScreen);
@@ -52,12 +53,11 @@ class Qm47WineSession {
   Process& program() { return *program_; }
   XWindow mainWindow() const { return mainWindow_; }
 
-  void click(const ButtonPlace& button);
-  // The bytes that reached the device until the line went quiet.
-  std::string bytesReceived();
-
-  // A message box, if one comes up within the timeout.
-  std::optional<XWindow> messageBox(std::chrono::milliseconds timeout = kWineWindowTimeout);
+  void click(const ButtonPlace& button) override;
+  // For Com1::Device only.
+  std::string bytesReceived() override;
+  std::optional<XWindow> messageBox(std::chrono::milliseconds timeout = kWineWindowTimeout) override;
+  std::optional<int> quit() override;
   // The controls of the shown top-level window captioned `title`; empty
   // when there is none.
   std::vector<Control> controlsOf(std::string_view title);

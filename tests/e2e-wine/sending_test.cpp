@@ -1,58 +1,20 @@
-// What reaches the device for each click when COM1 is a pty mapped by Wine:
-// nothing before the port is open, one byte per click after, and again after
-// closing and opening anew; and a message for each send that fails.
+// The sending cases of both builds, run over QM47.exe with a pty for its COM1
+// mapped by Wine, and what only Wine shows here: a mapped COM1 with no device
+// behind it opens, and then each send fails with a message.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "qm47_wine_session.h"
+#include "sending_cases.h"
 
 namespace qm47::e2e {
 namespace {
 
-TEST(WineSending, ButtonsBeforeOpenSendNothing) {
-  Qm47WineSession session;
-  session.click(buSendX);
-  session.click(buSendY);
-  session.click(buCloseConnection);
-  EXPECT_EQ(session.bytesReceived(), "");
-  EXPECT_FALSE(session.messageBox(kQuietPeriod)) << "a disabled button must not try to send";
-
-  // The same clicks land once the port is open, so the quiet above was the
-  // buttons' doing, not clicks that missed; and the Close click before did
-  // not leave the port shut.
-  session.click(buOpenConnection);
-  session.click(buSendX);
-  EXPECT_EQ(session.bytesReceived(), "X");
-}
-
-TEST(WineSending, EachClickSendsItsOneByte) {
-  Qm47WineSession session;
-  session.click(buOpenConnection);
-  session.click(buSendX);
-  session.click(buSendY);
-  session.click(buSendX);
-  EXPECT_EQ(session.bytesReceived(), "\x58\x59\x58");
-  EXPECT_FALSE(session.messageBox(std::chrono::milliseconds(0)));
-}
-
-TEST(WineSending, CloseStopsSendingAndOpenAgainSends) {
-  Qm47WineSession session;
-  session.click(buOpenConnection);
-  session.click(buSendX);
-  EXPECT_EQ(session.bytesReceived(), "X");
-
-  session.click(buCloseConnection);
-  session.click(buSendX);
-  EXPECT_EQ(session.bytesReceived(), "") << "a closed port must not be written";
-
-  session.click(buOpenConnection);
-  EXPECT_FALSE(session.messageBox(kQuietPeriod)) << "a port once closed must open again";
-  session.click(buSendY);
-  session.click(buSendX);
-  EXPECT_EQ(session.bytesReceived(), "YX");
-}
+INSTANTIATE_TEST_SUITE_P(Wine, Sending,
+                         testing::Values(SessionMaker{"QM47exe", [] { return std::make_unique<Qm47WineSession>(); }}),
+                         SessionMakerName);
 
 TEST(WineSending, FailedSendShowsMessageAndStaysConnected) {
   Qm47WineSession session(Com1::Unplugged);

@@ -60,18 +60,5 @@ TEST(Port, OpenHoldsThePortAndCloseReleasesIt) {
   EXPECT_TRUE(portFreedWithin(session, kExitTimeout)) << "a closed port is free for others";
 }
 
-TEST(Port, OpenAfterCloseSendsAgain) {
-  Qm47Session session;
-  session.click(buOpenConnection);
-  session.click(buCloseConnection);
-  session.click(buSendX);  // disabled again
-  EXPECT_EQ(session.bytesReceived(), "");
-
-  session.click(buOpenConnection);
-  session.click(buSendY);
-  EXPECT_EQ(session.bytesReceived(), "Y");
-  EXPECT_FALSE(session.messageBox(std::chrono::milliseconds(0)));
-}
-
 }  // namespace
 }  // namespace qm47::e2e

@@ -81,6 +81,11 @@ std::optional<XWindow> Qm47Session::messageBox(std::chrono::milliseconds timeout
   return screen_->findWindow(kMessageBoxTitle, timeout);
 }
 
+std::optional<int> Qm47Session::quit() {
+  click(buQuit);
+  return program_->waitFor(kExitTimeout);
+}
+
 void Qm47Session::dismiss(XWindow messageBox) {
   screen_->pressKey(messageBox, "Return");
   if (!screen_->waitUntilNoWindow(kMessageBoxTitle, kWindowTimeout))

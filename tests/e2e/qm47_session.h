@@ -10,30 +10,20 @@
 #include <string_view>
 #include <vector>
 
-#include "designed_buttons.h"
 #include "private_port.h"
 #include "process.h"
+#include "program_session.h"
 #include "pty.h"
 #include "x_session.h"
 #include "xvfb.h"
 
 namespace qm47::e2e {
 
-// The buttons by their place in the X window, which is the form's client area.
-using ButtonPlace = DesignedButton;
-inline constexpr const ButtonPlace& buSendX = DesignedButtons[0];
-inline constexpr const ButtonPlace& buSendY = DesignedButtons[1];
-inline constexpr const ButtonPlace& buCloseConnection = DesignedButtons[2];
-inline constexpr const ButtonPlace& buQuit = DesignedButtons[3];
-inline constexpr const ButtonPlace& buOpenConnection = DesignedButtons[4];
-
 inline constexpr std::string_view kMainWindowTitle = "QM47f1";
 inline constexpr std::string_view kMessageBoxTitle = "qm47";  // the application's title
 // Generous: only "it did not hang" is asserted with these.
 inline constexpr auto kWindowTimeout = std::chrono::seconds(15);
 inline constexpr auto kExitTimeout = std::chrono::seconds(5);
-// Long enough that a byte still on its way would have come.
-inline constexpr auto kQuietPeriod = std::chrono::milliseconds(500);
 
 struct SessionOptions {
   device::Pty::Slave slave = device::Pty::Slave::Usable;
@@ -42,7 +32,7 @@ struct SessionOptions {
   std::map<std::string, std::optional<std::string>> environment;
 };
 
-class Qm47Session {
+class Qm47Session : public ProgramSession {
  public:
   // Starts the server and the program; the main window is shown on return.
   explicit Qm47Session(device::Pty::Slave slave = device::Pty::Slave::Usable);
@@ -53,12 +43,10 @@ class Qm47Session {
   Process& program() { return *program_; }
   XWindow mainWindow() const { return mainWindow_; }
 
-  void click(const ButtonPlace& button);
-  // The bytes that reached the device until the line went quiet.
-  std::string bytesReceived();
-
-  // A message box, if one comes up within the timeout.
-  std::optional<XWindow> messageBox(std::chrono::milliseconds timeout = kWindowTimeout);
+  void click(const ButtonPlace& button) override;
+  std::string bytesReceived() override;
+  std::optional<XWindow> messageBox(std::chrono::milliseconds timeout = kWindowTimeout) override;
+  std::optional<int> quit() override;
   // Presses Return in the message box and waits until it is gone.
   void dismiss(XWindow messageBox);
 

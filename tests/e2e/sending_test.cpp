@@ -1,41 +1,19 @@
-// What reaches the device for each click: nothing before the port is open,
-// one byte per click after, and a message when the line does not take it.
+// The sending cases of both builds, run over the Linux program, and what only
+// its ptys show here: a line that stalls and is released.
 
 #include <gtest/gtest.h>
 
 #include "qm47_session.h"
+#include "sending_cases.h"
 
 namespace qm47::e2e {
 namespace {
 
-TEST(Sending, SendButtonsBeforeOpenSendNothing) {
-  Qm47Session session;
-  session.click(buSendX);
-  session.click(buSendY);
-  EXPECT_EQ(session.bytesReceived(), "");
-  EXPECT_FALSE(session.messageBox(kQuietPeriod)) << "a disabled button must not try to send";
+INSTANTIATE_TEST_SUITE_P(Linux, Sending,
+                         testing::Values(SessionMaker{"qm47", [] { return std::make_unique<Qm47Session>(); }}),
+                         SessionMakerName);
 
-  // The same clicks land once the buttons are enabled, so the quiet above
-  // was the buttons' doing, not clicks that missed.
-  session.click(buOpenConnection);
-  session.click(buSendX);
-  EXPECT_EQ(session.bytesReceived(), "X");
-}
-
-TEST(Sending, EachClickSendsItsOneByte) {
-  Qm47Session session;
-  session.click(buOpenConnection);
-  session.click(buSendX);
-  session.click(buSendY);
-  session.click(buSendX);
-  EXPECT_EQ(session.bytesReceived(), "\x58\x59\x58");
-  EXPECT_FALSE(session.messageBox(std::chrono::milliseconds(0)));
-  // A clean exit after the whole flow; in a sanitizer build, also no report.
-  session.click(buQuit);
-  EXPECT_EQ(session.program().waitFor(kExitTimeout), 0);
-}
-
-TEST(Sending, StalledLineShowsMessageAndReleasedLineSendsAgain) {
+TEST(LinuxSending, StalledLineShowsMessageAndReleasedLineSendsAgain) {
   Qm47Session session;
   session.click(buOpenConnection);
   session.device().stall();

@@ -1,0 +1,45 @@
+#pragma once
+// What a test does with either build of the program once it runs on an X
+// server of its own with a device on its COM1: the Linux program
+// (qm47_session.h) and QM47.exe under Wine (tests/e2e-wine/qm47_wine_session.h)
+// each implement it, and the cases that hold for both are written once over it
+// (sending_cases.h).
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "designed_buttons.h"
+#include "x_session.h"
+
+namespace qm47::e2e {
+
+// The buttons by their place in the X window, which is the form's client area.
+using ButtonPlace = DesignedButton;
+inline constexpr const ButtonPlace& buSendX = DesignedButtons[0];
+inline constexpr const ButtonPlace& buSendY = DesignedButtons[1];
+inline constexpr const ButtonPlace& buCloseConnection = DesignedButtons[2];
+inline constexpr const ButtonPlace& buQuit = DesignedButtons[3];
+inline constexpr const ButtonPlace& buOpenConnection = DesignedButtons[4];
+
+// Long enough that a byte still on its way would have come.
+inline constexpr auto kQuietPeriod = std::chrono::milliseconds(500);
+
+class ProgramSession {
+ public:
+  ProgramSession() = default;
+  ProgramSession(const ProgramSession&) = delete;
+  ProgramSession& operator=(const ProgramSession&) = delete;
+  virtual ~ProgramSession() = default;
+
+  virtual void click(const ButtonPlace& button) = 0;
+  // The bytes that reached the device until the line went quiet.
+  virtual std::string bytesReceived() = 0;
+  // A message box, if one comes up within the timeout.
+  virtual std::optional<XWindow> messageBox(std::chrono::milliseconds timeout) = 0;
+  // Clicks buQuit; the program's exit code, none if it still runs after the
+  // time its platform is given to end.
+  virtual std::optional<int> quit() = 0;
+};
+
+}  // namespace qm47::e2e
