@@ -30,6 +30,12 @@ TEST(Port, OpenWithNoDeviceShowsMessageAndChangesNothing) {
   session.click(buOpenConnection);
   auto message = session.messageBox();
   ASSERT_TRUE(message) << "a failed open must be reported";
+  // On the centre of the screen, which is also where a display without a
+  // window manager leaves it.
+  const auto place = session.screen().geometry(*message);
+  ASSERT_TRUE(place);
+  EXPECT_NEAR(place->x + place->width / 2, kDefaultScreen.width / 2, 2);
+  EXPECT_NEAR(place->y + place->height / 2, kDefaultScreen.height / 2, 2);
   // Modal: the main window takes no click while the box is up, so this one
   // must not open a second box behind the first.
   session.click(buOpenConnection);

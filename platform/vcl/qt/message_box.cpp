@@ -17,7 +17,9 @@
 namespace {
 
 // The box knows its size only once it lays itself out for showing, which is
-// before its window appears: it is centred there.
+// before its window appears: it is centred there. Qt's own placement comes
+// earlier, from a size the layout then changes, and on an X display leaves
+// the box well off the centre.
 class CentredMessageBox : public QMessageBox {
  protected:
   void showEvent(QShowEvent* event) override {
