@@ -90,7 +90,7 @@ struct FirstFocusCase {
 
 class FirstFocusTest : public QtFormTest, public ::testing::WithParamInterface<FirstFocusCase> {};
 
-// Not Qt's own pick: the first button in tab order that is enabled.
+// The first button in tab order that is enabled.
 TEST_P(FirstFocusTest, GoesToTheFirstEnabledButtonInTabOrder) {
   if (GetParam().openBeforeShowing) button("buOpenConnection")->click();
   QString focused;

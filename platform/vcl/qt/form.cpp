@@ -4,13 +4,14 @@
 //   window opens on), enabled state, font, tab order
 // - TForm::Visible and TForm::Show
 // - the close box, which calls TForm::Close
-// - the first focus, on the first button in tab order that can take it
+// - the first focus: Qt's own, the first widget of the focus chain that can
+//   take it, which the tab order (NativeTabOrderChanged) makes the first
+//   enabled button in tab order
 // - what screen readers are told the window is: a frame
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QCloseEvent>
-#include <QEvent>
 #include <QFont>
 #include <QPalette>
 #include <QPushButton>
@@ -60,27 +61,7 @@ class FormWindow : public QWidget {
     form_.Close();
   }
 
-  bool event(QEvent* event) override {
-    const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::WindowActivate && !activatedBefore_) {
-      activatedBefore_ = true;
-      FocusFirstButton();
-    }
-    return handled;
-  }
-
  private:
-  // Qt would pick the first widget of its own focus chain; the form's rule
-  // is the first button in tab order that is enabled.
-  void FocusFirstButton() {
-    for (TButton* button : form_.TabOrderList()) {
-      if (button->Enabled()) {
-        NativeWidget(*button)->setFocus(Qt::ActiveWindowFocusReason);
-        return;
-      }
-    }
-  }
-
   // Qt describes a plain top-level widget as a part of a window (a filler,
   // to AT-SPI); a form is a window of its own, which AT-SPI calls a frame,
   // named by its caption.
@@ -90,7 +71,6 @@ class FormWindow : public QWidget {
   }
 
   TForm& form_;
-  bool activatedBefore_ = false;
 };
 
 }  // namespace
