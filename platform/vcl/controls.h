@@ -1,9 +1,8 @@
 #pragma once
 // Controls: the parts of a window that the user sees and clicks.
 
-#include <memory>
-
 #include "classes.h"
+#include "native_part.h"
 
 class TForm;
 
@@ -59,12 +58,12 @@ class TButton : public TControl {
   void NativeEnabledChanged() override;
 
  private:
-  struct NativeDeleter {
-    void operator()(Native* native) const;
-  };
-  static Native* NewNative(TButton& button);
-
   TForm* form_;
   int tabOrder_ = 0;
-  std::unique_ptr<Native, NativeDeleter> native_;
+  qm47::vcl::NativePart<TButton> native_;
 };
+
+template <>
+TButton::Native* qm47::vcl::NativePart<TButton>::New(TButton& button);
+template <>
+void qm47::vcl::NativePart<TButton>::Delete(TButton::Native* native);

@@ -2,10 +2,10 @@
 // Forms and the application object.
 
 #include <cstddef>
-#include <memory>
 #include <vector>
 
 #include "controls.h"
+#include "native_part.h"
 
 // A top-level window holding buttons. Its bounds are the outer window's.
 class TForm : public TControl {
@@ -40,10 +40,6 @@ class TForm : public TControl {
 
  private:
   friend class TButton;
-  struct NativeDeleter {
-    void operator()(Native* native) const;
-  };
-  static Native* NewNative(TForm& form);
 
   void AddButton(TButton* button);
   void RemoveButton(TButton* button);
@@ -55,8 +51,13 @@ class TForm : public TControl {
   int pixelsPerInch_ = 96;
   int textHeight_ = 13;
   std::vector<TButton*> buttons_;
-  std::unique_ptr<Native, NativeDeleter> native_;
+  qm47::vcl::NativePart<TForm> native_;
 };
+
+template <>
+TForm::Native* qm47::vcl::NativePart<TForm>::New(TForm& form);
+template <>
+void qm47::vcl::NativePart<TForm>::Delete(TForm::Native* native);
 
 // What a form's window description holds, as plain data. FormClass is the
 // form class the description belongs to: each button row names the field that
@@ -154,16 +155,19 @@ class TApplication : public TComponent {
 
  private:
   friend class TForm;
-  struct NativeDeleter {
-    void operator()(Native* native) const;
-  };
   void FormDestroyed(TForm* form);
 
   TForm* mainForm_ = nullptr;
   bool terminated_ = false;
   AnsiString title_;
-  std::unique_ptr<Native, NativeDeleter> native_;
+  // Made by Initialize.
+  qm47::vcl::NativePart<TApplication> native_;
 };
+
+template <>
+TApplication::Native* qm47::vcl::NativePart<TApplication>::New(TApplication& application);
+template <>
+void qm47::vcl::NativePart<TApplication>::Delete(TApplication::Native* native);
 
 // The one application object.
 extern TApplication Application;

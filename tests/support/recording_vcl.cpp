@@ -13,12 +13,33 @@ struct TForm::Native {
 };
 struct TButton::Native {};
 
-void TApplication::NativeDeleter::operator()(Native* native) const { delete native; }
-void TForm::NativeDeleter::operator()(Native* native) const { delete native; }
-void TButton::NativeDeleter::operator()(Native* native) const { delete native; }
+template <>
+TApplication::Native* qm47::vcl::NativePart<TApplication>::New(TApplication& /*application*/) {
+  return new Native;
+}
+template <>
+void qm47::vcl::NativePart<TApplication>::Delete(Native* native) {
+  delete native;
+}
+template <>
+TForm::Native* qm47::vcl::NativePart<TForm>::New(TForm& /*form*/) {
+  return new Native;
+}
+template <>
+void qm47::vcl::NativePart<TForm>::Delete(Native* native) {
+  delete native;
+}
+template <>
+TButton::Native* qm47::vcl::NativePart<TButton>::New(TButton& /*button*/) {
+  return new Native;
+}
+template <>
+void qm47::vcl::NativePart<TButton>::Delete(Native* native) {
+  delete native;
+}
 
 void TApplication::Initialize() {
-  if (!native_) native_.reset(new Native);
+  native_.Make(*this);
   title_ = TitleFromExecutable("qm47");
 }
 
@@ -31,7 +52,6 @@ void TApplication::Terminate() {
   CallLog().push_back({"Terminate", ""});
 }
 
-TForm::Native* TForm::NewNative(TForm& /*form*/) { return new Native; }
 void TForm::NativeCaptionChanged() {}
 void TForm::NativeBoundsChanged() {}
 void TForm::NativeEnabledChanged() {}
@@ -40,7 +60,6 @@ void TForm::NativeFontChanged() {}
 bool TForm::Visible() const { return native_->visible; }
 void TForm::Show() { native_->visible = true; }
 
-TButton::Native* TButton::NewNative(TButton& /*button*/) { return new Native; }
 void TButton::NativeCaptionChanged() {}
 void TButton::NativeBoundsChanged() {}
 void TButton::NativeEnabledChanged() {

@@ -27,7 +27,7 @@ void TButton::Click() {
   if (Enabled() && OnClick) OnClick(this);
 }
 
-TButton::TButton(TForm* Owner) : TControl(Owner), form_(Owner), native_(NewNative(*this)) {
+TButton::TButton(TForm* Owner) : TControl(Owner), form_(Owner), native_(*this) {
   form_->AddButton(this);
 }
 

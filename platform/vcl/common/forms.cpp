@@ -54,7 +54,7 @@ AnsiString TApplication::TitleFromExecutable(const AnsiString& path) {
   return qm47_vcl::LowerCaseAfterTheFirstCharacter(name);
 }
 
-TForm::TForm(TComponent* Owner) : TControl(Owner), native_(NewNative(*this)) {}
+TForm::TForm(TComponent* Owner) : TControl(Owner), native_(*this) {}
 
 // The buttons go first, while the window they sit in still exists.
 TForm::~TForm() {

@@ -1,5 +1,5 @@
 // The application object over QApplication:
-// - TApplication::Native and its deleter
+// - TApplication::Native, made and freed
 // - TApplication::Initialize: the QApplication, the title, the program's icon,
 //   a clean exit without a display
 // - TApplication::Run and TApplication::Terminate; the signals that end a
@@ -50,7 +50,15 @@ struct TApplication::Native {
   static void ReportMissingDisplay(QtMsgType type, const QMessageLogContext& context, const QString& message);
 };
 
-void TApplication::NativeDeleter::operator()(Native* native) const { delete native; }
+template <>
+TApplication::Native* qm47::vcl::NativePart<TApplication>::New(TApplication& /*application*/) {
+  return new Native;
+}
+
+template <>
+void qm47::vcl::NativePart<TApplication>::Delete(Native* native) {
+  delete native;
+}
 
 void TApplication::Native::DestroyWindows() {
   if (!Application.native_ || !Application.native_->application) return;
@@ -101,7 +109,7 @@ std::string ExecutablePath() {
 
 void TApplication::Initialize() {
   if (native_) return;
-  native_.reset(new Native);
+  native_.Make(*this);
   native_->executable = ExecutablePath();
   native_->argv[0] = native_->executable.data();
   title_ = TitleFromExecutable(native_->executable);

@@ -1,5 +1,5 @@
 // A button over a QPushButton, a child of its form's window:
-// - TButton::Native, NewNative and its deleter
+// - TButton::Native, made and freed
 // - the Native...Changed hooks: caption, bounds, enabled state
 // - TButton::Focused
 // - a press (mouse, Space, Return, Enter) calls TButton::Click
@@ -27,9 +27,15 @@ struct TButton::Native {
 
 QWidget* NativeWidget(const TButton& button) { return &button.NativeHandle()->widget; }
 
-TButton::Native* TButton::NewNative(TButton& button) { return new Native(button); }
+template <>
+TButton::Native* qm47::vcl::NativePart<TButton>::New(TButton& button) {
+  return new Native(button);
+}
 
-void TButton::NativeDeleter::operator()(Native* native) const { delete native; }
+template <>
+void qm47::vcl::NativePart<TButton>::Delete(Native* native) {
+  delete native;
+}
 
 // The name has no hook of its own; it is set before anything else, so it is
 // there by the time the caption is.

@@ -1,5 +1,5 @@
 // A form over a top-level QWidget:
-// - TForm::Native, NewNative and its deleter
+// - TForm::Native, made and freed
 // - the Native...Changed hooks: caption, bounds (placed on the screen the
 //   window opens on), enabled state, font, tab order
 // - TForm::Visible and TForm::Show
@@ -82,9 +82,15 @@ struct TForm::Native {
 
 QWidget* NativeWidget(const TForm& form) { return &form.NativeHandle()->window; }
 
-TForm::Native* TForm::NewNative(TForm& form) { return new Native(form); }
+template <>
+TForm::Native* qm47::vcl::NativePart<TForm>::New(TForm& form) {
+  return new Native(form);
+}
 
-void TForm::NativeDeleter::operator()(Native* native) const { delete native; }
+template <>
+void qm47::vcl::NativePart<TForm>::Delete(Native* native) {
+  delete native;
+}
 
 void TForm::NativeCaptionChanged() {
   native_->window.setObjectName(QString::fromStdString(Name()));

@@ -12,10 +12,18 @@
 
 struct TApplication::Native {};
 
-void TApplication::NativeDeleter::operator()(Native* native) const { delete native; }
+template <>
+TApplication::Native* qm47::vcl::NativePart<TApplication>::New(TApplication& /*application*/) {
+  return new Native;
+}
+
+template <>
+void qm47::vcl::NativePart<TApplication>::Delete(Native* native) {
+  delete native;
+}
 
 void TApplication::Initialize() {
-  if (!native_) native_.reset(new Native);
+  native_.Make(*this);
   // The manifest asks for version 6 of the common controls, the system's own
   // look; Windows XP registers their window classes only on this call. (It
   // also declares the program DPI-aware: the backend scales the designed

@@ -38,7 +38,8 @@ void PlaceButton(const TButton& button) {
 
 }  // namespace qm47_win32
 
-TButton::Native* TButton::NewNative(TButton& button) {
+template <>
+TButton::Native* qm47::vcl::NativePart<TButton>::New(TButton& button) {
   HWND parent = qm47_win32::FormWindow(*button.Form());
   auto* native = new Native;
   // Created last among its siblings; the form then orders them by tab order.
@@ -51,7 +52,8 @@ TButton::Native* TButton::NewNative(TButton& button) {
   return native;
 }
 
-void TButton::NativeDeleter::operator()(Native* native) const {
+template <>
+void qm47::vcl::NativePart<TButton>::Delete(Native* native) {
   if (native->window != nullptr) {
     SetWindowLongPtrA(native->window, GWLP_USERDATA, 0);
     DestroyWindow(native->window);

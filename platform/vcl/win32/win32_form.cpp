@@ -180,7 +180,8 @@ TForm* FormOfWindow(HWND window) {
 
 }  // namespace qm47_win32
 
-TForm::Native* TForm::NewNative(TForm& form) {
+template <>
+TForm::Native* qm47::vcl::NativePart<TForm>::New(TForm& form) {
   HINSTANCE instance = GetModuleHandleA(nullptr);
   if (!RegisterFormWindowClass(instance)) qm47_win32::EndForWantOfWindow("RegisterClassEx");
   // Hidden until Show; the description's geometry, caption and font follow
@@ -195,7 +196,8 @@ TForm::Native* TForm::NewNative(TForm& form) {
   return native;
 }
 
-void TForm::NativeDeleter::operator()(Native* native) const {
+template <>
+void qm47::vcl::NativePart<TForm>::Delete(Native* native) {
   if (native->window != nullptr) {
     SetWindowLongPtrA(native->window, GWLP_USERDATA, 0);
     DestroyWindow(native->window);
