@@ -5,7 +5,6 @@
 
 // The 8-bit string of the class library; a command goes to the port as its bytes.
 using AnsiString = std::string;
-using String = AnsiString;
 
 // Colours are the platform's system colours, named as the class library names them.
 enum class TColor { clBtnFace, clWindowText };
