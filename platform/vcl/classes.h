@@ -25,9 +25,13 @@ class TComponent : public TObject {
 
   TComponent* Owner() const { return owner_; }
   const AnsiString& Name() const { return name_; }
-  void SetName(AnsiString name) { name_ = std::move(name); }
+  void SetName(AnsiString name);
 
  protected:
+  // The backend's part of a new name, made after the stored one changed.
+  // A component with no window has none.
+  virtual void NativeNameChanged() {}
+
   // Frees the owned components now, newest first. A class whose components
   // need its own state to go away cleanly calls this from its destructor.
   void DestroyComponents();

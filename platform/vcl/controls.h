@@ -21,6 +21,7 @@ class TControl : public TComponent {
 
  protected:
   // The backend's part of each change, made after the stored value changed.
+  void NativeNameChanged() override = 0;
   virtual void NativeCaptionChanged() = 0;
   virtual void NativeBoundsChanged() = 0;
   virtual void NativeEnabledChanged() = 0;
@@ -53,6 +54,7 @@ class TButton : public TControl {
   Native* NativeHandle() const { return native_.get(); }
 
  protected:
+  void NativeNameChanged() override;
   void NativeCaptionChanged() override;
   void NativeBoundsChanged() override;
   void NativeEnabledChanged() override;

@@ -34,6 +34,7 @@ class TForm : public TControl {
   Native* NativeHandle() const { return native_.get(); }
 
  protected:
+  void NativeNameChanged() override;
   void NativeCaptionChanged() override;
   void NativeBoundsChanged() override;
   void NativeEnabledChanged() override;

@@ -56,6 +56,24 @@ TEST_F(MainWindowTest, IsANormalSizeableTopLevelWindowWithTheFormsCaption) {
   EXPECT_FALSE(form->Visible()) << "shown only by Run or Show";
 }
 
+// Tools, and these tests, find the widgets by their objectName: the
+// component's name, whenever it is set, whatever the caption.
+TEST_F(MainWindowTest, WidgetsAreNamedAfterTheirComponents) {
+  QWidget* main = window();
+  ASSERT_NE(main, nullptr);
+  form->buQuit->SetCaption("Quit");
+  ASSERT_NE(button("buQuit"), nullptr) << "the caption renamed the button";
+  EXPECT_EQ(button("buQuit")->text(), "Quit");
+
+  form->buQuit->SetName("buEnd");
+  EXPECT_EQ(button("buQuit"), nullptr);
+  ASSERT_NE(button("buEnd"), nullptr);
+  EXPECT_EQ(button("buEnd")->text(), "Quit");
+  form->SetName("Renamed");
+  EXPECT_EQ(main->objectName(), "Renamed");
+  EXPECT_EQ(main->windowTitle(), "QM47f1");
+}
+
 TEST_F(MainWindowTest, TextIsElevenPixelsHighAndTheBackgroundIsTheButtonFace) {
   QWidget* main = window();
   ASSERT_NE(main, nullptr);

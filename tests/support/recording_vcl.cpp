@@ -52,6 +52,7 @@ void TApplication::Terminate() {
   CallLog().push_back({"Terminate", ""});
 }
 
+void TForm::NativeNameChanged() {}
 void TForm::NativeCaptionChanged() {}
 void TForm::NativeBoundsChanged() {}
 void TForm::NativeEnabledChanged() {}
@@ -60,6 +61,7 @@ void TForm::NativeFontChanged() {}
 bool TForm::Visible() const { return native_->visible; }
 void TForm::Show() { native_->visible = true; }
 
+void TButton::NativeNameChanged() {}
 void TButton::NativeCaptionChanged() {}
 void TButton::NativeBoundsChanged() {}
 void TButton::NativeEnabledChanged() {

@@ -11,6 +11,11 @@ TComponent::~TComponent() {
   if (owner_ != nullptr) owner_->Release(this);
 }
 
+void TComponent::SetName(AnsiString name) {
+  name_ = std::move(name);
+  NativeNameChanged();
+}
+
 void TComponent::DestroyComponents() {
   while (!owned_.empty()) delete owned_.back();  // each one's destructor releases it
 }

@@ -1,6 +1,7 @@
 // A button over a QPushButton, a child of its form's window:
 // - TButton::Native, made and freed
-// - the Native...Changed hooks: caption, bounds, enabled state
+// - the Native...Changed hooks: name (the widget's objectName, by which
+//   tools find it), caption, bounds, enabled state
 // - TButton::Focused
 // - a press (mouse, Space, Return, Enter) calls TButton::Click
 
@@ -37,12 +38,9 @@ void qm47::vcl::NativePart<TButton>::Delete(Native* native) {
   delete native;
 }
 
-// The name has no hook of its own; it is set before anything else, so it is
-// there by the time the caption is.
-void TButton::NativeCaptionChanged() {
-  native_->widget.setObjectName(QString::fromStdString(Name()));
-  native_->widget.setText(QString::fromLocal8Bit(Caption()));
-}
+void TButton::NativeNameChanged() { native_->widget.setObjectName(QString::fromStdString(Name())); }
+
+void TButton::NativeCaptionChanged() { native_->widget.setText(QString::fromLocal8Bit(Caption())); }
 
 void TButton::NativeBoundsChanged() {
   const TRect& bounds = BoundsRect();

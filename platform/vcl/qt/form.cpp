@@ -1,7 +1,8 @@
 // A form over a top-level QWidget:
 // - TForm::Native, made and freed
-// - the Native...Changed hooks: caption, bounds (placed on the screen the
-//   window opens on), enabled state, font, tab order
+// - the Native...Changed hooks: name (the window's objectName, by which
+//   tools find it), caption, bounds (placed on the screen the window opens
+//   on), enabled state, font, tab order
 // - TForm::Visible and TForm::Show
 // - the close box, which calls TForm::Close
 // - the first focus: Qt's own, the first widget of the focus chain that can
@@ -92,10 +93,9 @@ void qm47::vcl::NativePart<TForm>::Delete(Native* native) {
   delete native;
 }
 
-void TForm::NativeCaptionChanged() {
-  native_->window.setObjectName(QString::fromStdString(Name()));
-  native_->window.setWindowTitle(QString::fromLocal8Bit(Caption()));
-}
+void TForm::NativeNameChanged() { native_->window.setObjectName(QString::fromStdString(Name())); }
+
+void TForm::NativeCaptionChanged() { native_->window.setWindowTitle(QString::fromLocal8Bit(Caption())); }
 
 void TForm::NativeBoundsChanged() {
   const TRect outer = PlacedOnItsScreen(BoundsRect());

@@ -61,6 +61,9 @@ void qm47::vcl::NativePart<TButton>::Delete(Native* native) {
   delete native;
 }
 
+// A window of USER32 has no name besides its text, which is the caption.
+void TButton::NativeNameChanged() {}
+
 void TButton::NativeCaptionChanged() { SetWindowTextA(native_->window, Caption().c_str()); }
 
 void TButton::NativeBoundsChanged() { qm47_win32::PlaceButton(*this); }

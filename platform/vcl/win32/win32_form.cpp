@@ -206,6 +206,9 @@ void qm47::vcl::NativePart<TForm>::Delete(Native* native) {
   delete native;
 }
 
+// A window of USER32 has no name besides its text, which is the caption.
+void TForm::NativeNameChanged() {}
+
 void TForm::NativeCaptionChanged() { SetWindowTextA(native_->window, Caption().c_str()); }
 
 // Placed at the resolution of the monitor the window is on. Where the new
