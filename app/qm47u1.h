@@ -6,7 +6,7 @@
 #include <vcl.h>
 
 class TQM47f1 : public TForm {
- public:  // published: bound by name from the window description
+ public:  // published: the window description binds each button and handler by member pointer
   TButton* buSendX = nullptr;
   TButton* buSendY = nullptr;
   TButton* buCloseConnection = nullptr;
