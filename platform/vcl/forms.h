@@ -13,11 +13,14 @@ class TForm : public TControl {
   explicit TForm(TComponent* Owner);
   ~TForm() override;
 
+  // The colour of the window's background, its client area's.
   TColor Color() const { return color_; }
   void SetColor(TColor color);
+  // The font of the window and its buttons.
   const TFontDescription& Font() const { return font_; }
   void SetFont(const TFontDescription& font);
-  // The resolution the form was designed at, and the height of its text there.
+  // The resolution the form was designed at, and the height of its text
+  // there. No backend reads the text height: the font's height sizes the text.
   int PixelsPerInch() const { return pixelsPerInch_; }
   int TextHeight() const { return textHeight_; }
   void SetDesignResolution(int pixelsPerInch, int textHeight);
@@ -45,6 +48,7 @@ class TForm : public TControl {
   void AddButton(TButton* button);
   void RemoveButton(TButton* button);
   void NativeTabOrderChanged();
+  void NativeColorChanged();
   void NativeFontChanged();
 
   TColor color_ = TColor::clBtnFace;
@@ -73,8 +77,8 @@ struct TFormProperties {
   TColor Color;
   TFontDescription Font;
   int PixelsPerInch;
-  int TextHeight;
-  bool OldCreateOrder;
+  int TextHeight;       // stored, and read by no backend (TForm::TextHeight)
+  bool OldCreateOrder;  // read by nothing: these forms have no OnCreate for it to order
 };
 
 template <class FormClass>

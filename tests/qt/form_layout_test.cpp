@@ -1,7 +1,10 @@
 // The main window as Qt shows it: where it is, how big its client area is,
 // and the five buttons on it as designed.
 
+#include <QApplication>
+#include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QPalette>
 
 #include "designed_buttons.h"
@@ -74,14 +77,56 @@ TEST_F(MainWindowTest, WidgetsAreNamedAfterTheirComponents) {
   EXPECT_EQ(main->windowTitle(), "QM47f1");
 }
 
-TEST_F(MainWindowTest, TextIsElevenPixelsHighAndTheBackgroundIsTheButtonFace) {
+TEST_F(MainWindowTest, TextIsElevenPixelsHighInASansSerifFace) {
   QWidget* main = window();
   ASSERT_NE(main, nullptr);
   EXPECT_EQ(main->font().pixelSize(), 11);
   EXPECT_EQ(button("buQuit")->font().pixelSize(), 11) << "the buttons take the form's font";
   EXPECT_EQ(main->font().styleHint(), QFont::SansSerif);
-  EXPECT_EQ(main->palette().color(QPalette::Window), main->palette().color(QPalette::Button));
-  EXPECT_TRUE(main->autoFillBackground());
 }
+
+// The description's colours are the desktop's: the window's background, and
+// the text the window draws itself; the buttons keep the desktop's button
+// colours, as push buttons do on Windows. The desktop's button face is
+// also its window colour, so only other colours than the description's
+// show that the form's own are read.
+struct ColourRow {
+  const char* name;
+  bool recoloured;
+  TColor background;
+  TColor text;
+  QPalette::ColorRole desktopBackground;
+  QPalette::ColorRole desktopText;
+};
+
+class FormColourTest : public QtFormTest, public ::testing::WithParamInterface<ColourRow> {};
+
+TEST_P(FormColourTest, WindowShowsItsColoursAndTheButtonsTheirOwn) {
+  const ColourRow& row = GetParam();
+  QWidget* main = window();
+  ASSERT_NE(main, nullptr);
+  if (row.recoloured) {
+    form->SetColor(row.background);
+    TFontDescription font = form->Font();
+    font.Color = row.text;
+    form->SetFont(font);
+  }
+  const QPalette desktop = QApplication::palette();
+  ASSERT_NE(desktop.color(QPalette::Button), desktop.color(QPalette::WindowText)) << "the desktop's colours are alike";
+  EXPECT_EQ(main->palette().color(QPalette::Window), desktop.color(row.desktopBackground));
+  EXPECT_TRUE(main->autoFillBackground());
+  EXPECT_EQ(main->palette().color(QPalette::WindowText), desktop.color(row.desktopText));
+  EXPECT_EQ(main->grab().toImage().pixelColor(2, 2), desktop.color(row.desktopBackground)) << "the background as drawn";
+  EXPECT_EQ(button("buQuit")->palette().color(QPalette::ButtonText), desktop.color(QPalette::ButtonText));
+  EXPECT_EQ(button("buQuit")->palette().color(QPalette::Button), desktop.color(QPalette::Button));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Colours, FormColourTest,
+    ::testing::Values(ColourRow{"AsDescribed", false, TColor::clBtnFace, TColor::clWindowText, QPalette::Button,
+                                QPalette::WindowText},
+                      ColourRow{"Swapped", true, TColor::clWindowText, TColor::clBtnFace, QPalette::WindowText,
+                                QPalette::Button}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -57,6 +57,7 @@ void TForm::NativeCaptionChanged() {}
 void TForm::NativeBoundsChanged() {}
 void TForm::NativeEnabledChanged() {}
 void TForm::NativeTabOrderChanged() {}
+void TForm::NativeColorChanged() {}
 void TForm::NativeFontChanged() {}
 bool TForm::Visible() const { return native_->visible; }
 void TForm::Show() { native_->visible = true; }

@@ -71,6 +71,18 @@ TEST_F(FormWindowTest, ClassHasTheButtonFaceBackgroundAndTheProgramsIcon) {
   }
 }
 
+// The window's background is the form's colour, a system colour. The button
+// face is the description's, and the class's too: another colour shows that
+// the form's own is read.
+TEST_F(FormWindowTest, BackgroundIsTheFormsColour) {
+  ASSERT_NE(GetSysColor(COLOR_BTNFACE), GetSysColor(COLOR_WINDOWTEXT));
+  const POINT besideTheButtons{OnScreen(2), OnScreen(2)};
+  EXPECT_EQ(DrawnPixel(window, besideTheButtons), GetSysColor(COLOR_BTNFACE));
+
+  form->SetColor(TColor::clWindowText);
+  EXPECT_EQ(DrawnPixel(window, besideTheButtons), GetSysColor(COLOR_WINDOWTEXT));
+}
+
 TEST_F(FormWindowTest, ButtonsArePushButtonsWithTheirCaptionsGeometryAndStates) {
   for (const DesignedButton& row : DesignedButtons) {
     SCOPED_TRACE(row.name);

@@ -40,3 +40,19 @@ LONG FontHeightOf(HWND control) {
   if (font == nullptr || GetObjectA(font, sizeof description, &description) == 0) return 0;
   return description.lfHeight;
 }
+
+COLORREF DrawnPixel(HWND window, POINT inClientArea) {
+  RECT client{};
+  GetClientRect(window, &client);
+  HDC screen = GetDC(nullptr);
+  HDC canvas = CreateCompatibleDC(screen);
+  HBITMAP picture = CreateCompatibleBitmap(screen, client.right, client.bottom);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ previous = SelectObject(canvas, picture);
+  PrintWindow(window, canvas, PW_CLIENTONLY);
+  const COLORREF pixel = GetPixel(canvas, inClientArea.x, inClientArea.y);
+  SelectObject(canvas, previous);
+  DeleteObject(picture);
+  DeleteDC(canvas);
+  return pixel;
+}

@@ -32,6 +32,9 @@ RECT ClientRectInParent(HWND child);
 LONG FontHeightOf(HWND control);
 // Designed pixels (96 per inch) on this screen.
 int OnScreen(int designPixels);
+// A pixel of the window's client area as the window draws it (PrintWindow),
+// also while it is hidden.
+COLORREF DrawnPixel(HWND window, POINT inClientArea);
 class NativeFormTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -4,7 +4,10 @@
 
 #include "letter_case.h"
 
-void TForm::SetColor(TColor color) { color_ = color; }
+void TForm::SetColor(TColor color) {
+  color_ = color;
+  NativeColorChanged();
+}
 
 void TForm::SetFont(const TFontDescription& font) {
   font_ = font;

@@ -2,7 +2,7 @@
 // - TForm::Native, made and freed
 // - the Native...Changed hooks: name (the window's objectName, by which
 //   tools find it), caption, bounds (placed on the screen the window opens
-//   on), enabled state, font, tab order
+//   on), enabled state, colour, font and its colour, tab order
 // - TForm::Visible and TForm::Show
 // - the close box, which calls TForm::Close
 // - the first focus: Qt's own, the first widget of the focus chain that can
@@ -12,7 +12,9 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QColor>
 #include <QFont>
 #include <QPalette>
 #include <QPushButton>
@@ -48,11 +50,8 @@ class FormWindow : public QWidget {
       return true;
     }();
     static_cast<void>(describedToScreenReaders);
-    // clBtnFace: the colour of a button's face on this desktop.
+    // In the form's colour (NativeColorChanged).
     setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, colours.color(QPalette::Button));
-    setPalette(colours);
   }
 
  protected:
@@ -73,6 +72,24 @@ class FormWindow : public QWidget {
 
   TForm& form_;
 };
+
+// A system colour as the desktop's palette has it.
+QColor SystemColour(TColor colour) {
+  const QPalette desktop = QApplication::palette();
+  switch (colour) {
+    case TColor::clBtnFace:
+      return desktop.color(QPalette::Button);
+    case TColor::clWindowText:
+      return desktop.color(QPalette::WindowText);
+  }
+  return desktop.color(QPalette::Window);
+}
+
+void SetColour(QWidget& window, QPalette::ColorRole role, TColor colour) {
+  QPalette colours = window.palette();
+  colours.setColor(role, SystemColour(colour));
+  window.setPalette(colours);
+}
 
 }  // namespace
 
@@ -105,6 +122,8 @@ void TForm::NativeBoundsChanged() {
 
 void TForm::NativeEnabledChanged() { native_->window.setEnabled(Enabled()); }
 
+void TForm::NativeColorChanged() { SetColour(native_->window, QPalette::Window, color_); }
+
 // A negative height is the character height in pixels at the design
 // resolution; the nearest sans-serif face stands in for a missing one.
 void TForm::NativeFontChanged() {
@@ -112,6 +131,9 @@ void TForm::NativeFontChanged() {
   font.setStyleHint(QFont::SansSerif);
   font.setPixelSize(std::abs(font_.Height) * 96 / pixelsPerInch_);
   native_->window.setFont(font);
+  // The buttons draw their text in the button-text role, which stays the
+  // desktop's.
+  SetColour(native_->window, QPalette::WindowText, font_.Color);
 }
 
 void TForm::NativeTabOrderChanged() {

@@ -1,8 +1,8 @@
 // Implements: TForm's native window (its window class, geometry, caption,
-// font, enabled state, showing), laid out at the resolution of the monitor
-// it is on, and its window procedure: button clicks, the first focus when
-// the window becomes active, the close box, a move to a monitor of another
-// scale.
+// colour, font, enabled state, showing), laid out at the resolution of the
+// monitor it is on, and its window procedure: the background, button
+// clicks, the first focus when the window becomes active, the close box, a
+// move to a monitor of another scale.
 
 #include "win32_backend.h"
 
@@ -26,6 +26,16 @@ constexpr UINT DpiChangedMessage = 0x02E0;
 
 TForm* FormOfHandle(HWND window) {
   return reinterpret_cast<TForm*>(GetWindowLongPtrA(window, GWLP_USERDATA));  // NOLINT(performance-no-int-to-ptr)
+}
+
+int SystemColourIndex(TColor colour) {
+  switch (colour) {
+    case TColor::clBtnFace:
+      return COLOR_BTNFACE;
+    case TColor::clWindowText:
+      return COLOR_WINDOWTEXT;
+  }
+  return COLOR_BTNFACE;
 }
 
 bool CanTakeFocus(HWND control) {
@@ -96,6 +106,16 @@ LRESULT CALLBACK FormWindowProcedure(HWND window, UINT message, WPARAM wParam, L
   TForm* form = FormOfHandle(window);
   if (form == nullptr) return DefWindowProcA(window, message, wParam, lParam);
   switch (message) {
+    case WM_ERASEBKGND: {
+      // In the form's colour; the class's brush, the button face, is for a
+      // window that has no form yet. Themed buttons have their corners
+      // drawn by this too.
+      HDC canvas = reinterpret_cast<HDC>(wParam);  // NOLINT(performance-no-int-to-ptr)
+      RECT client{};
+      GetClientRect(window, &client);
+      FillRect(canvas, &client, GetSysColorBrush(SystemColourIndex(form->Color())));
+      return 1;
+    }
     case WM_COMMAND:
       if (HIWORD(wParam) == BN_CLICKED) {
         TButton* button = qm47_win32::ButtonOfWindow(reinterpret_cast<HWND>(lParam));  // NOLINT(performance-no-int-to-ptr)
@@ -226,6 +246,10 @@ void TForm::NativeBoundsChanged() {
 
 void TForm::NativeEnabledChanged() { EnableWindow(native_->window, Enabled() ? TRUE : FALSE); }
 
+void TForm::NativeColorChanged() {
+  RedrawWindow(native_->window, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
+}
+
 // The children's z-order is the order Tab walks them in.
 void TForm::NativeTabOrderChanged() {
   for (TButton* button : TabOrderList()) {
@@ -234,6 +258,9 @@ void TForm::NativeTabOrderChanged() {
   }
 }
 
+// The font's colour is not read: the form draws no text of its own, and
+// push buttons draw theirs in the system's button-text colour whatever
+// their parent says.
 void TForm::NativeFontChanged() {
   HFONT font = CreateFormFont(*this, native_->pixelsPerInch);
   if (font == nullptr) qm47_win32::EndForWantOfWindow("CreateFont");
