@@ -207,4 +207,17 @@ TEST_F(FormFocusTest, DisablingTheFocusedButtonPassesTheFocusOn) {
   EXPECT_TRUE(form->buOpenConnection->Focused()) << "the next button in tab order that can take it";
 }
 
+// What a shown window has drawn on the screen.
+using ShownFormTest = FormFocusTest;
+
+TEST_F(ShownFormTest, ANewColourIsDrawnAtOnce) {
+  const POINT besideTheButtons{OnScreen(2), OnScreen(2)};
+  const auto shows = [&](int systemColour) {
+    return PumpUntil([&] { return ShownPixel(window, besideTheButtons) == GetSysColor(systemColour); });
+  };
+  ASSERT_TRUE(shows(COLOR_BTNFACE)) << "the window was never drawn";
+  form->SetColor(TColor::clWindowText);
+  EXPECT_TRUE(shows(COLOR_WINDOWTEXT));
+}
+
 }  // namespace

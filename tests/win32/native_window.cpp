@@ -56,3 +56,10 @@ COLORREF DrawnPixel(HWND window, POINT inClientArea) {
   DeleteDC(canvas);
   return pixel;
 }
+
+COLORREF ShownPixel(HWND window, POINT inClientArea) {
+  HDC screen = GetDC(window);
+  const COLORREF pixel = GetPixel(screen, inClientArea.x, inClientArea.y);
+  ReleaseDC(window, screen);
+  return pixel;
+}

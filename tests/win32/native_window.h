@@ -35,6 +35,8 @@ int OnScreen(int designPixels);
 // A pixel of the window's client area as the window draws it (PrintWindow),
 // also while it is hidden.
 COLORREF DrawnPixel(HWND window, POINT inClientArea);
+// A pixel of the client area as it is on the screen now.
+COLORREF ShownPixel(HWND window, POINT inClientArea);
 class NativeFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
