@@ -59,10 +59,14 @@ std::unique_ptr<Process> startNamespaceKeeper(const std::string& device) {
 Qm47Session::Qm47Session(device::Pty::Slave slave) : Qm47Session(SessionOptions{slave, kDefaultScreen, {}}) {}
 
 Qm47Session::Qm47Session(const SessionOptions& options)
-    : xvfb_(options.screen), screen_(std::make_unique<XSession>(xvfb_.display())), device_(options.slave) {
+    : xvfb_(options.screen),
+      screen_(std::make_unique<XSession>(xvfb_.display())),
+      relay_(options.displayPath == DisplayPath::Relayed ? std::make_unique<DisplayRelay>(xvfb_.display())
+                                                         : nullptr),
+      device_(options.slave) {
   namespaceKeeper_ = startNamespaceKeeper(device_.slavePath());
   program_ = std::make_unique<Process>(inPrivatePortOf(namespaceKeeper_->pid(), {QM47_PROGRAM}),
-                                       programEnvironment(xvfb_.display(), options));
+                                       programEnvironment(relay_ ? relay_->display() : xvfb_.display(), options));
   const auto window = screen_->findWindow(kMainWindowTitle, kWindowTimeout);
   if (!window) throw std::runtime_error("the main window did not appear");
   mainWindow_ = *window;

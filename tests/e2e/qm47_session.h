@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "display_relay.h"
 #include "private_port.h"
 #include "process.h"
 #include "program_session.h"
@@ -25,11 +26,18 @@ inline constexpr std::string_view kMessageBoxTitle = "qm47";  // the application
 inline constexpr auto kWindowTimeout = std::chrono::seconds(15);
 inline constexpr auto kExitTimeout = std::chrono::seconds(5);
 
+// How the program reaches its X server.
+enum class DisplayPath {
+  Direct,
+  Relayed,  // through a DisplayRelay, so that its display can die in steps
+};
+
 struct SessionOptions {
   device::Pty::Slave slave = device::Pty::Slave::Usable;
   ScreenSize screen = kDefaultScreen;
   // Changes to the program's environment: a value sets, nullopt removes.
   std::map<std::string, std::optional<std::string>> environment;
+  DisplayPath displayPath = DisplayPath::Direct;
 };
 
 class Qm47Session : public ProgramSession {
@@ -64,10 +72,16 @@ class Qm47Session : public ProgramSession {
   // The display goes away under the program, as when its X server dies.
   // Nothing may use the screen afterwards.
   void killDisplay();
+  // DisplayPath::Relayed only: the display dies in two steps, first the
+  // program's writes fail while its reads wait (the test's own screen
+  // stays), then its reads see the end.
+  void refuseDisplayWrites() { relay_->refuseWrites(); }
+  void hangUpDisplay() { relay_->hangUp(); }
 
  private:
   Xvfb xvfb_;
   std::unique_ptr<XSession> screen_;
+  std::unique_ptr<DisplayRelay> relay_;
   device::Pty device_;
   std::unique_ptr<Process> namespaceKeeper_;
   std::unique_ptr<Process> program_;

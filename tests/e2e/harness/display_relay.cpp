@@ -1,0 +1,212 @@
+#include "display_relay.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <system_error>
+
+namespace qm47::e2e {
+namespace {
+
+// Far above the numbers that Xvfb -displayfd picks, which start at 0.
+constexpr int kFirstDisplay = 500;
+constexpr int kDisplaysTried = 200;
+constexpr int kMostDescriptorsAtOnce = 64;
+
+[[noreturn]] void throwErrno(const std::string& what) { throw std::system_error(errno, std::generic_category(), what); }
+
+std::string socketPathOf(int displayNumber) { return "/tmp/.X11-unix/X" + std::to_string(displayNumber); }
+
+// A listening socket on `name`, in the abstract namespace when `abstract`;
+// empty when the name is taken.
+winfile_posix::UniqueFd listenOn(const std::string& name, bool abstract) {
+  winfile_posix::UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!listener) throwErrno("socket");
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::size_t offset = abstract ? 1 : 0;  // the abstract name starts after a NUL
+  if (offset + name.size() >= sizeof address.sun_path) throw std::length_error("socket name too long: " + name);
+  std::memcpy(address.sun_path + offset, name.data(), name.size());
+  const std::size_t ending = abstract ? 0 : 1;  // an abstract name is counted, a path ends with its NUL
+  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + name.size() + ending);
+  if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+    if (errno == EADDRINUSE) return {};
+    throwErrno("bind " + name);
+  }
+  if (::listen(listener.get(), 16) != 0) throwErrno("listen " + name);
+  return listener;
+}
+
+winfile_posix::UniqueFd connectTo(const std::string& path) {
+  winfile_posix::UniqueFd server(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!server) return {};
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return {};
+  std::memcpy(address.sun_path, path.data(), path.size());
+  if (::connect(server.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return {};
+  return server;
+}
+
+// All of `size` bytes, the descriptors in `control` with the first of them.
+bool sendAll(int fd, const char* data, std::size_t size, void* control, std::size_t controlSize) {
+  iovec part{const_cast<char*>(data), size};
+  msghdr message{};
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+  message.msg_control = controlSize > 0 ? control : nullptr;
+  message.msg_controllen = controlSize;
+  while (part.iov_len > 0) {
+    const ssize_t sent = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent <= 0) return false;
+    part.iov_base = static_cast<char*>(part.iov_base) + sent;
+    part.iov_len -= static_cast<std::size_t>(sent);
+    message.msg_control = nullptr;
+    message.msg_controllen = 0;
+  }
+  return true;
+}
+
+}  // namespace
+
+DisplayRelay::DisplayRelay(const std::string& serverDisplay) {
+  if (serverDisplay.size() < 2 || serverDisplay[0] != ':')
+    throw std::invalid_argument("not a local display: " + serverDisplay);
+  serverSocket_ = "/tmp/.X11-unix/X" + serverDisplay.substr(1);
+  // libxcb tries the abstract name first, then the path: both must be ours,
+  // or a client could reach some other server.
+  for (int number = kFirstDisplay; number < kFirstDisplay + kDisplaysTried && !pathListener_; ++number) {
+    auto abstractListener = listenOn(socketPathOf(number), true);
+    if (!abstractListener) continue;
+    auto pathListener = listenOn(socketPathOf(number), false);
+    if (!pathListener) continue;
+    abstractListener_ = std::move(abstractListener);
+    pathListener_ = std::move(pathListener);
+    display_ = ":" + std::to_string(number);
+    socketPath_ = socketPathOf(number);
+  }
+  if (!pathListener_) throw std::runtime_error("no free display number for the relay");
+  wake_.reset(::eventfd(0, EFD_CLOEXEC));
+  if (!wake_) {
+    static_cast<void>(::unlink(socketPath_.c_str()));
+    throwErrno("eventfd");
+  }
+  thread_ = std::thread([this] { relay(); });
+}
+
+DisplayRelay::~DisplayRelay() {
+  const std::uint64_t one = 1;
+  static_cast<void>(::write(wake_.get(), &one, sizeof one));
+  thread_.join();
+  static_cast<void>(::unlink(socketPath_.c_str()));
+}
+
+void DisplayRelay::refuseWrites() {
+  const std::lock_guard lock(mutex_);
+  writesRefused_ = true;
+  // The client's writes fail at once; its reads go on waiting.
+  for (const auto& link : links_) static_cast<void>(::shutdown(link->client.get(), SHUT_RD));
+}
+
+void DisplayRelay::hangUp() {
+  const std::lock_guard lock(mutex_);
+  hungUp_ = true;
+  for (const auto& link : links_) {
+    static_cast<void>(::shutdown(link->client.get(), SHUT_RDWR));
+    static_cast<void>(::shutdown(link->server.get(), SHUT_RDWR));
+  }
+}
+
+void DisplayRelay::relay() {
+  for (;;) {
+    std::vector<pollfd> watched{{wake_.get(), POLLIN, 0},
+                                {abstractListener_.get(), POLLIN, 0},
+                                {pathListener_.get(), POLLIN, 0}};
+    constexpr std::size_t kFirstLink = 3;
+    std::vector<std::pair<Link*, bool>> readers;  // the link, and whether from its client
+    {
+      const std::lock_guard lock(mutex_);
+      for (const auto& link : links_) {
+        if (link->clientReadable) {
+          watched.push_back({link->client.get(), POLLIN, 0});
+          readers.emplace_back(link.get(), true);
+        }
+        if (link->serverReadable) {
+          watched.push_back({link->server.get(), POLLIN, 0});
+          readers.emplace_back(link.get(), false);
+        }
+      }
+    }
+    if (::poll(watched.data(), watched.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (watched[0].revents != 0) return;
+    if (watched[1].revents != 0) accept(abstractListener_.get());
+    if (watched[2].revents != 0) accept(pathListener_.get());
+    for (std::size_t i = 0; i < readers.size(); ++i) {
+      if (watched[kFirstLink + i].revents != 0) forward(*readers[i].first, readers[i].second);
+    }
+  }
+}
+
+void DisplayRelay::accept(int listener) {
+  auto link = std::make_unique<Link>();
+  link->client.reset(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
+  if (!link->client) return;
+  link->server = connectTo(serverSocket_);
+  if (!link->server) return;  // the client finds its connection ended
+  const std::lock_guard lock(mutex_);
+  if (hungUp_) return;
+  if (writesRefused_) static_cast<void>(::shutdown(link->client.get(), SHUT_RD));
+  links_.push_back(std::move(link));
+}
+
+void DisplayRelay::forward(Link& link, bool fromClient) {
+  const int from = fromClient ? link.client.get() : link.server.get();
+  const int to = fromClient ? link.server.get() : link.client.get();
+  bool& readable = fromClient ? link.clientReadable : link.serverReadable;
+
+  char data[65536];
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kMostDescriptorsAtOnce)];
+  iovec part{data, sizeof data};
+  msghdr message{};
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  const ssize_t got = ::recvmsg(from, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+  if (got < 0 && (errno == EAGAIN || errno == EINTR)) return;
+
+  // Ours until passed on: closed here, sent or not.
+  std::vector<winfile_posix::UniqueFd> passed;
+  for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr; header = CMSG_NXTHDR(&message, header)) {
+    if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS) continue;
+    const std::size_t count = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+    for (std::size_t i = 0; i < count; ++i) {
+      int fd = -1;
+      std::memcpy(&fd, CMSG_DATA(header) + i * sizeof(int), sizeof fd);
+      passed.emplace_back(fd);
+    }
+  }
+  if (got <= 0) {
+    readable = false;
+    return;
+  }
+  {
+    const std::lock_guard lock(mutex_);
+    if (fromClient ? writesRefused_ : hungUp_) return;
+  }
+  if (!sendAll(to, data, static_cast<std::size_t>(got), control, message.msg_controllen)) readable = false;
+}
+
+}  // namespace qm47::e2e

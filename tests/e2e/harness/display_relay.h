@@ -1,0 +1,68 @@
+#pragma once
+// A display of the test's own in front of a real X server: each connection
+// made to it is relayed to the server and back, descriptors included
+// (MIT-SHM passes its segments that way). It can then die in two steps where
+// a server that really dies does it in one. Between the two, a write of the
+// program's is sure to find its display gone while its reads still wait, so
+// the program cannot learn of the end from a reader thread first.
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "unique_fd.h"
+
+namespace qm47::e2e {
+
+class DisplayRelay {
+ public:
+  // `serverDisplay` is the real server's ":N". Throws std::runtime_error
+  // when no display number is free.
+  explicit DisplayRelay(const std::string& serverDisplay);
+  DisplayRelay(const DisplayRelay&) = delete;
+  DisplayRelay& operator=(const DisplayRelay&) = delete;
+  // Ends every connection and takes the display's names away.
+  ~DisplayRelay();
+
+  // ":M", for DISPLAY.
+  const std::string& display() const { return display_; }
+
+  // The first step: from now on every write of a client fails (EPIPE, and
+  // SIGPIPE where it is not ignored) and nothing it sends reaches the
+  // server. What the server sends still comes through, so that a click or
+  // a key can make the program draw.
+  void refuseWrites();
+  // The second step: the clients' reads see the end of their connections.
+  void hangUp();
+
+ private:
+  struct Link {
+    winfile_posix::UniqueFd client;
+    winfile_posix::UniqueFd server;
+    bool clientReadable = true;  // until its end or an error
+    bool serverReadable = true;
+  };
+
+  void relay();
+  void accept(int listener);
+  void forward(Link& link, bool fromClient);
+
+  std::string serverSocket_;
+  std::string display_;
+  std::string socketPath_;
+  winfile_posix::UniqueFd abstractListener_;
+  winfile_posix::UniqueFd pathListener_;
+  winfile_posix::UniqueFd wake_;  // an eventfd: the relay's thread is to stop
+
+  std::mutex mutex_;  // guards links_ and the steps; the descriptors stay open until the thread is joined
+  std::vector<std::unique_ptr<Link>> links_;
+  bool writesRefused_ = false;
+  bool hungUp_ = false;
+
+  std::thread thread_;
+};
+
+}  // namespace qm47::e2e
