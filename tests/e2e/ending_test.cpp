@@ -122,26 +122,73 @@ INSTANTIATE_TEST_SUITE_P(
                     SignalCase{"IntInAStalledWrite", SIGINT, Busy::InAStalledWrite}),
     [](const testing::TestParamInfo<SignalCase>& row) { return std::string(row.param.name); });
 
+// How the display goes.
+enum class Loss {
+  // The X server dies: the program's reads see the end and its writes fail
+  // at once, and which of its threads meets that first is a race.
+  ServerDies,
+  // Its writes fail first while its reads wait; then the program is made to
+  // draw, so that a write of its own meets the dead display before it can
+  // know; only then do its reads see the end.
+  WritesFailFirst,
+};
+
 struct DisplayLossCase {
   const char* name;
   bool messageBoxUp;
+  Loss loss;
 };
 
 void PrintTo(const DisplayLossCase& row, std::ostream* out) { *out << row.name; }
 
 class EndsWithItsDisplay : public testing::TestWithParam<DisplayLossCase> {};
 
-// The X server dies: the program fails, but does not crash, and gives the
-// port back.
+// Until `done` holds, or the timeout has passed; whether it held.
+template <typename Condition>
+bool waitUntil(Condition done, std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (!done()) {
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(milliseconds(25));
+  }
+  return true;
+}
+
+// The display goes away: the program fails, but does not crash, and gives
+// the port back.
 TEST_P(EndsWithItsDisplay, FailingWithoutACrashAndGivesThePortBack) {
-  Qm47Session session;
+  const DisplayLossCase& row = GetParam();
+  SessionOptions options;
+  if (row.loss == Loss::WritesFailFirst) options.displayPath = DisplayPath::Relayed;
+  Qm47Session session(options);
   ASSERT_NO_FATAL_FAILURE(OpenThePort(session));
-  if (GetParam().messageBoxUp) {
+  std::optional<XWindow> box;
+  if (row.messageBoxUp) {
     session.device().stall();
     session.click(buSendX);
-    ASSERT_TRUE(session.messageBox()) << "the stalled send must be reported before the display goes";
+    box = session.messageBox();
+    ASSERT_TRUE(box) << "the stalled send must be reported before the display goes";
   }
-  session.killDisplay();
+  switch (row.loss) {
+    case Loss::ServerDies:
+      session.killDisplay();
+      break;
+    case Loss::WritesFailFirst:
+      session.refuseDisplayWrites();
+      // Drawn, and so written to the display: a button pressed, the box going.
+      if (box)
+        session.screen().pressKey(*box, "Return");
+      else
+        session.click(buSendX);
+      // Its reads have seen nothing yet, so that write is what it has to
+      // survive: it has ended, or it has given the port back on its way out
+      // and waits there for Qt's reader thread to see the end.
+      ASSERT_TRUE(waitUntil([&] { return !session.program().running() || session.lockFiles().empty(); },
+                            kExitTimeout))
+          << "the program did not notice that its display could no longer be written to";
+      session.hangUpDisplay();
+      break;
+  }
 
   const auto exitCode = session.program().waitFor(kExitTimeout);
   ASSERT_TRUE(exitCode) << "the program must end with its display";
@@ -150,10 +197,13 @@ TEST_P(EndsWithItsDisplay, FailingWithoutACrashAndGivesThePortBack) {
   EXPECT_FALSE(session.portInExclusiveMode());
 }
 
-INSTANTIATE_TEST_SUITE_P(Display, EndsWithItsDisplay,
-                         testing::Values(DisplayLossCase{"WithNoMessageBox", false},
-                                         DisplayLossCase{"WithAMessageBoxUp", true}),
-                         [](const testing::TestParamInfo<DisplayLossCase>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Display, EndsWithItsDisplay,
+    testing::Values(DisplayLossCase{"WithNoMessageBox", false, Loss::ServerDies},
+                    DisplayLossCase{"WithAMessageBoxUp", true, Loss::ServerDies},
+                    DisplayLossCase{"WritesFailFirstWithNoMessageBox", false, Loss::WritesFailFirst},
+                    DisplayLossCase{"WritesFailFirstWithAMessageBoxUp", true, Loss::WritesFailFirst}),
+    [](const testing::TestParamInfo<DisplayLossCase>& row) { return std::string(row.param.name); });
 
 TEST(Start, WithoutDisplayFailsWithOneLineOnStderr) {
   ProcessOptions options;

@@ -1,7 +1,7 @@
 // The application object over QApplication:
 // - TApplication::Native, made and freed
 // - TApplication::Initialize: the QApplication, the title, the program's icon,
-//   a clean exit without a display
+//   a clean exit without a display, and no death by SIGPIPE when the display goes
 // - TApplication::Run and TApplication::Terminate; the signals that end a
 //   session end the loop as Terminate does (session_end.cpp)
 // - the teardown at exit, windows first, while Qt is still whole; none when
@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -113,6 +114,10 @@ void TApplication::Initialize() {
   native_->executable = ExecutablePath();
   native_->argv[0] = native_->executable.data();
   title_ = TitleFromExecutable(native_->executable);
+
+  // xcb writes to the display without MSG_NOSIGNAL: once the server is gone a
+  // write must fail, so that Qt ends us by exit, which gives the port back.
+  static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
 
   const QtMessageHandler previous = qInstallMessageHandler(Native::ReportMissingDisplay);
   native_->application = std::make_unique<QApplication>(native_->argc, native_->argv);
