@@ -202,10 +202,9 @@ void DisplayRelay::forward(Link& link, bool fromClient) {
     readable = false;
     return;
   }
-  {
-    const std::lock_guard lock(mutex_);
-    if (fromClient ? writesRefused_ : hungUp_) return;
-  }
+  // Once writes are refused a client's socket holds only what it wrote
+  // before, which goes on: a request whose reply never came would leave
+  // the client waiting in a read, not writing.
   if (!sendAll(to, data, static_cast<std::size_t>(got), control, message.msg_controllen)) readable = false;
 }
 

@@ -31,7 +31,7 @@ class DisplayRelay {
   const std::string& display() const { return display_; }
 
   // The first step: from now on every write of a client fails (EPIPE, and
-  // SIGPIPE where it is not ignored) and nothing it sends reaches the
+  // SIGPIPE where it is not ignored); what it wrote before still reaches the
   // server. What the server sends still comes through, so that a click or
   // a key can make the program draw.
   void refuseWrites();
