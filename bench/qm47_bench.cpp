@@ -237,6 +237,9 @@ int usage() {
 }  // namespace qm47::bench
 
 int main(int argc, char** argv) {
+  // wine-run makes its /dev without serial ports with this tree's
+  // qm47-private-port, wherever the tree is.
+  ::setenv("QM47_PRIVATE_PORT", QM47_PRIVATE_PORT_PROGRAM, /*overwrite=*/0);
   qm47::bench::Settings settings;
   if (const char* quick = std::getenv("BENCH_QUICK"); quick != nullptr && std::string_view(quick) == "1") {
     settings.mode = "quick";
