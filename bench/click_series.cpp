@@ -65,7 +65,7 @@ TimedSeries clickToByte(e2e::XSession& screen, device::Pty& port, e2e::Point at,
 }
 
 TimedSeries writeToByte(const std::string& portPath, device::Pty& port, std::size_t count) {
-  const winfile_posix::UniqueFd fd(::open(portPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+  const qm47::winfile::posix::UniqueFd fd(::open(portPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
   if (!fd) throw std::system_error(errno, std::generic_category(), "open " + portPath);
   return timeEach(port, count, [&] {
     const unsigned char byte = 'X';

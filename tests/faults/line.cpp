@@ -14,7 +14,7 @@ std::string BytesReceived(device::Pty& device) {
 }
 
 bool WaitUntilLineStalled(const device::Pty& device, bool stalled) {
-  const winfile_posix::UniqueFd writer(::open(device.slavePath().c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  const qm47::winfile::posix::UniqueFd writer(::open(device.slavePath().c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!writer) return false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (std::chrono::steady_clock::now() < deadline) {

@@ -24,7 +24,7 @@
 namespace qm47::faults {
 namespace {
 
-using winfile_posix::UniqueFd;
+using qm47::winfile::posix::UniqueFd;
 
 constexpr const char* kLockFile = "/run/lock/LCK..ttyS0";
 

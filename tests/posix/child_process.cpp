@@ -15,7 +15,7 @@
 
 #include "unique_fd.h"
 
-using winfile_posix::UniqueFd;
+using qm47::winfile::posix::UniqueFd;
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "private_namespace.h"
 #include "unique_fd.h"
 
-using winfile_posix::UniqueFd;
+using qm47::winfile::posix::UniqueFd;
 
 namespace {
 
@@ -316,7 +316,7 @@ TEST_F(MappedPortTest, PeersLockingTheNodeByItsOwnNameSeeItHeld) {
       if (!port.valid()) return "open failed: " + std::to_string(GetLastError());
       report += PicocomOn(node);
       report += ", " + RunInChild([&] {
-        const auto attempt = winfile_posix::UucpLockFile::Take("/run/lock", node);
+        const auto attempt = qm47::winfile::posix::UucpLockFile::Take("/run/lock", node);
         return std::string(attempt.heldByAnother ? "lock file held" : "lock file free");
       });
     }

@@ -23,8 +23,8 @@
 #include "test_files.h"
 #include "win32_error.h"
 
-using winfile_posix::DeviceLookup;
-using winfile_posix::DeviceLookupFault;
+using qm47::winfile::posix::DeviceLookup;
+using qm47::winfile::posix::DeviceLookupFault;
 
 namespace {
 
@@ -227,18 +227,18 @@ TEST_P(DeviceLookupTest, FindsTheNodeTheMapNamesOrSaysWhyNot) {
   const ScopedVariable xdg("XDG_CONFIG_HOME", XdgValue(row.xdg, world));
   const ScopedVariable home("HOME", HomeValue(row.home, world));
   const ScopedWorkingFolder inTheWorld(world.Root());
-  auto folders = winfile_posix::DeviceMapFoldersFromEnvironment();
+  auto folders = qm47::winfile::posix::DeviceMapFoldersFromEnvironment();
   EXPECT_EQ(folders.machine, "/etc/qm47/dosdevices");
   EXPECT_EQ(folders.devices, "/dev");
   // This machine's own are never looked at: the world's stand in for them.
   folders.machine = world.MachineMap();
   folders.devices = world.Devices();
 
-  const DeviceLookup lookup = winfile_posix::LookUpPortDevice(row.port, folders);
+  const DeviceLookup lookup = qm47::winfile::posix::LookUpPortDevice(row.port, folders);
   EXPECT_EQ(world.Describe(lookup), row.outcome);
   EXPECT_EQ(static_cast<bool>(lookup), lookup.fault == DeviceLookupFault::None);
   EXPECT_EQ(lookup.node.empty(), !lookup);
-  EXPECT_EQ(winfile_posix::Win32ErrorFromDeviceLookup(lookup), row.win32Error);
+  EXPECT_EQ(qm47::winfile::posix::Win32ErrorFromDeviceLookup(lookup), row.win32Error);
 }
 
 // Each broken entry also has a good machine map behind it, and ttyS0 is

@@ -28,7 +28,7 @@
 #include "unlink_watch.h"
 #include "unique_fd.h"
 
-using winfile_posix::UniqueFd;
+using qm47::winfile::posix::UniqueFd;
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "port_fixture.h"
 #include "unique_fd.h"
 
-using winfile_posix::UniqueFd;
+using qm47::winfile::posix::UniqueFd;
 
 namespace {
 
@@ -112,7 +112,7 @@ TEST_P(OpenArgumentsTest, OpensOnlyWithWhatTheProgramAsksFor) {
   const ArgumentsCase& row = GetParam();
   char stand_in = 0;
   const auto before = DescriptorsOn(pty.slavePath());
-  PortHandle port(winfile_posix::OpenSerialDevice(
+  PortHandle port(qm47::winfile::posix::OpenSerialDevice(
       pty.slavePath().c_str(), row.desiredAccess, row.shareMode,
       row.securityAttributes ? reinterpret_cast<LPSECURITY_ATTRIBUTES>(&stand_in) : nullptr,
       row.creationDisposition, row.flagsAndAttributes, row.templateFile ? &stand_in : nullptr, lockFolder.Path()));

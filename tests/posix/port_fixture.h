@@ -37,7 +37,7 @@ class PortHandle {
 };
 
 inline HANDLE OpenLikeTheProgram(const std::string& devicePath, const std::filesystem::path& lockFolder) {
-  return winfile_posix::OpenSerialDevice(devicePath.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+  return qm47::winfile::posix::OpenSerialDevice(devicePath.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                          FILE_ATTRIBUTE_NORMAL, nullptr, lockFolder);
 }
 
@@ -45,7 +45,7 @@ class PortTest : public ::testing::Test {
  protected:
   PortHandle Open() const { return PortHandle(OpenLikeTheProgram(pty.slavePath(), lockFolder.Path())); }
   std::filesystem::path LockFilePath() const {
-    return lockFolder.Path() / winfile_posix::UucpLockFile::FileNameFor(pty.slavePath());
+    return lockFolder.Path() / qm47::winfile::posix::UucpLockFile::FileNameFor(pty.slavePath());
   }
 
   Pty pty;  // raw, with flow control, as a device's line is

@@ -10,8 +10,8 @@
 #include "port_name.h"
 #include "uucp_lock_file.h"
 
-using winfile_posix::PortNumberForName;
-using winfile_posix::UucpLockFile;
+using qm47::winfile::posix::PortNumberForName;
+using qm47::winfile::posix::UucpLockFile;
 
 namespace {
 

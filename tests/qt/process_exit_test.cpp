@@ -22,7 +22,7 @@ extern char** environ;
 
 namespace {
 
-using winfile_posix::UniqueFd;
+using qm47::winfile::posix::UniqueFd;
 
 struct Outcome {
   int exitStatus = -1;  // -1: did not exit normally

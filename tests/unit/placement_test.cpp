@@ -15,9 +15,9 @@ static void PrintTo(const TRect& rect, std::ostream* out) {
 
 namespace {
 
-using qm47_vcl::PlacedWithin;
-using qm47_vcl::ScreenOfWindow;
-using qm47_vcl::TScreenArea;
+using qm47::vcl::PlacedWithin;
+using qm47::vcl::ScreenOfWindow;
+using qm47::vcl::TScreenArea;
 
 // The main form's outer window at 96 dpi, and at 144 dpi.
 constexpr TRect Designed{196, 578, 308, 210};

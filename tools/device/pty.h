@@ -71,8 +71,8 @@ class Pty {
   void closeMaster() { master_.reset(); }
 
  private:
-  winfile_posix::UniqueFd master_;
-  winfile_posix::UniqueFd slave_;
+  qm47::winfile::posix::UniqueFd master_;
+  qm47::winfile::posix::UniqueFd slave_;
   std::string slavePath_;
 };
 

@@ -48,7 +48,7 @@ void writeFile(const std::string& path, const std::string& text) {
 
 // A file to bind a device node over.
 void makeMountPoint(const fs::path& place) {
-  const winfile_posix::UniqueFd file(::open(place.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+  const qm47::winfile::posix::UniqueFd file(::open(place.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
   if (!file) throw std::system_error(errno, std::generic_category(), "making " + place.string());
 }
 
@@ -103,7 +103,7 @@ void mountLockFolder(LockFolder folder) {
 }
 
 void hideDeviceMaps() {
-  const auto folders = winfile_posix::DeviceMapFoldersFromEnvironment();
+  const auto folders = qm47::winfile::posix::DeviceMapFoldersFromEnvironment();
   for (const auto& folder : {folders.user, std::optional(folders.machine)}) {
     std::error_code notThere;
     if (!folder || !fs::is_directory(*folder, notThere)) continue;

@@ -54,7 +54,7 @@ AnsiString TApplication::TitleFromExecutable(const AnsiString& path) {
   AnsiString name = folderEnd == AnsiString::npos ? path : path.substr(folderEnd + 1);
   const auto extension = name.rfind('.');
   if (extension != AnsiString::npos && extension > 0) name.erase(extension);
-  return qm47_vcl::LowerCaseAfterTheFirstCharacter(name);
+  return qm47::vcl::LowerCaseAfterTheFirstCharacter(name);
 }
 
 TForm::TForm(TComponent* Owner) : TControl(Owner), native_(*this) {}

@@ -4,11 +4,11 @@
 
 #include <system.h>
 
-namespace qm47_vcl {
+namespace qm47::vcl {
 
 // `text` with every character after the first in lower case, the first
 // left as it is. On Windows the text is in the ANSI code page and its rules
 // apply; on Linux it is UTF-8 (as file names are) and Unicode's apply.
 AnsiString LowerCaseAfterTheFirstCharacter(const AnsiString& text);
 
-}  // namespace qm47_vcl
+}  // namespace qm47::vcl

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace qm47_vcl {
+namespace qm47::vcl {
 namespace {
 
 long long OverlapArea(const TRect& a, const TRect& b) {
@@ -51,4 +51,4 @@ TRect PlacedWithin(const TRect& outer, const TRect& workArea) {
                PlacedWithin(outer.Top, outer.Height, workArea.Top, workArea.Height), outer.Width, outer.Height};
 }
 
-}  // namespace qm47_vcl
+}  // namespace qm47::vcl

@@ -10,7 +10,7 @@
 
 #include <system.h>
 
-namespace qm47_vcl {
+namespace qm47::vcl {
 
 struct TScreenArea {
   TRect Bounds;    // the whole screen
@@ -27,4 +27,4 @@ std::size_t ScreenOfWindow(const TRect& outer, const std::vector<TScreenArea>& s
 // title bar) inside.
 TRect PlacedWithin(const TRect& outer, const TRect& workArea);
 
-}  // namespace qm47_vcl
+}  // namespace qm47::vcl

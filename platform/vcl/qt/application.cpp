@@ -125,9 +125,9 @@ void TApplication::Initialize() {
 
   // Closing a window is the form's decision (TForm::Close), not Qt's.
   QApplication::setQuitOnLastWindowClosed(false);
-  ShowTheProgramsIconOnItsWindows();
+  qm47::vcl::qt::ShowTheProgramsIconOnItsWindows();
   Native::DestroyWindowsAtExit();
-  session_end::WatchForEndingSignals();
+  qm47::vcl::qt::WatchForEndingSignals();
 }
 
 void TApplication::Run() {

@@ -13,7 +13,7 @@
 #include "native_widgets.h"
 
 struct TButton::Native {
-  explicit Native(TButton& button) : widget(NativeWidget(*button.Form())) {
+  explicit Native(TButton& button) : widget(qm47::vcl::qt::NativeWidget(*button.Form())) {
     // Tab reaches it; Space, Return and the keypad's Enter press it while it
     // has the focus, as a focused button does on Windows, and it shows as
     // the default button meanwhile. The arrow keys move the focus on to the
@@ -26,7 +26,7 @@ struct TButton::Native {
   QPushButton widget;
 };
 
-QWidget* NativeWidget(const TButton& button) { return &button.NativeHandle()->widget; }
+QWidget* qm47::vcl::qt::NativeWidget(const TButton& button) { return &button.NativeHandle()->widget; }
 
 template <>
 TButton::Native* qm47::vcl::NativePart<TButton>::New(TButton& button) {

@@ -98,7 +98,7 @@ struct TForm::Native {
   FormWindow window;
 };
 
-QWidget* NativeWidget(const TForm& form) { return &form.NativeHandle()->window; }
+QWidget* qm47::vcl::qt::NativeWidget(const TForm& form) { return &form.NativeHandle()->window; }
 
 template <>
 TForm::Native* qm47::vcl::NativePart<TForm>::New(TForm& form) {
@@ -115,7 +115,7 @@ void TForm::NativeNameChanged() { native_->window.setObjectName(QString::fromStd
 void TForm::NativeCaptionChanged() { native_->window.setWindowTitle(QString::fromLocal8Bit(Caption())); }
 
 void TForm::NativeBoundsChanged() {
-  const TRect outer = PlacedOnItsScreen(BoundsRect());
+  const TRect outer = qm47::vcl::qt::PlacedOnItsScreen(BoundsRect());
   native_->window.setGeometry(outer.Left + kBorder, outer.Top + kBorder + kCaption,
                               outer.Width - 2 * kBorder, outer.Height - 2 * kBorder - kCaption);
 }
@@ -139,7 +139,7 @@ void TForm::NativeFontChanged() {
 void TForm::NativeTabOrderChanged() {
   const std::vector<TButton*> ordered = TabOrderList();
   for (std::size_t i = 1; i < ordered.size(); ++i) {
-    QWidget::setTabOrder(NativeWidget(*ordered[i - 1]), NativeWidget(*ordered[i]));
+    QWidget::setTabOrder(qm47::vcl::qt::NativeWidget(*ordered[i - 1]), qm47::vcl::qt::NativeWidget(*ordered[i]));
   }
 }
 

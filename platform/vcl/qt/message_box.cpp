@@ -36,7 +36,7 @@ class CentredMessageBox : public QMessageBox {
 void ShowMessage(const AnsiString& Msg) {
   // A program told to end while it was busy (a write waiting out its time
   // limit) ends without a box on its way out.
-  if (session_end::EndingRequested()) return;
+  if (qm47::vcl::qt::EndingRequested()) return;
   CentredMessageBox box;
   box.setIcon(QMessageBox::NoIcon);
   box.setWindowTitle(QString::fromLocal8Bit(Application.Title()));

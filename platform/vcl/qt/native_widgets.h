@@ -6,5 +6,9 @@ class QWidget;
 class TButton;
 class TForm;
 
+namespace qm47::vcl::qt {
+
 QWidget* NativeWidget(const TForm& form);
 QWidget* NativeWidget(const TButton& button);
+
+}  // namespace qm47::vcl::qt

@@ -10,7 +10,7 @@
 #include <QIcon>
 #include <QString>
 
-void ShowTheProgramsIconOnItsWindows() {
+void qm47::vcl::qt::ShowTheProgramsIconOnItsWindows() {
   const QDir folder(QStringLiteral(":/MAINICON"));
   QIcon icon;
   for (const QString& picture : folder.entryList(QDir::Files, QDir::Name)) icon.addFile(folder.filePath(picture));

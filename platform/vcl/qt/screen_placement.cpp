@@ -12,6 +12,7 @@
 
 #include "placement.h"
 
+namespace qm47::vcl::qt {
 namespace {
 
 TRect FromQRect(const QRect& rect) { return TRect{rect.x(), rect.y(), rect.width(), rect.height()}; }
@@ -19,10 +20,12 @@ TRect FromQRect(const QRect& rect) { return TRect{rect.x(), rect.y(), rect.width
 }  // namespace
 
 TRect PlacedOnItsScreen(const TRect& outer) {
-  std::vector<qm47_vcl::TScreenArea> screens;
+  std::vector<TScreenArea> screens;
   for (const QScreen* screen : QGuiApplication::screens()) {
     screens.push_back({FromQRect(screen->geometry()), FromQRect(screen->availableGeometry())});
   }
   if (screens.empty()) return outer;  // nothing to fit into yet: as designed
-  return qm47_vcl::PlacedWithin(outer, screens[qm47_vcl::ScreenOfWindow(outer, screens)].WorkArea);
+  return PlacedWithin(outer, screens[ScreenOfWindow(outer, screens)].WorkArea);
 }
+
+}  // namespace qm47::vcl::qt

@@ -5,4 +5,8 @@
 
 // The outer rectangle, in Qt's logical pixels, moved the least distance that
 // puts it wholly in the work area of the screen it opens on.
+namespace qm47::vcl::qt {
+
 TRect PlacedOnItsScreen(const TRect& outer);
+
+}  // namespace qm47::vcl::qt

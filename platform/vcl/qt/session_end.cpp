@@ -21,7 +21,7 @@
 
 #include <forms.h>
 
-namespace session_end {
+namespace qm47::vcl::qt {
 
 namespace {
 
@@ -83,4 +83,4 @@ bool EndingRequested() {
   return true;
 }
 
-}  // namespace session_end
+}  // namespace qm47::vcl::qt

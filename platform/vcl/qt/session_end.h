@@ -2,7 +2,7 @@
 // The signals by which a desktop session ends its programs end this one as
 // its Quit button does (session_end.cpp).
 
-namespace session_end {
+namespace qm47::vcl::qt {
 
 // Once the QApplication exists.
 void WatchForEndingSignals();
@@ -12,4 +12,4 @@ void WatchForEndingSignals();
 // runs outside the loop's dispatch, such as after a long write.
 bool EndingRequested();
 
-}  // namespace session_end
+}  // namespace qm47::vcl::qt

@@ -10,6 +10,8 @@
 
 #include <commctrl.h>
 
+using namespace qm47::vcl::win32;
+
 struct TApplication::Native {};
 
 template <>
@@ -41,14 +43,14 @@ void TApplication::Run() {
   MSG message;
   while (GetMessageA(&message, nullptr, 0, 0) > 0) {
     HWND top = message.hwnd != nullptr ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
-    if (qm47_win32::FormOfWindow(top) != nullptr &&
-        (qm47_win32::HandleDialogKey(message) || IsDialogMessageA(top, &message))) {
-      qm47_win32::ShowFocusedButtonAsDefault();
+    if (FormOfWindow(top) != nullptr &&
+        (HandleDialogKey(message) || IsDialogMessageA(top, &message))) {
+      ShowFocusedButtonAsDefault();
       continue;
     }
     TranslateMessage(&message);
     DispatchMessageA(&message);
-    qm47_win32::ShowFocusedButtonAsDefault();
+    ShowFocusedButtonAsDefault();
   }
 }
 

@@ -14,7 +14,7 @@
 #endif
 #include <windows.h>
 
-namespace qm47_win32 {
+namespace qm47::vcl::win32 {
 
 // win32_form.cpp
 HWND FormWindow(const TForm& form);
@@ -52,4 +52,4 @@ int Scale(int designPixels, int pixelsPerInch, int designPixelsPerInch);
 // the program needs, and ends the program with a failure status.
 [[noreturn]] void EndForWantOfWindow(const char* failedCall);
 
-}  // namespace qm47_win32
+}  // namespace qm47::vcl::win32

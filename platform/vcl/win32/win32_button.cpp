@@ -8,6 +8,7 @@ struct TButton::Native {
   HWND window = nullptr;
 };
 
+namespace qm47::vcl::win32 {
 namespace {
 
 // Only a BUTTON control on one of our forms carries a TButton in its user
@@ -15,12 +16,10 @@ namespace {
 bool IsButtonOfAForm(HWND window) {
   char className[16] = {};
   return GetClassNameA(window, className, sizeof className) != 0 && lstrcmpiA(className, "Button") == 0 &&
-         qm47_win32::FormOfWindow(GetParent(window)) != nullptr;
+         FormOfWindow(GetParent(window)) != nullptr;
 }
 
 }  // namespace
-
-namespace qm47_win32 {
 
 HWND ButtonWindow(const TButton& button) { return button.NativeHandle()->window; }
 
@@ -36,18 +35,20 @@ void PlaceButton(const TButton& button) {
              ScaleForForm(form, bounds.Width), ScaleForForm(form, bounds.Height), TRUE);
 }
 
-}  // namespace qm47_win32
+}  // namespace qm47::vcl::win32
+
+using namespace qm47::vcl::win32;
 
 template <>
 TButton::Native* qm47::vcl::NativePart<TButton>::New(TButton& button) {
-  HWND parent = qm47_win32::FormWindow(*button.Form());
+  HWND parent = FormWindow(*button.Form());
   auto* native = new Native;
   // Created last among its siblings; the form then orders them by tab order.
   native->window = CreateWindowExA(0, "BUTTON", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0,
                                    parent, nullptr, GetModuleHandleA(nullptr), nullptr);
-  if (native->window == nullptr) qm47_win32::EndForWantOfWindow("CreateWindowEx (button)");
+  if (native->window == nullptr) EndForWantOfWindow("CreateWindowEx (button)");
   SetWindowLongPtrA(native->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&button));
-  SendMessageA(native->window, WM_SETFONT, reinterpret_cast<WPARAM>(qm47_win32::FormFont(*button.Form())), FALSE);
+  SendMessageA(native->window, WM_SETFONT, reinterpret_cast<WPARAM>(FormFont(*button.Form())), FALSE);
   EnableWindow(native->window, button.Enabled() ? TRUE : FALSE);
   return native;
 }
@@ -66,7 +67,7 @@ void TButton::NativeNameChanged() {}
 
 void TButton::NativeCaptionChanged() { SetWindowTextA(native_->window, Caption().c_str()); }
 
-void TButton::NativeBoundsChanged() { qm47_win32::PlaceButton(*this); }
+void TButton::NativeBoundsChanged() { PlaceButton(*this); }
 
 // A disabled control takes no keys, so a button that loses its enabled state
 // while focused hands the focus on to the next one that can take it, as the

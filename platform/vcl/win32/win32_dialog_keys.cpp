@@ -10,10 +10,11 @@
 
 #include "win32_backend.h"
 
+namespace qm47::vcl::win32 {
 namespace {
 
 bool CanTakeFocus(const TButton& button) {
-  HWND control = qm47_win32::ButtonWindow(button);
+  HWND control = ButtonWindow(button);
   return IsWindowEnabled(control) != FALSE && IsWindowVisible(control) != FALSE;
 }
 
@@ -34,8 +35,6 @@ TButton& Neighbour(TButton& from, bool forward) {
 }
 
 }  // namespace
-
-namespace qm47_win32 {
 
 bool HandleDialogKey(const MSG& message) {
   if (message.message != WM_KEYDOWN) return false;  // with Alt held they come as WM_SYSKEYDOWN
@@ -71,4 +70,4 @@ void ShowFocusedButtonAsDefault() {
   }
 }
 
-}  // namespace qm47_win32
+}  // namespace qm47::vcl::win32

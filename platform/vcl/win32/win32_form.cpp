@@ -17,6 +17,7 @@ struct TForm::Native {
   HWND focusWhenInactive = nullptr;
 };
 
+namespace qm47::vcl::win32 {
 namespace {
 
 constexpr const char* FormWindowClass = "QM47Form";
@@ -50,7 +51,7 @@ void FocusOnActivation(TForm& form, TForm::Native& native) {
     return;
   }
   for (TButton* button : form.TabOrderList()) {
-    HWND control = qm47_win32::ButtonWindow(*button);
+    HWND control = ButtonWindow(*button);
     if (CanTakeFocus(control) && (GetWindowLongA(control, GWL_STYLE) & WS_TABSTOP) != 0) {
       SetFocus(control);
       return;
@@ -72,7 +73,7 @@ HFONT CreateFormFont(const TForm& form, int pixelsPerInch) {
 // The form's font for the window and its buttons, in place of the old one.
 void UseFont(const TForm& form, TForm::Native& native, HFONT font) {
   for (TButton* button : form.TabOrderList()) {
-    SendMessageA(qm47_win32::ButtonWindow(*button), WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    SendMessageA(ButtonWindow(*button), WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
   }
   if (native.font != nullptr) DeleteObject(native.font);
   native.font = font;
@@ -86,7 +87,7 @@ void TakeResolution(const TForm& form, TForm::Native& native, int pixelsPerInch)
   native.pixelsPerInch = pixelsPerInch;
   HFONT font = CreateFormFont(form, pixelsPerInch);
   if (font != nullptr) UseFont(form, native, font);
-  for (TButton* button : form.TabOrderList()) qm47_win32::PlaceButton(*button);
+  for (TButton* button : form.TabOrderList()) PlaceButton(*button);
 }
 
 // The designed place, at the form's resolution, where the whole window fits
@@ -94,10 +95,10 @@ void TakeResolution(const TForm& form, TForm::Native& native, int pixelsPerInch)
 // (win32_placement.cpp).
 void PlaceWindow(const TForm& form, const TForm::Native& native) {
   const TRect& bounds = form.BoundsRect();
-  const int left = qm47_win32::ScaleForForm(form, bounds.Left);
-  const int top = qm47_win32::ScaleForForm(form, bounds.Top);
-  const RECT outer = qm47_win32::PlacedOnItsMonitor(RECT{left, top, left + qm47_win32::ScaleForForm(form, bounds.Width),
-                                                         top + qm47_win32::ScaleForForm(form, bounds.Height)});
+  const int left = ScaleForForm(form, bounds.Left);
+  const int top = ScaleForForm(form, bounds.Top);
+  const RECT outer = PlacedOnItsMonitor(RECT{left, top, left + ScaleForForm(form, bounds.Width),
+                                                         top + ScaleForForm(form, bounds.Height)});
   SetWindowPos(native.window, nullptr, outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top,
                SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -118,7 +119,7 @@ LRESULT CALLBACK FormWindowProcedure(HWND window, UINT message, WPARAM wParam, L
     }
     case WM_COMMAND:
       if (HIWORD(wParam) == BN_CLICKED) {
-        TButton* button = qm47_win32::ButtonOfWindow(reinterpret_cast<HWND>(lParam));  // NOLINT(performance-no-int-to-ptr)
+        TButton* button = ButtonOfWindow(reinterpret_cast<HWND>(lParam));  // NOLINT(performance-no-int-to-ptr)
         if (button != nullptr && button->Form() == form) {
           button->Click();
           return 0;
@@ -181,8 +182,6 @@ bool RegisterFormWindowClass(HINSTANCE instance) {
 
 }  // namespace
 
-namespace qm47_win32 {
-
 HWND FormWindow(const TForm& form) { return form.NativeHandle()->window; }
 HFONT FormFont(const TForm& form) { return form.NativeHandle()->font; }
 
@@ -198,20 +197,22 @@ TForm* FormOfWindow(HWND window) {
   return FormOfHandle(window);
 }
 
-}  // namespace qm47_win32
+}  // namespace qm47::vcl::win32
+
+using namespace qm47::vcl::win32;
 
 template <>
 TForm::Native* qm47::vcl::NativePart<TForm>::New(TForm& form) {
   HINSTANCE instance = GetModuleHandleA(nullptr);
-  if (!RegisterFormWindowClass(instance)) qm47_win32::EndForWantOfWindow("RegisterClassEx");
+  if (!RegisterFormWindowClass(instance)) EndForWantOfWindow("RegisterClassEx");
   // Hidden until Show; the description's geometry, caption and font follow
   // through the Native...Changed hooks as they are loaded, before any button.
   HWND window = CreateWindowExA(0, FormWindowClass, "", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
                                 CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
-  if (window == nullptr) qm47_win32::EndForWantOfWindow("CreateWindowEx (form)");
+  if (window == nullptr) EndForWantOfWindow("CreateWindowEx (form)");
   auto* native = new Native;
   native->window = window;
-  native->pixelsPerInch = qm47_win32::WindowPixelsPerInch(window);
+  native->pixelsPerInch = WindowPixelsPerInch(window);
   SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&form));
   return native;
 }
@@ -238,7 +239,7 @@ void TForm::NativeCaptionChanged() { SetWindowTextA(native_->window, Caption().c
 void TForm::NativeBoundsChanged() {
   const int placedAt = native_->pixelsPerInch;
   PlaceWindow(*this, *native_);
-  const int landedAt = qm47_win32::WindowPixelsPerInch(native_->window);
+  const int landedAt = WindowPixelsPerInch(native_->window);
   if (landedAt == placedAt) return;
   TakeResolution(*this, *native_, landedAt);
   PlaceWindow(*this, *native_);
@@ -253,7 +254,7 @@ void TForm::NativeColorChanged() {
 // The children's z-order is the order Tab walks them in.
 void TForm::NativeTabOrderChanged() {
   for (TButton* button : TabOrderList()) {
-    SetWindowPos(qm47_win32::ButtonWindow(*button), HWND_BOTTOM, 0, 0, 0, 0,
+    SetWindowPos(ButtonWindow(*button), HWND_BOTTOM, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
 }
@@ -263,7 +264,7 @@ void TForm::NativeTabOrderChanged() {
 // their parent says.
 void TForm::NativeFontChanged() {
   HFONT font = CreateFormFont(*this, native_->pixelsPerInch);
-  if (font == nullptr) qm47_win32::EndForWantOfWindow("CreateFont");
+  if (font == nullptr) EndForWantOfWindow("CreateFont");
   UseFont(*this, *native_, font);
 }
 

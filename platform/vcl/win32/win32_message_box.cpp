@@ -2,6 +2,8 @@
 
 #include "win32_backend.h"
 
+using namespace qm47::vcl::win32;
+
 // The box is owned by the active window of the program, or else by the main
 // form, and MB_APPLMODAL disables its owner while it shows, so the program's
 // window takes no input until the box is dismissed. A message box is placed
@@ -10,8 +12,8 @@
 // of the thread instead.
 void ShowMessage(const AnsiString& Msg) {
   HWND owner = GetActiveWindow();
-  if (qm47_win32::FormOfWindow(owner) == nullptr && Application.MainForm() != nullptr) {
-    owner = qm47_win32::FormWindow(*Application.MainForm());
+  if (FormOfWindow(owner) == nullptr && Application.MainForm() != nullptr) {
+    owner = FormWindow(*Application.MainForm());
   }
   const UINT modality = owner != nullptr ? MB_APPLMODAL : MB_TASKMODAL;
   MessageBoxA(owner, Msg.c_str(), Application.Title().c_str(), MB_OK | modality);

@@ -6,6 +6,7 @@
 #include "placement.h"
 #include "win32_backend.h"
 
+namespace qm47::vcl::win32 {
 namespace {
 
 TRect FromRect(const RECT& rect) {
@@ -14,14 +15,12 @@ TRect FromRect(const RECT& rect) {
 
 }  // namespace
 
-namespace qm47_win32 {
-
 RECT PlacedOnItsMonitor(const RECT& outer) {
   MONITORINFO monitor{};
   monitor.cbSize = sizeof monitor;
   if (GetMonitorInfoA(MonitorFromRect(&outer, MONITOR_DEFAULTTONEAREST), &monitor) == FALSE) return outer;
-  const TRect placed = qm47_vcl::PlacedWithin(FromRect(outer), FromRect(monitor.rcWork));
+  const TRect placed = qm47::vcl::PlacedWithin(FromRect(outer), FromRect(monitor.rcWork));
   return RECT{placed.Left, placed.Top, placed.Left + placed.Width, placed.Top + placed.Height};
 }
 
-}  // namespace qm47_win32
+}  // namespace qm47::vcl::win32

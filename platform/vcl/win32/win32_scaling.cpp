@@ -10,6 +10,7 @@
 
 #include "win32_backend.h"
 
+namespace qm47::vcl::win32 {
 namespace {
 
 using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
@@ -24,8 +25,6 @@ GetDpiForWindowFunction LookUpGetDpiForWindow() {
 }
 
 }  // namespace
-
-namespace qm47_win32 {
 
 int SystemPixelsPerInch() {
   HDC screen = GetDC(nullptr);
@@ -47,4 +46,4 @@ int Scale(int designPixels, int pixelsPerInch, int designPixelsPerInch) {
   return MulDiv(designPixels, pixelsPerInch, designPixelsPerInch);
 }
 
-}  // namespace qm47_win32
+}  // namespace qm47::vcl::win32

@@ -13,7 +13,7 @@
 
 #include "win32_backend.h"
 
-namespace qm47_win32 {
+namespace qm47::vcl::win32 {
 
 void EndForWantOfWindow(const char* failedCall) {
   const DWORD error = GetLastError();
@@ -25,4 +25,4 @@ void EndForWantOfWindow(const char* failedCall) {
   std::_Exit(EXIT_FAILURE);
 }
 
-}  // namespace qm47_win32
+}  // namespace qm47::vcl::win32

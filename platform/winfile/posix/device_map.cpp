@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
-namespace winfile_posix {
+namespace qm47::winfile::posix {
 
 namespace {
 
@@ -77,4 +77,4 @@ DeviceLookup LookUpPortDevice(int portNumber, const DeviceMapFolders& folders) {
   return NodeAtEndOf(folders.devices / ("ttyS" + std::to_string(portNumber - 1)));
 }
 
-}  // namespace winfile_posix
+}  // namespace qm47::winfile::posix

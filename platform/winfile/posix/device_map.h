@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace winfile_posix {
+namespace qm47::winfile::posix {
 
 inline constexpr const char* MachineDeviceMapFolder = "/etc/qm47/dosdevices";
 
@@ -48,4 +48,4 @@ struct DeviceLookup {
 // leads nowhere usable the lookup fails, and no other folder is tried.
 DeviceLookup LookUpPortDevice(int portNumber, const DeviceMapFolders& folders);
 
-}  // namespace winfile_posix
+}  // namespace qm47::winfile::posix

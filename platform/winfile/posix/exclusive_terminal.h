@@ -8,7 +8,7 @@
 
 #include <utility>
 
-namespace winfile_posix {
+namespace qm47::winfile::posix {
 
 class ExclusiveTerminal {
  public:
@@ -26,4 +26,4 @@ class ExclusiveTerminal {
   int fd_ = -1;
 };
 
-}  // namespace winfile_posix
+}  // namespace qm47::winfile::posix

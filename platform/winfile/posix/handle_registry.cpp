@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <unordered_map>
 
-namespace winfile_posix {
+namespace qm47::winfile::posix {
 
 namespace {
 
@@ -55,4 +55,4 @@ SerialPort* FindHandle(HANDLE handle) {
 
 bool UnregisterHandle(HANDLE handle) { return TheRegistry().erase(handle) == 1; }
 
-}  // namespace winfile_posix
+}  // namespace qm47::winfile::posix

@@ -9,7 +9,7 @@
 
 #include "serial_port.h"
 
-namespace winfile_posix {
+namespace qm47::winfile::posix {
 
 HANDLE RegisterHandle(std::unique_ptr<SerialPort> port);
 
@@ -19,4 +19,4 @@ SerialPort* FindHandle(HANDLE handle);
 // Releases the port. False for a handle that is not open.
 bool UnregisterHandle(HANDLE handle);
 
-}  // namespace winfile_posix
+}  // namespace qm47::winfile::posix

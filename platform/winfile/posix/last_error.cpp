@@ -4,10 +4,10 @@ namespace {
 thread_local DWORD lastError = ERROR_SUCCESS;
 }
 
-namespace winfile_posix {
+namespace qm47::winfile::posix {
 
 void SetLastWin32Error(DWORD error) { lastError = error; }
 
-}  // namespace winfile_posix
+}  // namespace qm47::winfile::posix
 
 DWORD GetLastError() { return lastError; }

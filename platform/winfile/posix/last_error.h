@@ -3,8 +3,8 @@
 
 #include <winfile.h>
 
-namespace winfile_posix {
+namespace qm47::winfile::posix {
 
 void SetLastWin32Error(DWORD error);
 
-}  // namespace winfile_posix
+}  // namespace qm47::winfile::posix

@@ -4,7 +4,7 @@
 #include "last_error.h"
 #include "serial_port.h"
 
-namespace winfile_posix {
+namespace qm47::winfile::posix {
 
 namespace {
 
@@ -49,4 +49,4 @@ HANDLE OpenSerialDevice(const char* devicePath, DWORD desiredAccess, DWORD share
   return RegisterHandle(std::move(opening.port));
 }
 
-}  // namespace winfile_posix
+}  // namespace qm47::winfile::posix

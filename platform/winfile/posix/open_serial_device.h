@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-namespace winfile_posix {
+namespace qm47::winfile::posix {
 
 inline constexpr const char* SystemLockFolder = "/run/lock";
 
@@ -19,4 +19,4 @@ HANDLE OpenSerialDevice(const char* devicePath, DWORD desiredAccess, DWORD share
                         DWORD flagsAndAttributes, HANDLE templateFile,
                         const std::filesystem::path& lockFolder);
 
-}  // namespace winfile_posix
+}  // namespace qm47::winfile::posix

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace winfile_posix {
+namespace qm47::winfile::posix {
 
 namespace {
 
@@ -59,4 +59,4 @@ bool OpenInAnotherProcess(dev_t device) {
   return false;
 }
 
-}  // namespace winfile_posix
+}  // namespace qm47::winfile::posix

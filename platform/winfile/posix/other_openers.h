@@ -4,10 +4,10 @@
 
 #include <sys/types.h>
 
-namespace winfile_posix {
+namespace qm47::winfile::posix {
 
 // True also when some process's descriptors cannot be read: then nobody can
 // say the device is free of others.
 bool OpenInAnotherProcess(dev_t device);
 
-}  // namespace winfile_posix
+}  // namespace qm47::winfile::posix

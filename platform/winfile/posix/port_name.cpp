@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-namespace winfile_posix {
+namespace qm47::winfile::posix {
 
 namespace {
 
@@ -29,4 +29,4 @@ std::optional<int> PortNumberForName(std::string_view portName) {
   return digit - '0';
 }
 
-}  // namespace winfile_posix
+}  // namespace qm47::winfile::posix

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-namespace winfile_posix {
+namespace qm47::winfile::posix {
 
 // "COM1" to "COM9" are ports 1 to 9 (device_map.h says which device each
 // is). Letters in any case, as Windows accepts them; also the DOS form with
@@ -12,4 +12,4 @@ namespace winfile_posix {
 // Any other name is no port of ours.
 std::optional<int> PortNumberForName(std::string_view portName);
 
-}  // namespace winfile_posix
+}  // namespace qm47::winfile::posix

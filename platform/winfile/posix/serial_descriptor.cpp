@@ -5,7 +5,7 @@
 #include "thread_alarm.h"
 #include "transmit_queue.h"
 
-namespace winfile_posix {
+namespace qm47::winfile::posix {
 
 // Nothing of it is ours to report any more: a write that left bytes behind
 // has failed already. Where the driver cannot discard (USB adapters), the
@@ -17,4 +17,4 @@ SerialDescriptor::~SerialDescriptor() {
   fd_.reset();
 }
 
-}  // namespace winfile_posix
+}  // namespace qm47::winfile::posix

@@ -9,7 +9,7 @@
 
 #include "unique_fd.h"
 
-namespace winfile_posix {
+namespace qm47::winfile::posix {
 
 class SerialDescriptor {
  public:
@@ -31,4 +31,4 @@ class SerialDescriptor {
   UniqueFd fd_;
 };
 
-}  // namespace winfile_posix
+}  // namespace qm47::winfile::posix

@@ -15,7 +15,7 @@
 #include "transmit_queue.h"
 #include "win32_error.h"
 
-namespace winfile_posix {
+namespace qm47::winfile::posix {
 
 namespace {
 
@@ -128,4 +128,4 @@ SerialPortWrite SerialPort::GiveUp(std::size_t taken, int error) const {
   return {.bytesWritten = left, .error = Win32ErrorFromErrno(error)};
 }
 
-}  // namespace winfile_posix
+}  // namespace qm47::winfile::posix

@@ -15,7 +15,7 @@
 #include "unique_fd.h"
 #include "uucp_lock_file.h"
 
-namespace winfile_posix {
+namespace qm47::winfile::posix {
 
 class SerialPort;
 
@@ -63,4 +63,4 @@ class SerialPort {
   ExclusiveTerminal exclusive_;
 };
 
-}  // namespace winfile_posix
+}  // namespace qm47::winfile::posix

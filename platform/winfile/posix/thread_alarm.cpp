@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <utility>
 
-namespace winfile_posix {
+namespace qm47::winfile::posix {
 
 namespace {
 
@@ -82,4 +82,4 @@ ThreadAlarm::~ThreadAlarm() {
   errno = savedErrno;
 }
 
-}  // namespace winfile_posix
+}  // namespace qm47::winfile::posix

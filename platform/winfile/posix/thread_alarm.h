@@ -14,7 +14,7 @@
 #include <chrono>
 #include <optional>
 
-namespace winfile_posix {
+namespace qm47::winfile::posix {
 
 class ThreadAlarm {
  public:
@@ -36,4 +36,4 @@ class ThreadAlarm {
   bool armed_ = false;  // false once moved from
 };
 
-}  // namespace winfile_posix
+}  // namespace qm47::winfile::posix

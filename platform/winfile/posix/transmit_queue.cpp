@@ -7,7 +7,7 @@
 
 #include "thread_alarm.h"
 
-namespace winfile_posix {
+namespace qm47::winfile::posix {
 
 DrainOutcome DrainBefore(int fd, std::chrono::steady_clock::time_point deadline) {
   const auto alarm = ThreadAlarm::ArmAt(deadline);
@@ -32,4 +32,4 @@ int DiscardIfQueued(int fd) {
   return ::tcflush(fd, TCOFLUSH) == 0 ? 0 : errno;
 }
 
-}  // namespace winfile_posix
+}  // namespace qm47::winfile::posix

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <optional>
 
-namespace winfile_posix {
+namespace qm47::winfile::posix {
 
 struct DrainOutcome {
   bool drained = false;
@@ -32,4 +32,4 @@ std::optional<std::size_t> QueuedBytes(int fd);
 // at close. 0, or an errno.
 int DiscardIfQueued(int fd);
 
-}  // namespace winfile_posix
+}  // namespace qm47::winfile::posix

@@ -11,7 +11,7 @@
 
 #include "unique_fd.h"
 
-namespace winfile_posix {
+namespace qm47::winfile::posix {
 
 namespace {
 
@@ -159,4 +159,4 @@ UucpLockFile::~UucpLockFile() {
   ::unlink(path_.c_str());
 }
 
-}  // namespace winfile_posix
+}  // namespace qm47::winfile::posix

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace winfile_posix {
+namespace qm47::winfile::posix {
 
 struct UucpLockAttempt;
 
@@ -58,4 +58,4 @@ struct UucpLockAttempt {
   std::optional<UucpLockFile> lock;  // empty when held, or when the folder takes no lock file
 };
 
-}  // namespace winfile_posix
+}  // namespace qm47::winfile::posix

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-namespace winfile_posix {
+namespace qm47::winfile::posix {
 
 DWORD Win32ErrorFromErrno(int error) {
   switch (error) {
@@ -57,4 +57,4 @@ DWORD Win32ErrorFromDeviceLookup(const DeviceLookup& lookup) {
   return ERROR_GEN_FAILURE;
 }
 
-}  // namespace winfile_posix
+}  // namespace qm47::winfile::posix

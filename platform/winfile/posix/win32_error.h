@@ -6,11 +6,11 @@
 
 #include "device_map.h"
 
-namespace winfile_posix {
+namespace qm47::winfile::posix {
 
 DWORD Win32ErrorFromErrno(int error);
 
 // Why a port name found no device node to open.
 DWORD Win32ErrorFromDeviceLookup(const DeviceLookup& lookup);
 
-}  // namespace winfile_posix
+}  // namespace qm47::winfile::posix

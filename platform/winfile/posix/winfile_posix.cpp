@@ -17,7 +17,7 @@
 #include "port_name.h"
 #include "win32_error.h"
 
-using namespace winfile_posix;
+using namespace qm47::winfile::posix;
 
 namespace {
 

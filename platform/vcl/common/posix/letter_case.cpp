@@ -13,7 +13,7 @@
 
 #include <locale.h>
 
-namespace qm47_vcl {
+namespace qm47::vcl {
 namespace {
 
 // The calling thread's locale for as long as this lives.
@@ -86,4 +86,4 @@ AnsiString LowerCaseAfterTheFirstCharacter(const AnsiString& text) {
   return lowered;
 }
 
-}  // namespace qm47_vcl
+}  // namespace qm47::vcl

@@ -10,7 +10,7 @@
 #endif
 #include <windows.h>
 
-namespace qm47_vcl {
+namespace qm47::vcl {
 
 AnsiString LowerCaseAfterTheFirstCharacter(const AnsiString& text) {
   AnsiString lowered = text;
@@ -22,4 +22,4 @@ AnsiString LowerCaseAfterTheFirstCharacter(const AnsiString& text) {
   return lowered;
 }
 
-}  // namespace qm47_vcl
+}  // namespace qm47::vcl

@@ -6,7 +6,7 @@
 
 #include <utility>
 
-namespace winfile_posix {
+namespace qm47::winfile::posix {
 
 class UniqueFd {
  public:
@@ -35,4 +35,4 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-}  // namespace winfile_posix
+}  // namespace qm47::winfile::posix
