@@ -33,9 +33,9 @@ void makeFolders(const std::string& home) {
 
 BenchDesktop::BenchDesktop() : folder_(makeFolder()), home_(folder_ + "/home") {
   makeFolders(home_);
-  xvfb_ = std::make_unique<e2e::Xvfb>();
-  screen_ = std::make_unique<e2e::XSession>(xvfb_->display());
-  bus_ = std::make_unique<e2e::SessionBus>(folder_, environment());
+  xvfb_ = std::make_unique<desktop::Xvfb>();
+  screen_ = std::make_unique<desktop::XSession>(xvfb_->display());
+  bus_ = std::make_unique<desktop::SessionBus>(folder_, environment());
 }
 
 BenchDesktop::~BenchDesktop() {
@@ -69,19 +69,19 @@ BenchDesktop::Ending BenchDesktop::finish() {
   ending.startedByTheBus = bus_->stop();
   screen_.reset();
   xvfb_.reset();
-  e2e::reapEndedChildren();
-  auto left = e2e::descendants();
-  for (auto& holder : e2e::processesWithEnvironment({folder_})) {
+  desktop::reapEndedChildren();
+  auto left = desktop::descendants();
+  for (auto& holder : desktop::processesWithEnvironment({folder_})) {
     bool known = false;
     for (const auto& process : left) known = known || process.pid == holder.pid;
     if (!known) left.push_back(std::move(holder));
   }
   ending.leftRunning = left;
-  const auto stubborn = e2e::stopProcesses(left);
-  e2e::reapEndedChildren();
+  const auto stubborn = desktop::stopProcesses(left);
+  desktop::reapEndedChildren();
   std::filesystem::remove_all(folder_);
   if (!stubborn.empty())
-    throw std::runtime_error("these would not stop, even with SIGKILL: " + e2e::describe(stubborn));
+    throw std::runtime_error("these would not stop, even with SIGKILL: " + desktop::describe(stubborn));
   return ending;
 }
 

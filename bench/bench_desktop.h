@@ -28,7 +28,7 @@ class BenchDesktop {
   ~BenchDesktop();
 
   const std::string& display() const { return xvfb_->display(); }
-  e2e::XSession& screen() { return *screen_; }
+  desktop::XSession& screen() { return *screen_; }
   const std::string& home() const { return home_; }
   const std::string& busAddress() const { return bus_->address(); }
   // A Wine prefix for this run alone, made on first use.
@@ -39,7 +39,7 @@ class BenchDesktop {
 
   struct Ending {
     std::vector<std::string> startedByTheBus;
-    std::vector<e2e::StrayProcess> leftRunning;  // found by the final check, and then stopped
+    std::vector<desktop::StrayProcess> leftRunning;  // found by the final check, and then stopped
   };
   // Stops the bus and what it started, and the X server; then looks for
   // anything still running that descends from the bench or holds its folder
@@ -48,9 +48,9 @@ class BenchDesktop {
 
  private:
   std::string folder_, home_;
-  std::unique_ptr<e2e::Xvfb> xvfb_;
-  std::unique_ptr<e2e::XSession> screen_;
-  std::unique_ptr<e2e::SessionBus> bus_;
+  std::unique_ptr<desktop::Xvfb> xvfb_;
+  std::unique_ptr<desktop::XSession> screen_;
+  std::unique_ptr<desktop::SessionBus> bus_;
   bool finished_ = false;
 };
 

@@ -50,7 +50,7 @@ TimedSeries timeEach(device::Pty& port, std::size_t count, Send send) {
 
 }  // namespace
 
-TimedSeries clickToByte(e2e::XSession& screen, device::Pty& port, e2e::Point at, std::size_t count) {
+TimedSeries clickToByte(desktop::XSession& screen, device::Pty& port, desktop::Point at, std::size_t count) {
   screen.moveTo(at);
   screen.sync();
   return timeEach(port, count, [&] {
@@ -93,8 +93,8 @@ std::size_t BurstResult::firstMismatch() const {
   return i;
 }
 
-BurstResult burst(e2e::XSession& screen, device::Pty& port, e2e::Point first, e2e::Point second, std::string_view expected,
-                  std::size_t count) {
+BurstResult burst(desktop::XSession& screen, device::Pty& port, desktop::Point first, desktop::Point second,
+                  std::string_view expected, std::size_t count) {
   throwIfStopRequested();
   static_cast<void>(port.receiveAll(kQuiet));
   BurstResult result;

@@ -20,7 +20,7 @@ struct TimedSeries {
 // `count` clicks at `at` (on the screen), each timed from the XFlush that
 // sends its press and release to the moment its byte is read on the pty's
 // master; the next click goes once the byte is there.
-TimedSeries clickToByte(e2e::XSession& screen, device::Pty& port, e2e::Point at, std::size_t count);
+TimedSeries clickToByte(desktop::XSession& screen, device::Pty& port, desktop::Point at, std::size_t count);
 
 // `count` one-byte write(2)s to `portPath` (the pty's slave), each timed to
 // its read on the master.
@@ -44,7 +44,7 @@ struct BurstResult {
 // `count` clicks taking turns between `first` and `second`, sent without
 // waiting for anything, while a thread reads every byte that comes.
 // `expected` is the byte each click should bring, by turn.
-BurstResult burst(e2e::XSession& screen, device::Pty& port, e2e::Point first, e2e::Point second, std::string_view expected,
-                  std::size_t count);
+BurstResult burst(desktop::XSession& screen, device::Pty& port, desktop::Point first, desktop::Point second,
+                  std::string_view expected, std::size_t count);
 
 }  // namespace qm47::bench

@@ -31,7 +31,7 @@ std::optional<std::string> onPath(const std::string& executable) {
 
 }  // namespace
 
-PeerLaunches peerLaunches(const e2e::ProcessOptions& options, std::chrono::milliseconds timeout) {
+PeerLaunches peerLaunches(const desktop::ProcessOptions& options, std::chrono::milliseconds timeout) {
   PeerLaunches peers;
   for (const Peer& peer : kPeers) {
     const auto executable = onPath(peer.executable);
@@ -49,7 +49,7 @@ PeerLaunches peerLaunches(const e2e::ProcessOptions& options, std::chrono::milli
     launch.command = {*executable};
     launch.options = options;
     launch.title = peer.titleStart;
-    launch.titleMatch = e2e::TitleMatch::Start;
+    launch.titleMatch = desktop::TitleMatch::Start;
     launch.answersClicks = false;
     launch.timeout = timeout;
     peers.found.push_back(std::move(launch));

@@ -17,6 +17,6 @@ struct PeerLaunches {
 };
 
 // Each peer on PATH as a Launch with `options`; the others as missing.
-PeerLaunches peerLaunches(const e2e::ProcessOptions& options, std::chrono::milliseconds timeout);
+PeerLaunches peerLaunches(const desktop::ProcessOptions& options, std::chrono::milliseconds timeout);
 
 }  // namespace qm47::bench

@@ -51,7 +51,7 @@ constexpr auto kFirstWineTimeout = std::chrono::seconds(240);
 void say(const std::string& line) { std::cerr << "qm47-bench: " << line << std::endl; }
 
 Launch launch(std::string name, std::string label, Role role, std::vector<std::string> command,
-              e2e::ProcessOptions options, std::chrono::milliseconds timeout) {
+              desktop::ProcessOptions options, std::chrono::milliseconds timeout) {
   Launch made;
   made.name = std::move(name);
   made.label = std::move(label);
@@ -65,7 +65,7 @@ Launch launch(std::string name, std::string label, Role role, std::vector<std::s
 // The click series and bursts of the program beside its click floor's; the
 // program's own start clicked buOpenConnection, so it is connected.
 void measureClicks(PlatformResults& platform, const Settings& settings, const Launch& program, const Launch& floor,
-                   e2e::XSession& screen, const std::function<device::Pty&()>& portForRun,
+                   desktop::XSession& screen, const std::function<device::Pty&()>& portForRun,
                    const std::string& writePath) {
   platform.clicks.floorLabel = floor.label;
   say("click to byte: write(2) floor, " + std::to_string(settings.clicks) + " writes");
@@ -84,7 +84,7 @@ void measureClicks(PlatformResults& platform, const Settings& settings, const La
 }
 
 void measureLinux(Results& results, const Settings& settings, BenchDesktop& desktop, private_port::PrivatePort& privatePort) {
-  e2e::ProcessOptions options;
+  desktop::ProcessOptions options;
   options.environment = desktop.environment();
   options.environment["QT_QPA_PLATFORM"] = "xcb";
   options.captureErrorOutput = true;
@@ -118,7 +118,7 @@ class WineServerStop {
   WineServerStop& operator=(const WineServerStop&) = delete;
   ~WineServerStop() {
     try {
-      e2e::Process stop({wineRun_, "--prefix", prefix_, "--stop"});
+      desktop::Process stop({wineRun_, "--prefix", prefix_, "--stop"});
       static_cast<void>(stop.waitFor(std::chrono::seconds(30)));
     } catch (const std::exception& error) {
       say(std::string("could not stop the wineserver: ") + error.what());
@@ -148,7 +148,7 @@ void measureWine(Results& results, const Settings& settings, BenchDesktop& deskt
   // for all its runs, since a new mapping restarts the wineserver.
   device::Pty wineLine;
   const std::string prefix = settings.winePrefix.empty() ? desktop.winePrefix() : settings.winePrefix;
-  e2e::ProcessOptions options;
+  desktop::ProcessOptions options;
   options.environment = desktop.environment();
   // A wineserver kept between the runs, as a Windows session keeps its own.
   options.environment["QM47_WINESERVER_LINGER"] = "120";
@@ -197,7 +197,7 @@ int run(const Settings& settings) {
   // floor than on the program. The machine's real port is out of reach.
   private_port::enterPrivatePortNamespace();
   private_port::PrivatePort privatePort;
-  e2e::adoptOrphans();
+  desktop::adoptOrphans();
   noteStopSignals();
   Results results;
   results.mode = settings.mode;
@@ -210,7 +210,8 @@ int run(const Settings& settings) {
     const BenchDesktop::Ending ending = desktop.finish();
     results.sessionBus.startedOnDemand = ending.startedByTheBus;
     for (const auto& process : ending.leftRunning) results.leftRunning.push_back(process.name);
-    if (!ending.leftRunning.empty()) say("found still running at the end, and stopped: " + e2e::describe(ending.leftRunning));
+    if (!ending.leftRunning.empty())
+      say("found still running at the end, and stopped: " + desktop::describe(ending.leftRunning));
   }
 
   addFile(results, "qm47", settings.program, false);

@@ -19,16 +19,16 @@ double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
 
 }  // namespace
 
-StartedProgram::StartedProgram(const Launch& launch, e2e::XSession& screen, device::Pty& port)
+StartedProgram::StartedProgram(const Launch& launch, desktop::XSession& screen, device::Pty& port)
     : screen_(screen), port_(port) {
   static_cast<void>(port_.receiveAll(std::chrono::milliseconds(20)));
   screen_.watchMaps();
 
   const auto spawned = Clock::now();
-  process_ = std::make_unique<e2e::Process>(launch.command, launch.options);
+  process_ = std::make_unique<desktop::Process>(launch.command, launch.options);
   const auto deadline = spawned + launch.timeout;
   bool mapped = false;
-  e2e::Point openConnection{}, sendX{};
+  desktop::Point openConnection{}, sendX{};
   auto nextClick = spawned;
   for (;;) {
     throwIfStopRequested();
@@ -77,7 +77,7 @@ StartedProgram::~StartedProgram() {
   static_cast<void>(port_.receiveAll(std::chrono::milliseconds(50)));
 }
 
-e2e::Point StartedProgram::onScreen(e2e::Point inWindow) const {
+desktop::Point StartedProgram::onScreen(desktop::Point inWindow) const {
   const auto point = screen_.onScreen(window_, inWindow);
   if (!point) throw std::runtime_error("the program's window is gone");
   return *point;

@@ -27,9 +27,9 @@ struct Launch {
   std::string name, label;  // as StartupSeries has them
   Role role = Role::Floor;
   std::vector<std::string> command;
-  e2e::ProcessOptions options;
+  desktop::ProcessOptions options;
   std::string title = "QM47f1";
-  e2e::TitleMatch titleMatch = e2e::TitleMatch::Whole;
+  desktop::TitleMatch titleMatch = desktop::TitleMatch::Whole;
   // A peer is timed to its window only: it has no buttons where the form's are.
   bool answersClicks = true;
   // Empty when the spawned process is the program; otherwise the name of the
@@ -39,15 +39,15 @@ struct Launch {
 };
 
 // The buttons' centres in the main form's client area.
-inline constexpr e2e::Point kOpenConnection{8 + 129 / 2, 8 + 25 / 2};
-inline constexpr e2e::Point kSendX{8 + 75 / 2, 40 + 25 / 2};
-inline constexpr e2e::Point kSendY{8 + 75 / 2, 72 + 25 / 2};
+inline constexpr desktop::Point kOpenConnection{8 + 129 / 2, 8 + 25 / 2};
+inline constexpr desktop::Point kSendX{8 + 75 / 2, 40 + 25 / 2};
+inline constexpr desktop::Point kSendY{8 + 75 / 2, 72 + 25 / 2};
 
 class StartedProgram {
  public:
   // Throws std::runtime_error when the program is not mapped, or not ready,
   // within the launch's timeout (or ends), with what it wrote to stderr.
-  StartedProgram(const Launch& launch, e2e::XSession& screen, device::Pty& port);
+  StartedProgram(const Launch& launch, desktop::XSession& screen, device::Pty& port);
   StartedProgram(const StartedProgram&) = delete;
   StartedProgram& operator=(const StartedProgram&) = delete;
   // Stops the program and drops the bytes its extra clicks still sent.
@@ -58,13 +58,13 @@ class StartedProgram {
   // The program's own process: for its memory and libraries.
   pid_t programPid() const { return programPid_; }
   // A point of the window on the screen.
-  e2e::Point onScreen(e2e::Point inWindow) const;
+  desktop::Point onScreen(desktop::Point inWindow) const;
 
  private:
-  e2e::XSession& screen_;
+  desktop::XSession& screen_;
   device::Pty& port_;
-  std::unique_ptr<e2e::Process> process_;
-  e2e::XWindow window_ = 0;
+  std::unique_ptr<desktop::Process> process_;
+  desktop::XWindow window_ = 0;
   pid_t programPid_ = -1;
   StartupRun run_;
 };

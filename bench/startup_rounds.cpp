@@ -22,7 +22,7 @@ StartupSeries seriesFor(const Launch& launch, std::size_t rounds) {
 }  // namespace
 
 StartupComparison compareStartups(const std::vector<Launch>& launches, std::vector<StartupSeries> missing,
-                                  std::size_t rounds, e2e::XSession& screen,
+                                  std::size_t rounds, desktop::XSession& screen,
                                   const std::function<device::Pty&()>& portForRun,
                                   std::chrono::milliseconds warmUpTimeout) {
   std::vector<const Launch*> running;

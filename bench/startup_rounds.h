@@ -21,7 +21,7 @@ namespace qm47::bench {
 // round, and a failed run leaves its round's slot empty. `portForRun` gives
 // each run its device. `missing` are recorded as they are.
 StartupComparison compareStartups(const std::vector<Launch>& launches, std::vector<StartupSeries> missing,
-                                  std::size_t rounds, e2e::XSession& screen,
+                                  std::size_t rounds, desktop::XSession& screen,
                                   const std::function<device::Pty&()>& portForRun,
                                   std::chrono::milliseconds warmUpTimeout);
 

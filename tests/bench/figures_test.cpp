@@ -11,8 +11,11 @@
 #include "goals.h"
 #include "results.h"
 
-namespace qm47::bench {
+namespace qm47::test {
 namespace {
+
+// What is tested here is the bench's own.
+using namespace qm47::bench;
 
 // One series from its rounds: a mapped time, a ready time or none (a peer),
 // or no run at all (a failed one).
@@ -143,4 +146,4 @@ TEST(StartupVerdictTest, WineIsJudgedAgainstTheWin32Floor) {
 }
 
 }  // namespace
-}  // namespace qm47::bench
+}  // namespace qm47::test

@@ -13,36 +13,38 @@
 #include "process.h"
 #include "process_sweep.h"
 
-namespace qm47::e2e {
+namespace qm47::test {
 namespace {
 
-bool listed(const std::vector<StrayProcess>& processes, pid_t pid) {
-  return std::any_of(processes.begin(), processes.end(), [pid](const StrayProcess& p) { return p.pid == pid; });
+bool listed(const std::vector<desktop::StrayProcess>& processes, pid_t pid) {
+  return std::any_of(processes.begin(), processes.end(),
+                     [pid](const desktop::StrayProcess& p) { return p.pid == pid; });
 }
 
 // A sleep that ignores SIGTERM, left behind by a shell that has ended, in a
 // session of its own as a daemon makes one (a wineserver does): out of reach
 // of the group that Process stops.
 pid_t leaveAnOrphanThatIgnoresTerm() {
-  ProcessOptions options;
+  desktop::ProcessOptions options;
   options.captureErrorOutput = true;
   // The line comes once the sleep has left the group, which Process stops as
   // the shell ends.
-  Process shell({"sh", "-c", "setsid -f sh -c 'trap \"\" TERM; echo $$; exec sleep 300' | head -n 1 >&2"}, options);
+  desktop::Process shell({"sh", "-c", "setsid -f sh -c 'trap \"\" TERM; echo $$; exec sleep 300' | head -n 1 >&2"},
+                         options);
   if (shell.waitFor(std::chrono::seconds(10)) != 0) throw std::runtime_error("the shell did not end");
   return static_cast<pid_t>(std::stol(shell.errorOutput()));
 }
 
 TEST(ProcessSweepTest, AnOrphanStaysADescendantAndGoesEvenThoughItIgnoresTerm) {
-  adoptOrphans();
+  desktop::adoptOrphans();
   const pid_t orphan = leaveAnOrphanThatIgnoresTerm();
-  ASSERT_TRUE(listed(descendants(), orphan)) << describe(descendants());
+  ASSERT_TRUE(listed(desktop::descendants(), orphan)) << desktop::describe(desktop::descendants());
 
-  const auto remaining = stopProcesses({{orphan, "sleep"}}, std::chrono::milliseconds(300));
-  EXPECT_EQ(describe(remaining), "none");
-  EXPECT_FALSE(listed(descendants(), orphan));
+  const auto remaining = desktop::stopProcesses({{orphan, "sleep"}}, std::chrono::milliseconds(300));
+  EXPECT_EQ(desktop::describe(remaining), "none");
+  EXPECT_FALSE(listed(desktop::descendants(), orphan));
   EXPECT_NE(::kill(orphan, 0), 0) << "still there, or left unreaped";
 }
 
 }  // namespace
-}  // namespace qm47::e2e
+}  // namespace qm47::test

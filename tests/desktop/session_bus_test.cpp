@@ -13,14 +13,14 @@
 #include "session_bus.h"
 #include "temporary_folder.h"
 
-namespace qm47::e2e {
+namespace qm47::test {
 namespace {
 
 constexpr char kLingeringService[] = "org.qm47.Lingering";
 
 class SessionBusTest : public ::testing::Test {
  protected:
-  void SetUp() override { adoptOrphans(); }
+  void SetUp() override { desktop::adoptOrphans(); }
 
   std::map<std::string, std::optional<std::string>> environment() const {
     return {{"HOME", folder_.path()}, {"XDG_DATA_HOME", folder_.path() + "/share"}};
@@ -39,23 +39,25 @@ class SessionBusTest : public ::testing::Test {
 
   // dbus-send's exit code for a call to `destination` on `address`.
   static int call(const std::string& address, const std::string& destination, const std::string& method) {
-    ProcessOptions quiet;
+    desktop::ProcessOptions quiet;
     quiet.captureErrorOutput = true;
-    Process send({"dbus-send", "--bus=" + address, "--print-reply", "--reply-timeout=1000", "--dest=" + destination,
-                  "/", method},
-                 quiet);
+    desktop::Process send({"dbus-send", "--bus=" + address, "--print-reply", "--reply-timeout=1000",
+                           "--dest=" + destination, "/", method},
+                          quiet);
     const auto exitCode = send.waitFor(std::chrono::seconds(10));
     if (!exitCode) throw std::runtime_error("dbus-send did not finish");
     return *exitCode;
   }
 
-  std::vector<StrayProcess> holdingTheFolder() const { return processesWithEnvironment({folder_.path()}); }
+  std::vector<desktop::StrayProcess> holdingTheFolder() const {
+    return desktop::processesWithEnvironment({folder_.path()});
+  }
 
   TemporaryFolder folder_;
 };
 
 TEST_F(SessionBusTest, AnswersOnItsOwnAddress) {
-  SessionBus bus(folder_.path(), environment());
+  desktop::SessionBus bus(folder_.path(), environment());
   EXPECT_EQ(bus.address().rfind("unix:path=" + folder_.path() + "/bus", 0), 0U) << bus.address();
   EXPECT_EQ(call(bus.address(), "org.freedesktop.DBus", "org.freedesktop.DBus.GetId"), 0);
   bus.stop();
@@ -64,26 +66,27 @@ TEST_F(SessionBusTest, AnswersOnItsOwnAddress) {
 
 TEST_F(SessionBusTest, StopEndsWhatItStartedOnDemandAndNamesIt) {
   installLingeringService();
-  SessionBus bus(folder_.path(), environment());
+  desktop::SessionBus bus(folder_.path(), environment());
   // The call times out: the service never answers, but it was started.
   EXPECT_NE(call(bus.address(), kLingeringService, "org.freedesktop.DBus.Peer.Ping"), 0);
   const auto before = holdingTheFolder();
-  ASSERT_TRUE(std::any_of(before.begin(), before.end(), [](const StrayProcess& p) { return p.name == "sleep"; }))
-      << "started on demand: " << describe(before);
+  ASSERT_TRUE(
+      std::any_of(before.begin(), before.end(), [](const desktop::StrayProcess& p) { return p.name == "sleep"; }))
+      << "started on demand: " << desktop::describe(before);
 
   const auto stopped = bus.stop();
   EXPECT_NE(std::find(stopped.begin(), stopped.end(), "sleep"), stopped.end());
-  EXPECT_EQ(describe(holdingTheFolder()), "none");
+  EXPECT_EQ(desktop::describe(holdingTheFolder()), "none");
 }
 
 // What runs with the address without the bus having started it (a program
 // of the caller's) is the caller's to stop, and to miss if it forgets.
 TEST_F(SessionBusTest, StopLeavesAProgramThatWasOnlyGivenTheAddress) {
-  SessionBus bus(folder_.path(), environment());
-  ProcessOptions withTheBus;
+  desktop::SessionBus bus(folder_.path(), environment());
+  desktop::ProcessOptions withTheBus;
   withTheBus.environment = environment();
   withTheBus.environment["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
-  Process program({"sleep", "300"}, withTheBus);
+  desktop::Process program({"sleep", "300"}, withTheBus);
 
   const auto stopped = bus.stop();
   EXPECT_EQ(std::find(stopped.begin(), stopped.end(), "sleep"), stopped.end());
@@ -91,4 +94,4 @@ TEST_F(SessionBusTest, StopLeavesAProgramThatWasOnlyGivenTheAddress) {
 }
 
 }  // namespace
-}  // namespace qm47::e2e
+}  // namespace qm47::test

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace qm47::e2e {
+namespace qm47::test {
 
 TemporaryFolder::TemporaryFolder() {
   const char* tmp = std::getenv("TMPDIR");
@@ -20,4 +20,4 @@ TemporaryFolder::~TemporaryFolder() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-}  // namespace qm47::e2e
+}  // namespace qm47::test

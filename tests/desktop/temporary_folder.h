@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace qm47::e2e {
+namespace qm47::test {
 
 class TemporaryFolder {
  public:
@@ -18,4 +18,4 @@ class TemporaryFolder {
   std::string path_;
 };
 
-}  // namespace qm47::e2e
+}  // namespace qm47::test

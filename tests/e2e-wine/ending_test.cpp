@@ -8,7 +8,7 @@
 
 #include "qm47_wine_session.h"
 
-namespace qm47::e2e {
+namespace qm47::test {
 namespace {
 
 struct Ending {
@@ -53,4 +53,4 @@ INSTANTIATE_TEST_SUITE_P(Endings, WineEnding,
                          [](const testing::TestParamInfo<Ending>& row) { return std::string(row.param.name); });
 
 }  // namespace
-}  // namespace qm47::e2e
+}  // namespace qm47::test

@@ -6,7 +6,7 @@
 
 #include "qm47_wine_session.h"
 
-namespace qm47::e2e {
+namespace qm47::test {
 namespace {
 
 TEST(WineKeyboard, TabToOpenAndReturnOpensThePort) {
@@ -38,4 +38,4 @@ TEST(WineKeyboard, ArrowKeysSkipTheDisabledButtons) {
 }
 
 }  // namespace
-}  // namespace qm47::e2e
+}  // namespace qm47::test

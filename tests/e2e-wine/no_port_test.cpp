@@ -8,7 +8,7 @@
 
 #include "qm47_wine_session.h"
 
-namespace qm47::e2e {
+namespace qm47::test {
 namespace {
 
 const Control* visibleControl(const std::vector<Control>& controls, std::string_view className) {
@@ -25,7 +25,7 @@ long visibleCount(const std::vector<Control>& controls, std::string_view classNa
 
 struct Dismissal {
   const char* name;
-  std::function<void(Qm47WineSession&, XWindow box, const Control& okButton)> dismiss;
+  std::function<void(Qm47WineSession&, desktop::XWindow box, const Control& okButton)> dismiss;
 };
 
 // Names the row in test listings instead of its bytes.
@@ -78,16 +78,18 @@ TEST_P(WineNoPort, OpenShowsMessageAndChangesNoButton) {
   EXPECT_TRUE(session.program().running());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Dismissals, WineNoPort,
-    testing::Values(
-        Dismissal{"Return", [](Qm47WineSession& s, XWindow box, const Control&) { s.screen().pressKey(box, "Return"); }},
-        Dismissal{"Space", [](Qm47WineSession& s, XWindow box, const Control&) { s.screen().pressKey(box, "space"); }},
-        Dismissal{"ClickOnOk",
-                  [](Qm47WineSession& s, XWindow box, const Control& ok) {
-                    s.screen().click(box, ok.x + ok.width / 2, ok.y + ok.height / 2);
-                  }}),
-    [](const testing::TestParamInfo<Dismissal>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Dismissals, WineNoPort,
+                         testing::Values(Dismissal{"Return",
+                                                   [](Qm47WineSession& s, desktop::XWindow box, const Control&) {
+                                                     s.screen().pressKey(box, "Return");
+                                                   }},
+                                         Dismissal{"Space", [](Qm47WineSession& s, desktop::XWindow box,
+                                                               const Control&) { s.screen().pressKey(box, "space"); }},
+                                         Dismissal{"ClickOnOk",
+                                                   [](Qm47WineSession& s, desktop::XWindow box, const Control& ok) {
+                                                     s.screen().click(box, ok.x + ok.width / 2, ok.y + ok.height / 2);
+                                                   }}),
+                         [](const testing::TestParamInfo<Dismissal>& row) { return std::string(row.param.name); });
 
 }  // namespace
-}  // namespace qm47::e2e
+}  // namespace qm47::test

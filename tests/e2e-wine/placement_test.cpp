@@ -8,13 +8,13 @@
 
 #include "qm47_wine_session.h"
 
-namespace qm47::e2e {
+namespace qm47::test {
 namespace {
 
 struct Screen {
   const char* name;
-  ScreenSize size;
-  WindowGeometry outer;
+  desktop::ScreenSize size;
+  desktop::WindowGeometry outer;
 };
 
 void PrintTo(const Screen& screen, std::ostream* out) { *out << screen.name; }
@@ -50,4 +50,4 @@ INSTANTIATE_TEST_SUITE_P(WinePlacement, WineMainWindowOn,
                          [](const testing::TestParamInfo<Screen>& row) { return std::string(row.param.name); });
 
 }  // namespace
-}  // namespace qm47::e2e
+}  // namespace qm47::test

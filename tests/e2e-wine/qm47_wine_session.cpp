@@ -5,11 +5,11 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace qm47::e2e {
+namespace qm47::test {
 namespace {
 
-ProcessOptions onDisplay(const std::string& display, bool captureErrorOutput = false) {
-  ProcessOptions options;
+desktop::ProcessOptions onDisplay(const std::string& display, bool captureErrorOutput = false) {
+  desktop::ProcessOptions options;
   // The prefix is the test run's own (underWine), never the caller's.
   options.environment = {{"DISPLAY", display}, {"QM47_WINEPREFIX", std::nullopt}};
   options.captureErrorOutput = captureErrorOutput;
@@ -46,10 +46,10 @@ std::vector<std::string> underWine(Com1 com1, const std::string& device, const s
   return full;
 }
 
-Qm47WineSession::Qm47WineSession(Com1 com1, ScreenSize screen)
+Qm47WineSession::Qm47WineSession(Com1 com1, desktop::ScreenSize screen)
     : com1_(com1), xvfb_(screen), screen_(xvfb_.display()) {
   if (com1 == Com1::Device) device_.emplace();
-  program_ = std::make_unique<Process>(underWine(com1, device_ ? device_->slavePath() : "", {QM47_WIN32_EXE}),
+  program_ = std::make_unique<desktop::Process>(underWine(com1, device_ ? device_->slavePath() : "", {QM47_WIN32_EXE}),
                                        onDisplay(xvfb_.display()));
   const auto window = screen_.findWindow(kMainWindowTitle, kWineWindowTimeout);
   if (!window) throw std::runtime_error("the main window did not appear");
@@ -66,7 +66,7 @@ std::string Qm47WineSession::bytesReceived() {
   return device_->receiveAll(kQuietPeriod);
 }
 
-std::optional<XWindow> Qm47WineSession::messageBox(std::chrono::milliseconds timeout) {
+std::optional<desktop::XWindow> Qm47WineSession::messageBox(std::chrono::milliseconds timeout) {
   return screen_.findWindow(kWineMessageBoxTitle, timeout);
 }
 
@@ -79,7 +79,7 @@ std::vector<std::string> Qm47WineSession::windowText(const std::vector<std::stri
   std::vector<std::string> command{QM47_WINDOW_TEXT_EXE};
   command.insert(command.end(), arguments.begin(), arguments.end());
   // The same COM1 as the program's, or wine-run would wait to remap it.
-  Process tool(underWine(com1_, device_ ? device_->slavePath() : "", command),
+  desktop::Process tool(underWine(com1_, device_ ? device_->slavePath() : "", command),
                onDisplay(xvfb_.display(), /*captureErrorOutput=*/true));
   const auto exitCode = tool.waitFor(kWineExitTimeout);
   if (!exitCode) throw std::runtime_error("window-text did not finish");
@@ -100,9 +100,9 @@ std::vector<Control> Qm47WineSession::controlsOf(std::string_view title) {
   return controls;
 }
 
-std::optional<WindowGeometry> Qm47WineSession::outerRectangleOf(std::string_view title) {
+std::optional<desktop::WindowGeometry> Qm47WineSession::outerRectangleOf(std::string_view title) {
   for (const std::string& line : windowText({"--outer", std::string(title)})) {
-    WindowGeometry outer{};
+    desktop::WindowGeometry outer{};
     char comma = 0;
     std::istringstream place(line);
     if (place >> outer.x >> comma >> outer.y >> comma >> outer.width >> comma >> outer.height) return outer;
@@ -110,4 +110,4 @@ std::optional<WindowGeometry> Qm47WineSession::outerRectangleOf(std::string_view
   return std::nullopt;  // Wine's own chatter only: no such window
 }
 
-}  // namespace qm47::e2e
+}  // namespace qm47::test

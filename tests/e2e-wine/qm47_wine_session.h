@@ -17,7 +17,7 @@
 #include "x_session.h"
 #include "xvfb.h"
 
-namespace qm47::e2e {
+namespace qm47::test {
 
 inline constexpr std::string_view kWineMessageBoxTitle = "Qm47";  // QM47.exe's application title
 // Generous: the first program of a run may wait while the prefix is made
@@ -47,33 +47,33 @@ std::vector<std::string> underWine(Com1 com1, const std::string& device, const s
 class Qm47WineSession : public ProgramSession {
  public:
   // Starts the X server and the program; the main window is shown on return.
-  explicit Qm47WineSession(Com1 com1 = Com1::Device, ScreenSize screen = kDefaultScreen);
+  explicit Qm47WineSession(Com1 com1 = Com1::Device, desktop::ScreenSize screen = desktop::kDefaultScreen);
 
-  XSession& screen() { return screen_; }
-  Process& program() { return *program_; }
-  XWindow mainWindow() const { return mainWindow_; }
+  desktop::XSession& screen() { return screen_; }
+  desktop::Process& program() { return *program_; }
+  desktop::XWindow mainWindow() const { return mainWindow_; }
 
   void click(const ButtonPlace& button) override;
   // For Com1::Device only.
   std::string bytesReceived() override;
-  std::optional<XWindow> messageBox(std::chrono::milliseconds timeout = kWineWindowTimeout) override;
+  std::optional<desktop::XWindow> messageBox(std::chrono::milliseconds timeout = kWineWindowTimeout) override;
   std::optional<int> quit() override;
   // The controls of the shown top-level window captioned `title`; empty
   // when there is none.
   std::vector<Control> controlsOf(std::string_view title);
   // That window's outer rectangle, frame included, as Windows has it.
-  std::optional<WindowGeometry> outerRectangleOf(std::string_view title);
+  std::optional<desktop::WindowGeometry> outerRectangleOf(std::string_view title);
 
  private:
   // window-text.exe's lines on stderr (`arguments` before the title).
   std::vector<std::string> windowText(const std::vector<std::string>& arguments);
 
   Com1 com1_;
-  Xvfb xvfb_;
-  XSession screen_;
+  desktop::Xvfb xvfb_;
+  desktop::XSession screen_;
   std::optional<device::Pty> device_;
-  std::unique_ptr<Process> program_;
-  XWindow mainWindow_ = 0;
+  std::unique_ptr<desktop::Process> program_;
+  desktop::XWindow mainWindow_ = 0;
 };
 
-}  // namespace qm47::e2e
+}  // namespace qm47::test

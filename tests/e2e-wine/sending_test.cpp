@@ -9,7 +9,7 @@
 #include "qm47_wine_session.h"
 #include "sending_cases.h"
 
-namespace qm47::e2e {
+namespace qm47::test {
 namespace {
 
 INSTANTIATE_TEST_SUITE_P(Wine, Sending,
@@ -45,4 +45,4 @@ TEST(WineSending, FailedSendShowsMessageAndStaysConnected) {
 }
 
 }  // namespace
-}  // namespace qm47::e2e
+}  // namespace qm47::test

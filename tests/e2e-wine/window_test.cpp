@@ -9,7 +9,7 @@
 
 #include "qm47_wine_session.h"
 
-namespace qm47::e2e {
+namespace qm47::test {
 namespace {
 
 TEST(WineWindow, ClientAreaAndButtonsAreAsDesigned) {
@@ -38,4 +38,4 @@ TEST(WineWindow, ClientAreaAndButtonsAreAsDesigned) {
 }
 
 }  // namespace
-}  // namespace qm47::e2e
+}  // namespace qm47::test

@@ -9,11 +9,11 @@
 
 #include "qm47_wine_session.h"
 
-namespace qm47::e2e {
+namespace qm47::test {
 namespace {
 
-ProcessOptions withoutDisplay() {
-  ProcessOptions options;
+desktop::ProcessOptions withoutDisplay() {
+  desktop::ProcessOptions options;
   options.environment = {{"DISPLAY", std::nullopt}, {"QM47_WINEPREFIX", std::nullopt}};
   options.captureErrorOutput = true;
   return options;
@@ -23,7 +23,7 @@ TEST(WineRun, DevHoldsNoSerialPort) {
   // wine's cmd lists Z:\dev (Z: is /); its listing goes to stderr here.
   auto command = underWine(Com1::Missing, "", {"cmd", "/c", "dir /b Z:\\dev"});
   command.insert(command.begin(), {"sh", "-c", "exec \"$@\" 1>&2", "sh"});
-  Process listing(command, withoutDisplay());
+  desktop::Process listing(command, withoutDisplay());
   const auto exitCode = listing.waitFor(kWineWindowTimeout);
   ASSERT_TRUE(exitCode);
   ASSERT_EQ(*exitCode, 0) << listing.errorOutput();
@@ -44,11 +44,11 @@ TEST(WineRun, DevHoldsNoSerialPort) {
 }
 
 TEST(WineRun, ExitCodeIsTheProgramsOwn) {
-  Process program(underWine(Com1::Missing, "", {"cmd", "/c", "exit 7"}), withoutDisplay());
+  desktop::Process program(underWine(Com1::Missing, "", {"cmd", "/c", "exit 7"}), withoutDisplay());
   const auto exitCode = program.waitFor(kWineWindowTimeout);
   ASSERT_TRUE(exitCode);
   EXPECT_EQ(*exitCode, 7) << program.errorOutput();
 }
 
 }  // namespace
-}  // namespace qm47::e2e
+}  // namespace qm47::test

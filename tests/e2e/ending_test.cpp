@@ -11,7 +11,7 @@
 
 #include "qm47_session.h"
 
-namespace qm47::e2e {
+namespace qm47::test {
 namespace {
 
 using std::chrono::milliseconds;
@@ -206,11 +206,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<DisplayLossCase>& row) { return std::string(row.param.name); });
 
 TEST(Start, WithoutDisplayFailsWithOneLineOnStderr) {
-  ProcessOptions options;
+  desktop::ProcessOptions options;
   options.environment = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"QT_QPA_PLATFORM", std::nullopt}};
   options.captureErrorOutput = true;
   const device::Pty device;
-  Process program(withPrivatePort(device.slavePath(), {QM47_PROGRAM}), options);
+  desktop::Process program(withPrivatePort(device.slavePath(), {QM47_PROGRAM}), options);
 
   const auto exitCode = program.waitFor(kExitTimeout);
   ASSERT_TRUE(exitCode) << "with no display the program must end, not wait";
@@ -221,4 +221,4 @@ TEST(Start, WithoutDisplayFailsWithOneLineOnStderr) {
 }
 
 }  // namespace
-}  // namespace qm47::e2e
+}  // namespace qm47::test

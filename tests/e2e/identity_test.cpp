@@ -11,21 +11,22 @@
 #include "accessibility_bus.h"
 #include "qm47_session.h"
 
-namespace qm47::e2e {
+namespace qm47::test {
 namespace {
 
 TEST(WindowIdentity, IconIsTheProgramsPictureAndTheClassIsQm47) {
   Qm47Session session;
-  const std::vector<IconImage> icons = session.screen().icons(session.mainWindow());
+  const std::vector<desktop::IconImage> icons = session.screen().icons(session.mainWindow());
   std::vector<int> sizes;
-  for (const IconImage& icon : icons) sizes.push_back(icon.width);
+  for (const desktop::IconImage& icon : icons) sizes.push_back(icon.width);
   std::sort(sizes.begin(), sizes.end());
   EXPECT_EQ(sizes, (std::vector<int>{32, 64, 128})) << "_NET_WM_ICON";
 
   // The 32 x 32 one is MAINICON's drawing, pixel for pixel.
   const QImage drawn = QImage(QStringLiteral(QM47_ICON_32_PNG)).convertToFormat(QImage::Format_ARGB32);
   ASSERT_FALSE(drawn.isNull()) << QM47_ICON_32_PNG;
-  const auto icon32 = std::find_if(icons.begin(), icons.end(), [](const IconImage& icon) { return icon.width == 32; });
+  const auto icon32 =
+      std::find_if(icons.begin(), icons.end(), [](const desktop::IconImage& icon) { return icon.width == 32; });
   ASSERT_NE(icon32, icons.end());
   ASSERT_EQ(icon32->height, 32);
   int differing = 0;
@@ -45,7 +46,7 @@ TEST(WindowIdentity, IconIsTheProgramsPictureAndTheClassIsQm47) {
 
 TEST(ScreenReader, SeesAFrameWithTheFiveButtons) {
   AccessibilityBus accessibility;
-  Qm47Session session(SessionOptions{device::Pty::Slave::Usable, kDefaultScreen,
+  Qm47Session session(SessionOptions{device::Pty::Slave::Usable, desktop::kDefaultScreen,
                                      {{"DBUS_SESSION_BUS_ADDRESS", accessibility.sessionBusAddress()}}});
   const std::vector<AccessibleObject> tree = accessibility.applicationTree("qm47");
   ASSERT_GE(tree.size(), 7U) << "the application, its window and five buttons";
@@ -81,4 +82,4 @@ TEST(ScreenReader, SeesAFrameWithTheFiveButtons) {
 }
 
 }  // namespace
-}  // namespace qm47::e2e
+}  // namespace qm47::test

@@ -8,7 +8,7 @@
 
 #include "qm47_session.h"
 
-namespace qm47::e2e {
+namespace qm47::test {
 namespace {
 
 class KeyAtStart : public testing::TestWithParam<const char*> {};
@@ -50,4 +50,4 @@ TEST(Keyboard, ArrowKeysSkipTheDisabledButtons) {
 }
 
 }  // namespace
-}  // namespace qm47::e2e
+}  // namespace qm47::test

@@ -8,13 +8,13 @@
 
 #include "qm47_session.h"
 
-namespace qm47::e2e {
+namespace qm47::test {
 namespace {
 
 struct Screen {
   const char* name;
-  ScreenSize size;
-  WindowGeometry outer;
+  desktop::ScreenSize size;
+  desktop::WindowGeometry outer;
 };
 
 void PrintTo(const Screen& screen, std::ostream* out) { *out << screen.name; }
@@ -25,13 +25,13 @@ TEST_P(MainWindowOn, ScreenIsWhollyVisibleAndMovedTheLeast) {
   Qm47Session session(SessionOptions{device::Pty::Slave::Usable, GetParam().size, {}});
   const auto client = session.screen().geometry(session.mainWindow());
   ASSERT_TRUE(client);
-  const WindowGeometry outer{client->x - 4, client->y - 23, client->width + 8, client->height + 27};
+  const desktop::WindowGeometry outer{client->x - 4, client->y - 23, client->width + 8, client->height + 27};
   EXPECT_EQ(outer.x, GetParam().outer.x);
   EXPECT_EQ(outer.y, GetParam().outer.y);
   EXPECT_EQ(outer.width, GetParam().outer.width);
   EXPECT_EQ(outer.height, GetParam().outer.height);
 
-  const WindowGeometry screen = session.screen().screenGeometry();
+  const desktop::WindowGeometry screen = session.screen().screenGeometry();
   ASSERT_EQ(screen.width, GetParam().size.width);
   ASSERT_EQ(screen.height, GetParam().size.height);
   EXPECT_LE(outer.y + outer.height, screen.height) << "the bottom edge is off the screen";
@@ -47,4 +47,4 @@ INSTANTIATE_TEST_SUITE_P(Placement, MainWindowOn,
                          [](const testing::TestParamInfo<Screen>& row) { return std::string(row.param.name); });
 
 }  // namespace
-}  // namespace qm47::e2e
+}  // namespace qm47::test

@@ -6,7 +6,7 @@
 
 #include "qm47_session.h"
 
-namespace qm47::e2e {
+namespace qm47::test {
 namespace {
 
 // picocom takes its own flock on the port, so it opens only a port nobody
@@ -34,8 +34,8 @@ TEST(Port, OpenWithNoDeviceShowsMessageAndChangesNothing) {
   // window manager leaves it.
   const auto place = session.screen().geometry(*message);
   ASSERT_TRUE(place);
-  EXPECT_NEAR(place->x + place->width / 2, kDefaultScreen.width / 2, 2);
-  EXPECT_NEAR(place->y + place->height / 2, kDefaultScreen.height / 2, 2);
+  EXPECT_NEAR(place->x + place->width / 2, desktop::kDefaultScreen.width / 2, 2);
+  EXPECT_NEAR(place->y + place->height / 2, desktop::kDefaultScreen.height / 2, 2);
   // Modal: the main window takes no click while the box is up, so this one
   // must not open a second box behind the first.
   session.click(buOpenConnection);
@@ -67,4 +67,4 @@ TEST(Port, OpenHoldsThePortAndCloseReleasesIt) {
 }
 
 }  // namespace
-}  // namespace qm47::e2e
+}  // namespace qm47::test

@@ -10,7 +10,7 @@
 #include "process.h"
 #include "pty.h"
 
-namespace qm47::e2e {
+namespace qm47::test {
 namespace {
 
 TEST(PrivatePort, HidesTheUsersDeviceMap) {
@@ -23,11 +23,11 @@ TEST(PrivatePort, HidesTheUsersDeviceMap) {
   std::filesystem::create_symlink(elsewhere.slavePath(), map / "com1");
   const device::Pty port;
 
-  ProcessOptions options;
+  desktop::ProcessOptions options;
   options.environment = {{"XDG_CONFIG_HOME", config.string()}};
   options.captureErrorOutput = true;
-  Process listing(withPrivatePort(port.slavePath(), {"sh", "-c", "ls -A \"$XDG_CONFIG_HOME/qm47/dosdevices\" >&2"}),
-                  options);
+  desktop::Process listing(
+      withPrivatePort(port.slavePath(), {"sh", "-c", "ls -A \"$XDG_CONFIG_HOME/qm47/dosdevices\" >&2"}), options);
   const auto exitCode = listing.waitFor(std::chrono::seconds(10));
   EXPECT_EQ(exitCode, 0) << listing.errorOutput();
   EXPECT_EQ(listing.errorOutput(), "") << "the map is visible in the private port";
@@ -36,4 +36,4 @@ TEST(PrivatePort, HidesTheUsersDeviceMap) {
 }
 
 }  // namespace
-}  // namespace qm47::e2e
+}  // namespace qm47::test

@@ -12,7 +12,7 @@
 #include "designed_buttons.h"
 #include "x_session.h"
 
-namespace qm47::e2e {
+namespace qm47::test {
 
 // The buttons by their place in the X window, which is the form's client area.
 using ButtonPlace = DesignedButton;
@@ -36,10 +36,10 @@ class ProgramSession {
   // The bytes that reached the device until the line went quiet.
   virtual std::string bytesReceived() = 0;
   // A message box, if one comes up within the timeout.
-  virtual std::optional<XWindow> messageBox(std::chrono::milliseconds timeout) = 0;
+  virtual std::optional<desktop::XWindow> messageBox(std::chrono::milliseconds timeout) = 0;
   // Clicks buQuit; the program's exit code, none if it still runs after the
   // time its platform is given to end.
   virtual std::optional<int> quit() = 0;
 };
 
-}  // namespace qm47::e2e
+}  // namespace qm47::test

@@ -14,12 +14,12 @@
 #include <stdexcept>
 #include <system_error>
 
-namespace qm47::e2e {
+namespace qm47::test {
 namespace {
 
 // The X server the test made, whatever the test itself was started with.
-ProcessOptions programEnvironment(const std::string& display, const SessionOptions& session) {
-  ProcessOptions options;
+desktop::ProcessOptions programEnvironment(const std::string& display, const SessionOptions& session) {
+  desktop::ProcessOptions options;
   options.environment = session.environment;
   options.environment.insert_or_assign("DISPLAY", display);
   options.environment.insert_or_assign("QT_QPA_PLATFORM", "xcb");
@@ -32,14 +32,14 @@ constexpr int kReadyFdInChild = 3;
 // A process that only holds the private namespace, so that what the program
 // leaves there can be looked at after it has ended. It says when its mounts
 // are in place: only then may anything join it.
-std::unique_ptr<Process> startNamespaceKeeper(const std::string& device) {
+std::unique_ptr<desktop::Process> startNamespaceKeeper(const std::string& device) {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
   const qm47::winfile::posix::UniqueFd readEnd(ends[0]);
   qm47::winfile::posix::UniqueFd writeEnd(ends[1]);
-  ProcessOptions options;
+  desktop::ProcessOptions options;
   options.passedDescriptors = {{writeEnd.get(), kReadyFdInChild}};
-  auto keeper = std::make_unique<Process>(
+  auto keeper = std::make_unique<desktop::Process>(
       withPrivatePort(device, {"sh", "-c", "echo ready >&3 && exec 3>&- && exec sleep infinity"}), options);
   writeEnd.reset();
   pollfd ready{readEnd.get(), POLLIN, 0};
@@ -56,17 +56,17 @@ std::unique_ptr<Process> startNamespaceKeeper(const std::string& device) {
 
 }  // namespace
 
-Qm47Session::Qm47Session(device::Pty::Slave slave) : Qm47Session(SessionOptions{slave, kDefaultScreen, {}}) {}
+Qm47Session::Qm47Session(device::Pty::Slave slave) : Qm47Session(SessionOptions{slave, desktop::kDefaultScreen, {}}) {}
 
 Qm47Session::Qm47Session(const SessionOptions& options)
     : xvfb_(options.screen),
-      screen_(std::make_unique<XSession>(xvfb_.display())),
+      screen_(std::make_unique<desktop::XSession>(xvfb_.display())),
       relay_(options.displayPath == DisplayPath::Relayed ? std::make_unique<DisplayRelay>(xvfb_.display())
                                                          : nullptr),
       device_(options.slave) {
   namespaceKeeper_ = startNamespaceKeeper(device_.slavePath());
-  program_ = std::make_unique<Process>(inPrivatePortOf(namespaceKeeper_->pid(), {QM47_PROGRAM}),
-                                       programEnvironment(relay_ ? relay_->display() : xvfb_.display(), options));
+  program_ = std::make_unique<desktop::Process>(inPrivatePortOf(namespaceKeeper_->pid(), {QM47_PROGRAM}),
+                                                programEnvironment(relay_ ? relay_->display() : xvfb_.display(), options));
   const auto window = screen_->findWindow(kMainWindowTitle, kWindowTimeout);
   if (!window) throw std::runtime_error("the main window did not appear");
   mainWindow_ = *window;
@@ -81,7 +81,7 @@ std::string Qm47Session::bytesReceived() {
   return device_.receiveAll(kQuietPeriod);
 }
 
-std::optional<XWindow> Qm47Session::messageBox(std::chrono::milliseconds timeout) {
+std::optional<desktop::XWindow> Qm47Session::messageBox(std::chrono::milliseconds timeout) {
   return screen_->findWindow(kMessageBoxTitle, timeout);
 }
 
@@ -90,16 +90,16 @@ std::optional<int> Qm47Session::quit() {
   return program_->waitFor(kExitTimeout);
 }
 
-void Qm47Session::dismiss(XWindow messageBox) {
+void Qm47Session::dismiss(desktop::XWindow messageBox) {
   screen_->pressKey(messageBox, "Return");
   if (!screen_->waitUntilNoWindow(kMessageBoxTitle, kWindowTimeout))
     throw std::runtime_error("the message box did not go away on Return");
 }
 
 int Qm47Session::runBeside(const std::vector<std::string>& command) {
-  ProcessOptions quiet;
+  desktop::ProcessOptions quiet;
   quiet.captureErrorOutput = true;  // a refusal is an answer here, not news
-  Process beside(inPrivatePortOf(namespaceKeeper_->pid(), command), quiet);
+  desktop::Process beside(inPrivatePortOf(namespaceKeeper_->pid(), command), quiet);
   const auto exitCode = beside.waitFor(kExitTimeout);
   if (!exitCode) throw std::runtime_error("the command beside the program did not finish");
   return *exitCode;
@@ -120,7 +120,8 @@ std::vector<std::string> Qm47Session::lockFiles() {
 }
 
 bool Qm47Session::portInExclusiveMode() {
-  const qm47::winfile::posix::UniqueFd port(::open(device_.slavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  const winfile::posix::UniqueFd port(
+      ::open(device_.slavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!port) {
     if (errno == EBUSY) return true;  // refused by that very mode: the test does not run as root
     throw std::system_error(errno, std::generic_category(), "opening the port beside the program");
@@ -135,4 +136,4 @@ void Qm47Session::killDisplay() {
   xvfb_.stop();
 }
 
-}  // namespace qm47::e2e
+}  // namespace qm47::test

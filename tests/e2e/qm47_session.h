@@ -18,7 +18,7 @@
 #include "x_session.h"
 #include "xvfb.h"
 
-namespace qm47::e2e {
+namespace qm47::test {
 
 inline constexpr std::string_view kMainWindowTitle = "QM47f1";
 inline constexpr std::string_view kMessageBoxTitle = "qm47";  // the application's title
@@ -34,7 +34,7 @@ enum class DisplayPath {
 
 struct SessionOptions {
   device::Pty::Slave slave = device::Pty::Slave::Usable;
-  ScreenSize screen = kDefaultScreen;
+  desktop::ScreenSize screen = desktop::kDefaultScreen;
   // Changes to the program's environment: a value sets, nullopt removes.
   std::map<std::string, std::optional<std::string>> environment;
   DisplayPath displayPath = DisplayPath::Direct;
@@ -46,17 +46,17 @@ class Qm47Session : public ProgramSession {
   explicit Qm47Session(device::Pty::Slave slave = device::Pty::Slave::Usable);
   explicit Qm47Session(const SessionOptions& options);
 
-  XSession& screen() { return *screen_; }
+  desktop::XSession& screen() { return *screen_; }
   device::Pty& device() { return device_; }
-  Process& program() { return *program_; }
-  XWindow mainWindow() const { return mainWindow_; }
+  desktop::Process& program() { return *program_; }
+  desktop::XWindow mainWindow() const { return mainWindow_; }
 
   void click(const ButtonPlace& button) override;
   std::string bytesReceived() override;
-  std::optional<XWindow> messageBox(std::chrono::milliseconds timeout = kWindowTimeout) override;
+  std::optional<desktop::XWindow> messageBox(std::chrono::milliseconds timeout = kWindowTimeout) override;
   std::optional<int> quit() override;
   // Presses Return in the message box and waits until it is gone.
-  void dismiss(XWindow messageBox);
+  void dismiss(desktop::XWindow messageBox);
 
   // Runs `command` beside the program, seeing its /dev/ttyS0; the exit code.
   // Also once the program has ended: its mount namespace is kept by a
@@ -79,13 +79,13 @@ class Qm47Session : public ProgramSession {
   void hangUpDisplay() { relay_->hangUp(); }
 
  private:
-  Xvfb xvfb_;
-  std::unique_ptr<XSession> screen_;
+  desktop::Xvfb xvfb_;
+  std::unique_ptr<desktop::XSession> screen_;
   std::unique_ptr<DisplayRelay> relay_;
   device::Pty device_;
-  std::unique_ptr<Process> namespaceKeeper_;
-  std::unique_ptr<Process> program_;
-  XWindow mainWindow_ = 0;
+  std::unique_ptr<desktop::Process> namespaceKeeper_;
+  std::unique_ptr<desktop::Process> program_;
+  desktop::XWindow mainWindow_ = 0;
 };
 
-}  // namespace qm47::e2e
+}  // namespace qm47::test

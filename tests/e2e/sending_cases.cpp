@@ -1,6 +1,6 @@
 #include "sending_cases.h"
 
-namespace qm47::e2e {
+namespace qm47::test {
 namespace {
 
 TEST_P(Sending, ButtonsBeforeOpenSendNothing) {
@@ -46,4 +46,4 @@ TEST_P(Sending, CloseStopsSendingAndOpenAgainSends) {
 }
 
 }  // namespace
-}  // namespace qm47::e2e
+}  // namespace qm47::test

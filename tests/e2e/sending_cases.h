@@ -12,7 +12,7 @@
 
 #include "program_session.h"
 
-namespace qm47::e2e {
+namespace qm47::test {
 
 struct SessionMaker {
   const char* name;  // the build, in test output
@@ -29,4 +29,4 @@ class Sending : public testing::TestWithParam<SessionMaker> {
   std::unique_ptr<ProgramSession> session;
 };
 
-}  // namespace qm47::e2e
+}  // namespace qm47::test

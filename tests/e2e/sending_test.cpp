@@ -6,7 +6,7 @@
 #include "qm47_session.h"
 #include "sending_cases.h"
 
-namespace qm47::e2e {
+namespace qm47::test {
 namespace {
 
 INSTANTIATE_TEST_SUITE_P(Linux, Sending,
@@ -32,4 +32,4 @@ TEST(LinuxSending, StalledLineShowsMessageAndReleasedLineSendsAgain) {
 }
 
 }  // namespace
-}  // namespace qm47::e2e
+}  // namespace qm47::test

@@ -5,7 +5,7 @@
 #include "private_case.h"
 #include "recorded_form.h"
 
-namespace qm47::faults {
+namespace qm47::test {
 namespace {
 
 using DeviceLossTest = FaultTest;
@@ -29,4 +29,4 @@ TEST_F(DeviceLossTest, SendFailsVisiblyAndANewDeviceAtTheSamePlaceOpensAfterClos
 }
 
 }  // namespace
-}  // namespace qm47::faults
+}  // namespace qm47::test

@@ -11,7 +11,7 @@
 #include "fault_test.h"
 #include "private_case.h"
 
-namespace qm47::faults {
+namespace qm47::test {
 namespace {
 
 using PrivatePortTest = FaultTest;
@@ -40,4 +40,4 @@ TEST_F(PrivatePortTest, HidesTheUsersDeviceMap) {
 }
 
 }  // namespace
-}  // namespace qm47::faults
+}  // namespace qm47::test

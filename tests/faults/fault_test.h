@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-namespace qm47::faults {
+namespace qm47::test {
 
 class FaultTest : public ::testing::Test {
  protected:
@@ -16,4 +16,4 @@ class FaultTest : public ::testing::Test {
   }
 };
 
-}  // namespace qm47::faults
+}  // namespace qm47::test

@@ -7,14 +7,15 @@
 
 #include "unique_fd.h"
 
-namespace qm47::faults {
+namespace qm47::test {
 
 std::string BytesReceived(device::Pty& device) {
   return device.receiveAll(kQuietPeriod);
 }
 
 bool WaitUntilLineStalled(const device::Pty& device, bool stalled) {
-  const qm47::winfile::posix::UniqueFd writer(::open(device.slavePath().c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  const winfile::posix::UniqueFd writer(
+      ::open(device.slavePath().c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!writer) return false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (std::chrono::steady_clock::now() < deadline) {
@@ -26,4 +27,4 @@ bool WaitUntilLineStalled(const device::Pty& device, bool stalled) {
   return false;
 }
 
-}  // namespace qm47::faults
+}  // namespace qm47::test

@@ -6,7 +6,7 @@
 
 #include "pty.h"
 
-namespace qm47::faults {
+namespace qm47::test {
 
 // Long enough that a byte still on its way would have come.
 inline constexpr std::chrono::milliseconds kQuietPeriod{500};
@@ -19,4 +19,4 @@ std::string BytesReceived(device::Pty& device);
 // writer on the line sees it. False if it did not happen within 5 s.
 bool WaitUntilLineStalled(const device::Pty& device, bool stalled);
 
-}  // namespace qm47::faults
+}  // namespace qm47::test

@@ -21,7 +21,7 @@
 #include "recorded_form.h"
 #include "unique_fd.h"
 
-namespace qm47::faults {
+namespace qm47::test {
 namespace {
 
 using qm47::winfile::posix::UniqueFd;
@@ -164,4 +164,4 @@ TEST_F(KilledProgramTest, TheNextStartTakesOverItsStaleLockFileAndOpens) {
 }
 
 }  // namespace
-}  // namespace qm47::faults
+}  // namespace qm47::test

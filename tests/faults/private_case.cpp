@@ -11,7 +11,7 @@
 #include <exception>
 #include <string>
 
-namespace qm47::faults {
+namespace qm47::test {
 namespace {
 
 // A child that hangs is ended by its alarm and fails its case; far above
@@ -56,4 +56,4 @@ void RunWithPrivatePort(LockFolder lockFolder, const std::function<void(PrivateP
       << "the case's child: " << Describe(status) << " (its failures are printed above)";
 }
 
-}  // namespace qm47::faults
+}  // namespace qm47::test

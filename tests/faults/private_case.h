@@ -9,7 +9,7 @@
 #include "private_namespace.h"
 #include "private_port_device.h"
 
-namespace qm47::faults {
+namespace qm47::test {
 
 using private_port::LockFolder;
 using private_port::PrivatePort;
@@ -20,4 +20,4 @@ using private_port::PrivatePort;
 // hang) is asserted here. Needs root.
 void RunWithPrivatePort(LockFolder lockFolder, const std::function<void(PrivatePort&)>& body);
 
-}  // namespace qm47::faults
+}  // namespace qm47::test

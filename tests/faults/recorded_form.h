@@ -10,7 +10,7 @@
 #include "call_log.h"
 #include "qm47u1.h"
 
-namespace qm47::faults {
+namespace qm47::test {
 
 inline const std::vector<std::string> kNoMessage;
 inline const std::vector<std::string> kUnableToSend{"Unable to send"};
@@ -37,4 +37,4 @@ class RecordedForm {
   std::unique_ptr<TQM47f1> owned_;
 };
 
-}  // namespace qm47::faults
+}  // namespace qm47::test

@@ -12,7 +12,7 @@
 #include "recorded_form.h"
 #include "signal_storm.h"
 
-namespace qm47::faults {
+namespace qm47::test {
 namespace {
 
 using std::chrono::milliseconds;
@@ -70,4 +70,4 @@ TEST_F(SignalDuringSendTest, TheByteGoesOutOnceWhenTheLineComesBack) {
 }
 
 }  // namespace
-}  // namespace qm47::faults
+}  // namespace qm47::test

@@ -16,6 +16,7 @@
 
 #include <cstdarg>
 
+namespace qm47::test {
 namespace {
 
 using Ioctl = int (*)(int, unsigned long, ...);
@@ -50,3 +51,5 @@ extern "C" int ioctl(int fd, unsigned long request, ...) noexcept {
   }
   return SystemIoctl()(fd, request, argument);
 }
+
+}  // namespace qm47::test

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <thread>
 
+namespace qm47::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -140,3 +141,5 @@ void QemuGuest::SetModemLines(int lines) const {
   winsize size{.ws_row = 0, .ws_col = 0, .ws_xpixel = static_cast<unsigned short>(lines), .ws_ypixel = 0};
   if (::ioctl(line_.masterFd(), TIOCSWINSZ, &size) != 0) Throw("TIOCSWINSZ");
 }
+
+}  // namespace qm47::test

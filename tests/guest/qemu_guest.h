@@ -15,6 +15,8 @@
 
 #include "pty.h"
 
+namespace qm47::test {
+
 class QemuGuest {
  public:
   struct Image {
@@ -65,3 +67,5 @@ class QemuGuest {
   std::string pending_;     // console bytes not yet split into lines
   std::string transcript_;  // every console line so far
 };
+
+}  // namespace qm47::test

@@ -25,6 +25,7 @@
 
 #include "qemu_guest.h"
 
+namespace qm47::test {
 namespace {
 
 using std::chrono::milliseconds;
@@ -506,3 +507,4 @@ TEST_F(KilledHolderTest, TheNextOpenWorksAndSendsOnlyItsOwnByte) {
 }
 
 }  // namespace
+}  // namespace qm47::test

@@ -15,6 +15,8 @@
 
 #include "unique_fd.h"
 
+namespace qm47::test {
+
 using qm47::winfile::posix::UniqueFd;
 
 namespace {
@@ -209,3 +211,5 @@ void ChildProcess::Stop() {
   Reap(pid_);
   pid_ = -1;
 }
+
+}  // namespace qm47::test

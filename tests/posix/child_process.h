@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace qm47::test {
+
 // Runs body in a forked child and returns what it returned, or how the child
 // ended when it did not. The child leaves with _exit unless exitNormally,
 // when it leaves with exit(0) and runs its exit handlers.
@@ -50,3 +52,5 @@ class ChildProcess {
 
   pid_t pid_ = -1;
 };
+
+}  // namespace qm47::test

@@ -14,6 +14,7 @@
 #include "port_fixture.h"
 #include "private_namespace.h"
 
+namespace qm47::test {
 namespace {
 
 // Refuses to go on unless /dev/ttyS0 is the pty and /run/lock an empty tmpfs.
@@ -67,3 +68,4 @@ TEST_F(Com1Test, OpensThePtyStandingInForTtyS0AndLocksItInRunLock) {
 }
 
 }  // namespace
+}  // namespace qm47::test

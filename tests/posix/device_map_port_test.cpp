@@ -21,6 +21,8 @@
 #include "private_namespace.h"
 #include "unique_fd.h"
 
+namespace qm47::test {
+
 using qm47::winfile::posix::UniqueFd;
 
 namespace {
@@ -334,3 +336,4 @@ TEST_F(MappedPortTest, PeersLockingTheNodeByItsOwnNameSeeItHeld) {
 }
 
 }  // namespace
+}  // namespace qm47::test

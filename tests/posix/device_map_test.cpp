@@ -23,6 +23,8 @@
 #include "test_files.h"
 #include "win32_error.h"
 
+namespace qm47::test {
+
 using qm47::winfile::posix::DeviceLookup;
 using qm47::winfile::posix::DeviceLookupFault;
 
@@ -323,3 +325,4 @@ INSTANTIATE_TEST_SUITE_P(
     RowName());
 
 }  // namespace
+}  // namespace qm47::test

@@ -28,6 +28,8 @@
 #include "unlink_watch.h"
 #include "unique_fd.h"
 
+namespace qm47::test {
+
 using qm47::winfile::posix::UniqueFd;
 
 namespace {
@@ -519,3 +521,4 @@ TEST_F(ExitTest, AForkedChildsExitLeavesItsParentsPortHeld) {
 }
 
 }  // namespace
+}  // namespace qm47::test

@@ -13,6 +13,8 @@
 #include "port_fixture.h"
 #include "unique_fd.h"
 
+namespace qm47::test {
+
 using qm47::winfile::posix::UniqueFd;
 
 namespace {
@@ -211,3 +213,4 @@ INSTANTIATE_TEST_SUITE_P(
     RowName());
 
 }  // namespace
+}  // namespace qm47::test

@@ -16,6 +16,8 @@
 #include "test_files.h"
 #include "uucp_lock_file.h"
 
+namespace qm47::test {
+
 using qm47::device::Pty;
 
 // Closes the handle it holds, so a failed assertion leaves no port open.
@@ -70,6 +72,8 @@ struct RowName {
     return std::string(row.param.name);
   }
 };
+
+}  // namespace qm47::test
 
 // The root-only tests change mounts or drop privileges; CI runs them as root.
 #define SKIP_UNLESS_ROOT() \

@@ -10,6 +10,8 @@
 #include "port_name.h"
 #include "uucp_lock_file.h"
 
+namespace qm47::test {
+
 using qm47::winfile::posix::PortNumberForName;
 using qm47::winfile::posix::UucpLockFile;
 
@@ -98,3 +100,4 @@ INSTANTIATE_TEST_SUITE_P(Devices, LockFileNameTest,
                          [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
+}  // namespace qm47::test

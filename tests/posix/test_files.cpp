@@ -8,6 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 
+namespace qm47::test {
+
 TempFolder::TempFolder() {
   std::string pattern = "/tmp/qm47-posix-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
@@ -74,3 +76,5 @@ bool HoldsFlock(pid_t pid) {
   }
   return false;
 }
+
+}  // namespace qm47::test

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace qm47::test {
+
 // A fresh folder under /tmp, removed with everything in it.
 class TempFolder {
  public:
@@ -37,3 +39,5 @@ std::size_t OpenDescriptorCount();
 
 // Whether process pid holds a flock(2) on anything.
 bool HoldsFlock(pid_t pid);
+
+}  // namespace qm47::test

@@ -6,6 +6,7 @@
 
 #include <utility>
 
+namespace qm47::test {
 namespace {
 std::function<void(const char*)> watching;
 }
@@ -20,3 +21,5 @@ extern "C" int unlink(const char* path) noexcept {
   if (watching) watching(path);
   return static_cast<int>(::syscall(SYS_unlinkat, AT_FDCWD, path, 0));
 }
+
+}  // namespace qm47::test

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace qm47::test {
+
 class UnlinkWatch {
  public:
   // watcher sees each path just before it is removed, for as long as this
@@ -13,3 +15,5 @@ class UnlinkWatch {
   UnlinkWatch& operator=(const UnlinkWatch&) = delete;
   ~UnlinkWatch();
 };
+
+}  // namespace qm47::test

@@ -11,6 +11,7 @@
 #include "port_fixture.h"
 #include "signal_storm.h"
 
+namespace qm47::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -231,3 +232,4 @@ TEST_F(WriteTest, AClosedHandleIsNoLongerAccepted) {
 }
 
 }  // namespace
+}  // namespace qm47::test

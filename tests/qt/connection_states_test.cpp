@@ -5,6 +5,7 @@
 
 #include "qt_form_fixture.h"
 
+namespace qm47::test {
 namespace {
 
 using EnabledStates = std::map<QString, bool>;
@@ -74,3 +75,4 @@ TEST_F(QtFormTest, SendButtonsWriteTheirByteOnTheOpenedHandle) {
 }
 
 }  // namespace
+}  // namespace qm47::test

@@ -7,6 +7,7 @@
 
 #include "qt_form_fixture.h"
 
+namespace qm47::test {
 namespace {
 
 // The buttons in Qt's focus chain, once round from `first`.
@@ -111,3 +112,4 @@ INSTANTIATE_TEST_SUITE_P(States, FirstFocusTest,
                          [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
+}  // namespace qm47::test

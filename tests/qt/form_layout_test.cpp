@@ -10,6 +10,7 @@
 #include "designed_buttons.h"
 #include "qt_form_fixture.h"
 
+namespace qm47::test {
 namespace {
 
 class ButtonLayoutTest : public QtFormTest, public ::testing::WithParamInterface<DesignedButton> {};
@@ -130,3 +131,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
+}  // namespace qm47::test

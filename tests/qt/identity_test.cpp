@@ -10,6 +10,7 @@
 
 #include "qt_form_fixture.h"
 
+namespace qm47::test {
 namespace {
 
 using WindowIconTest = QtFormTest;
@@ -65,3 +66,4 @@ TEST_F(AccessibleTest, OtherWidgetsAreLeftToQt) {
 }
 
 }  // namespace
+}  // namespace qm47::test

@@ -8,6 +8,7 @@
 
 #include "qt_form_fixture.h"
 
+namespace qm47::test {
 namespace {
 
 QString focusedName() {
@@ -95,3 +96,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
+}  // namespace qm47::test

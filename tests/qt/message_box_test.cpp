@@ -11,6 +11,7 @@
 
 #include "qt_form_fixture.h"
 
+namespace qm47::test {
 namespace {
 
 // Whether Qt holds the window's input back for a modal one.
@@ -80,3 +81,4 @@ TEST_F(MessageBoxTest, FailedSendShowsItsTextAndTheConnectionStays) {
 }
 
 }  // namespace
+}  // namespace qm47::test

@@ -10,6 +10,7 @@
 
 #include "qt_form_fixture.h"
 
+namespace qm47::test {
 namespace {
 
 QRect outerOf(const QWidget& window) { return window.geometry().adjusted(-4, -23, 4, 4); }
@@ -52,3 +53,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
+}  // namespace qm47::test

@@ -20,6 +20,7 @@
 
 extern char** environ;
 
+namespace qm47::test {
 namespace {
 
 using qm47::winfile::posix::UniqueFd;
@@ -127,3 +128,4 @@ TEST(ProcessExitTest, EndsCleanlyAfterTheLoopHasRun) {
 }
 
 }  // namespace
+}  // namespace qm47::test

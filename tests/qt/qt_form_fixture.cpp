@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 
+namespace qm47::test {
+
 void QtFormTest::SetUp() {
   ResetFakePlatform();
   Application.Initialize();
@@ -72,3 +74,5 @@ void pressKey(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers) {
   QKeyEvent release(QEvent::KeyRelease, key, modifiers);
   QApplication::sendEvent(target, &release);
 }
+
+}  // namespace qm47::test

@@ -16,6 +16,8 @@
 #include "fake_winfile.h"
 #include "qm47u1.h"
 
+namespace qm47::test {
+
 class QtFormTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -45,3 +47,5 @@ class QtFormTest : public ::testing::Test {
 
 // Key presses as the window system delivers them to the focused widget.
 void pressKey(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+}  // namespace qm47::test

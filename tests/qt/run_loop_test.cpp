@@ -6,6 +6,7 @@
 
 #include "qt_form_fixture.h"
 
+namespace qm47::test {
 namespace {
 
 void clickWithTheMouse(QWidget* target) {
@@ -61,3 +62,4 @@ TEST_F(RunTest, TerminateBeforeRunMakesRunReturnAtOnceWithoutShowing) {
 }
 
 }  // namespace
+}  // namespace qm47::test

@@ -8,6 +8,7 @@
 
 #include "qt_form_fixture.h"
 
+namespace qm47::test {
 namespace {
 
 struct EndingSignal {
@@ -79,3 +80,4 @@ TEST_F(SessionEndTest, ShowsNoBoxOnTheWayOut) {
 }
 
 }  // namespace
+}  // namespace qm47::test

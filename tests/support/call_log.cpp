@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace qm47::test {
+
 std::vector<LoggedCall>& CallLog() {
   static std::vector<LoggedCall> log;
   return log;
@@ -20,3 +22,5 @@ std::vector<std::string> Messages() {
   for (const auto& call : CallsTo({"ShowMessage"})) texts.push_back(call.text);
   return texts;
 }
+
+}  // namespace qm47::test

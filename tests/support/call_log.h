@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace qm47::test {
+
 struct LoggedCall {
   std::string what;  // "CreateFileA", "WriteFile", "CloseHandle", "ShowMessage", "Enable", ...
   std::string text;  // the file name, the bytes written, the message, the button
@@ -21,3 +23,5 @@ std::vector<LoggedCall>& CallLog();
 std::vector<LoggedCall> CallsTo(std::initializer_list<std::string> kinds);
 // The texts of the message boxes shown, in order.
 std::vector<std::string> Messages();
+
+}  // namespace qm47::test

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace qm47::test {
+
 struct DesignedButton {
   const char* name;
   const char* caption;
@@ -36,3 +38,5 @@ inline std::vector<std::string> DesignedButtonNames() {
   for (const DesignedButton& button : DesignedButtons) names.emplace_back(button.name);
   return names;
 }
+
+}  // namespace qm47::test

@@ -2,6 +2,8 @@
 
 #include "call_log.h"
 
+namespace qm47::test {
+
 FakeFileApi& FileApi() {
   static FakeFileApi api;
   return api;
@@ -11,6 +13,12 @@ void ResetFakePlatform() {
   FileApi() = FakeFileApi{};
   CallLog().clear();
 }
+
+}  // namespace qm47::test
+
+// The file calls themselves keep their Win32 names, outside.
+using qm47::test::CallLog;
+using qm47::test::FileApi;
 
 HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                    LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,

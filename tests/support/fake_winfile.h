@@ -8,6 +8,8 @@
 
 #include <winfile.h>
 
+namespace qm47::test {
+
 struct CreateFileCall {
   std::string fileName;
   DWORD desiredAccess;
@@ -40,3 +42,5 @@ struct FakeFileApi {
 // The fake every call goes to; each test starts it afresh with Reset.
 FakeFileApi& FileApi();
 void ResetFakePlatform();
+
+}  // namespace qm47::test

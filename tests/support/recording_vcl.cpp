@@ -7,6 +7,8 @@
 
 #include "call_log.h"
 
+using qm47::test::CallLog;
+
 struct TApplication::Native {};
 struct TForm::Native {
   bool visible = false;

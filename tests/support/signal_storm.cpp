@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+namespace qm47::test {
+
 SignalStorm::SignalStorm(SignalStormPlan plan) : signal_(plan.signal) {
   struct sigaction action {};
   action.sa_handler = [](int) { ++delivered; };
@@ -34,3 +36,5 @@ void SignalStorm::Stop() {
   stop_ = true;
   if (sender_.joinable()) sender_.join();
 }
+
+}  // namespace qm47::test

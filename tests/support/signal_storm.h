@@ -11,6 +11,8 @@
 #include <optional>
 #include <thread>
 
+namespace qm47::test {
+
 struct SignalStormPlan {
   int signal;
   std::chrono::milliseconds interval;
@@ -40,3 +42,5 @@ class SignalStorm {
   std::atomic<bool> stop_{false};
   std::thread sender_;
 };
+
+}  // namespace qm47::test

@@ -7,6 +7,8 @@
 #include "designed_buttons.h"
 #include "form_fixture.h"
 
+namespace qm47::test {
+
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -137,3 +139,4 @@ TEST_F(ButtonsTest, ClosingTheMainFormTerminates) {
 }
 
 }  // namespace
+}  // namespace qm47::test

@@ -10,6 +10,8 @@
 #include "fake_winfile.h"
 #include "qm47u1.h"
 
+namespace qm47::test {
+
 class FormTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -25,3 +27,5 @@ class FormTest : public ::testing::Test {
   TQM47f1* form = nullptr;
   std::unique_ptr<TQM47f1> owned;
 };
+
+}  // namespace qm47::test

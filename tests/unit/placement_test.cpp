@@ -8,11 +8,13 @@
 
 #include "placement.h"
 
-// Rectangles in failure messages as they are written in the rows.
+// Rectangles in failure messages as they are written in the rows; beside
+// TRect, for gtest to find.
 static void PrintTo(const TRect& rect, std::ostream* out) {
   *out << "{" << rect.Left << ", " << rect.Top << ", " << rect.Width << ", " << rect.Height << "}";
 }
 
+namespace qm47::test {
 namespace {
 
 using qm47::vcl::PlacedWithin;
@@ -89,3 +91,4 @@ TEST(OneScreenTest, IsTheChoiceEvenWhenTheWindowIsOffIt) {
 }
 
 }  // namespace
+}  // namespace qm47::test

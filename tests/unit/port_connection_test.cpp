@@ -6,6 +6,8 @@
 
 #include "form_fixture.h"
 
+namespace qm47::test {
+
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -140,3 +142,4 @@ TEST_F(PortConnectionTest, CloseReleasesTheHandleAndAllowsANewOpen) {
 }
 
 }  // namespace
+}  // namespace qm47::test

@@ -9,6 +9,7 @@
 #endif
 #include <windows.h>
 
+namespace qm47::test {
 namespace {
 
 TEST(AnsiCodePageTest, IsTheOneTheRowsAreWrittenIn) { EXPECT_EQ(GetACP(), 1252U); }
@@ -23,3 +24,4 @@ INSTANTIATE_TEST_SUITE_P(
     TitleCaseName);
 
 }  // namespace
+}  // namespace qm47::test

@@ -4,6 +4,7 @@
 
 #include "title_test.h"
 
+namespace qm47::test {
 namespace {
 
 INSTANTIATE_TEST_SUITE_P(
@@ -20,3 +21,4 @@ INSTANTIATE_TEST_SUITE_P(
     TitleCaseName);
 
 }  // namespace
+}  // namespace qm47::test

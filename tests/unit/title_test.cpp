@@ -2,6 +2,7 @@
 
 #include <vcl.h>
 
+namespace qm47::test {
 namespace {
 
 TEST_P(TitleTest, FileNameWithoutFolderAndExtensionInLowerCaseAfterTheFirstLetter) {
@@ -20,3 +21,4 @@ INSTANTIATE_TEST_SUITE_P(Executables, TitleTest,
                          TitleCaseName);
 
 }  // namespace
+}  // namespace qm47::test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace qm47::test {
+
 struct TitleCase {
   const char* name;
   const char* path;
@@ -14,3 +16,5 @@ struct TitleCase {
 class TitleTest : public ::testing::TestWithParam<TitleCase> {};
 
 inline std::string TitleCaseName(const ::testing::TestParamInfo<TitleCase>& row) { return row.param.name; }
+
+}  // namespace qm47::test

@@ -10,6 +10,8 @@
 #include "designed_buttons.h"
 #include "form_fixture.h"
 
+namespace qm47::test {
+
 using ::testing::UnorderedElementsAreArray;
 
 namespace {
@@ -78,3 +80,4 @@ TEST_F(WindowDescriptionTest, FreeingTheFormFreesItsButtons) {
 }
 
 }  // namespace
+}  // namespace qm47::test

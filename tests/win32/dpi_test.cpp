@@ -7,6 +7,7 @@
 
 #include "native_window.h"
 
+namespace qm47::test {
 namespace {
 
 struct ScaleChange {
@@ -100,3 +101,4 @@ TEST(WindowResolutionTest, TheFormKeepsToItsWindowsResolutionNotTheSystems) {
 }
 
 }  // namespace
+}  // namespace qm47::test

@@ -9,6 +9,7 @@
 
 #include <commctrl.h>
 
+namespace qm47::test {
 namespace {
 
 std::vector<std::string> ChildrenInZOrder(HWND parent) {
@@ -221,3 +222,4 @@ TEST_F(ShownFormTest, ANewColourIsDrawnAtOnce) {
 }
 
 }  // namespace
+}  // namespace qm47::test

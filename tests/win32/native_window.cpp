@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace qm47::test {
+
 HWND FindOwnTopLevelWindow(const char* caption) {
   HWND candidate = nullptr;
   while ((candidate = FindWindowExA(nullptr, candidate, nullptr, caption)) != nullptr) {
@@ -63,3 +65,5 @@ COLORREF ShownPixel(HWND window, POINT inClientArea) {
   ReleaseDC(window, screen);
   return pixel;
 }
+
+}  // namespace qm47::test

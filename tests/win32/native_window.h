@@ -21,6 +21,8 @@
 #include "designed_buttons.h"
 #include "qm47u1.h"
 
+namespace qm47::test {
+
 // The top-level window of this process with this caption.
 HWND FindOwnTopLevelWindow(const char* caption);
 // The form's child BUTTON control with this caption.
@@ -69,3 +71,5 @@ bool PumpUntil(Condition condition) {
   }
   return true;
 }
+
+}  // namespace qm47::test

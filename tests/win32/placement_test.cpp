@@ -8,6 +8,7 @@
 
 #include "native_window.h"
 
+namespace qm47::test {
 namespace {
 
 struct ScreenRow {
@@ -60,3 +61,4 @@ TEST_F(PlacementTest, OuterWindowIsWhollyOnTheScreenMovedTheLeast) {
 }
 
 }  // namespace
+}  // namespace qm47::test

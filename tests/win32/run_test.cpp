@@ -7,6 +7,7 @@
 
 #include "native_window.h"
 
+namespace qm47::test {
 namespace {
 
 using RunTest = NativeFormTest;
@@ -144,3 +145,4 @@ TEST_F(KeyRunTest, TheFocusedButtonIsDrawnAsTheDefaultButton) {
 }
 
 }  // namespace
+}  // namespace qm47::test

@@ -11,6 +11,7 @@
 
 #include "native_window.h"
 
+namespace qm47::test {
 namespace {
 
 // Refuses the creation of every window of one class. A message box is let
@@ -159,3 +160,4 @@ TEST_F(WindowFailureTest, WithNothingRefusedTheFormIsMade) {
 }
 
 }  // namespace
+}  // namespace qm47::test

@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace qm47::e2e {
+namespace qm47::desktop {
 namespace {
 
 [[noreturn]] void throwErrno(int error, const std::string& what) {
@@ -158,4 +158,4 @@ std::string Process::errorOutput() const {
   return text;
 }
 
-}  // namespace qm47::e2e
+}  // namespace qm47::desktop

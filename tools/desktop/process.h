@@ -13,7 +13,7 @@
 
 #include "unique_fd.h"
 
-namespace qm47::e2e {
+namespace qm47::desktop {
 
 struct ProcessOptions {
   // Changes to this process's environment: a value sets, nullopt removes.
@@ -52,4 +52,4 @@ class Process {
   std::optional<int> exitCode_;
 };
 
-}  // namespace qm47::e2e
+}  // namespace qm47::desktop

@@ -19,7 +19,7 @@
 
 #include "unique_fd.h"
 
-namespace qm47::e2e {
+namespace qm47::desktop {
 namespace {
 
 struct ProcessEntry {
@@ -183,4 +183,4 @@ std::string describe(const std::vector<StrayProcess>& processes) {
   return text;
 }
 
-}  // namespace qm47::e2e
+}  // namespace qm47::desktop

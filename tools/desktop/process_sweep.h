@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace qm47::e2e {
+namespace qm47::desktop {
 
 struct StrayProcess {
   pid_t pid;
@@ -42,4 +42,4 @@ void reapEndedChildren();
 // "name (pid), name (pid)", or "none".
 std::string describe(const std::vector<StrayProcess>& processes);
 
-}  // namespace qm47::e2e
+}  // namespace qm47::desktop

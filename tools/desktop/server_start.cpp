@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <system_error>
 
-namespace qm47::e2e {
+namespace qm47::desktop {
 namespace {
 
 std::string readLine(int fd, Process& server, const std::string& name, std::chrono::milliseconds timeout) {
@@ -48,4 +48,4 @@ StartedServer startServer(const std::vector<std::string>& command, ProcessOption
   return {std::move(server), std::move(line)};
 }
 
-}  // namespace qm47::e2e
+}  // namespace qm47::desktop

@@ -10,7 +10,7 @@
 
 #include "process.h"
 
-namespace qm47::e2e {
+namespace qm47::desktop {
 
 // The descriptor the server is told to write its line to.
 inline constexpr int kReadyLineFd = 3;
@@ -26,4 +26,4 @@ struct StartedServer {
 StartedServer startServer(const std::vector<std::string>& command, ProcessOptions options,
                           std::chrono::milliseconds timeout);
 
-}  // namespace qm47::e2e
+}  // namespace qm47::desktop

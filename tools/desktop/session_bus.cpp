@@ -11,7 +11,7 @@
 #include "server_start.h"
 #include "unique_fd.h"
 
-namespace qm47::e2e {
+namespace qm47::desktop {
 
 SessionBus::SessionBus(const std::string& folder,
                        const std::map<std::string, std::optional<std::string>>& environment)
@@ -60,4 +60,4 @@ std::vector<std::string> SessionBus::stop() {
   return names;
 }
 
-}  // namespace qm47::e2e
+}  // namespace qm47::desktop

@@ -15,7 +15,7 @@
 
 #include "process.h"
 
-namespace qm47::e2e {
+namespace qm47::desktop {
 
 class SessionBus {
  public:
@@ -42,4 +42,4 @@ class SessionBus {
   std::unique_ptr<Process> daemon_;
 };
 
-}  // namespace qm47::e2e
+}  // namespace qm47::desktop

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace qm47::e2e {
+namespace qm47::desktop {
 namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(25);
@@ -245,4 +245,4 @@ void XSession::clickAt(Point onScreen) {
 void XSession::flush() { XFlush(display_); }
 void XSession::sync() { XSync(display_, False); }
 
-}  // namespace qm47::e2e
+}  // namespace qm47::desktop

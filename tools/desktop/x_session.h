@@ -16,7 +16,7 @@
 // Xlib's own name for its Display, declared here so that Xlib.h is not needed.
 struct _XDisplay;  // NOLINT(bugprone-reserved-identifier)
 
-namespace qm47::e2e {
+namespace qm47::desktop {
 
 using XWindow = unsigned long;
 
@@ -115,4 +115,4 @@ class XSession {
   _XDisplay* display_;
 };
 
-}  // namespace qm47::e2e
+}  // namespace qm47::desktop

@@ -2,7 +2,7 @@
 
 #include "server_start.h"
 
-namespace qm47::e2e {
+namespace qm47::desktop {
 
 Xvfb::Xvfb(ScreenSize screen) {
   auto started = startServer({"Xvfb", "-displayfd", std::to_string(kReadyLineFd), "-screen", "0",
@@ -13,4 +13,4 @@ Xvfb::Xvfb(ScreenSize screen) {
   display_ = ":" + started.readyLine;
 }
 
-}  // namespace qm47::e2e
+}  // namespace qm47::desktop

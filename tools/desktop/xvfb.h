@@ -8,7 +8,7 @@
 
 #include "process.h"
 
-namespace qm47::e2e {
+namespace qm47::desktop {
 
 struct ScreenSize {
   int width, height;
@@ -31,4 +31,4 @@ class Xvfb {
   std::string display_;
 };
 
-}  // namespace qm47::e2e
+}  // namespace qm47::desktop

@@ -12,14 +12,14 @@
 #include <system_error>
 #include <thread>
 
-namespace qm47::e2e {
+namespace qm47::test {
 namespace {
 
 constexpr auto kStartTimeout = std::chrono::seconds(20);
 
 // The launcher makes the accessibility bus's socket in the runtime folder
 // just before it takes its name on the session bus.
-void waitForAccessibilityBus(const std::string& runtimeFolder, Process& launcher) {
+void waitForAccessibilityBus(const std::string& runtimeFolder, desktop::Process& launcher) {
   const std::filesystem::path sockets = std::filesystem::path(runtimeFolder) / "at-spi";
   const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
   for (;;) {
@@ -65,20 +65,20 @@ AccessibilityBus::AccessibilityBus() {
   runtimeFolder_ = folder;
 
   const std::map<std::string, std::optional<std::string>> busEnvironment{{"XDG_RUNTIME_DIR", runtimeFolder_}};
-  sessionBus_ = std::make_unique<SessionBus>(runtimeFolder_, busEnvironment);
+  sessionBus_ = std::make_unique<desktop::SessionBus>(runtimeFolder_, busEnvironment);
   address_ = sessionBus_->address();
 
   // No display: the launcher would note its bus on the display's root
   // window, where a reader would look first. No dconf: nothing of the
   // machine's settings is read or written.
-  ProcessOptions launcherOptions;
+  desktop::ProcessOptions launcherOptions;
   launcherOptions.captureErrorOutput = true;
   launcherOptions.environment = {{"DBUS_SESSION_BUS_ADDRESS", address_},
                                  {"XDG_RUNTIME_DIR", runtimeFolder_},
                                  {"GSETTINGS_BACKEND", "memory"},
                                  {"DISPLAY", std::nullopt},
                                  {"WAYLAND_DISPLAY", std::nullopt}};
-  launcher_ = std::make_unique<Process>(
+  launcher_ = std::make_unique<desktop::Process>(
       std::vector<std::string>{QM47_ATSPI_BUS_LAUNCHER, "--launch-immediately", "--screen-reader=1"},
       launcherOptions);
   waitForAccessibilityBus(runtimeFolder_, *launcher_);
@@ -92,13 +92,13 @@ AccessibilityBus::~AccessibilityBus() {
 }
 
 std::vector<AccessibleObject> AccessibilityBus::applicationTree(std::string_view name) {
-  ProcessOptions options;
+  desktop::ProcessOptions options;
   options.captureErrorOutput = true;
   options.environment = {{"DBUS_SESSION_BUS_ADDRESS", address_},
                          {"XDG_RUNTIME_DIR", runtimeFolder_},
                          {"GSETTINGS_BACKEND", "memory"},
                          {"DISPLAY", std::nullopt}};
-  Process reader({QM47_SYSTEM_PYTHON, QM47_ATSPI_TREE, std::string(name)}, options);
+  desktop::Process reader({QM47_SYSTEM_PYTHON, QM47_ATSPI_TREE, std::string(name)}, options);
   const auto exitCode = reader.waitFor(std::chrono::seconds(30));
   if (!exitCode) throw std::runtime_error("atspi_tree.py did not finish");
   std::vector<AccessibleObject> tree;
@@ -109,4 +109,4 @@ std::vector<AccessibleObject> AccessibilityBus::applicationTree(std::string_view
   return tree;
 }
 
-}  // namespace qm47::e2e
+}  // namespace qm47::test

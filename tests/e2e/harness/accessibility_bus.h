@@ -15,7 +15,7 @@
 #include "process.h"
 #include "session_bus.h"
 
-namespace qm47::e2e {
+namespace qm47::test {
 
 // One object of an application as AT-SPI reports it.
 struct AccessibleObject {
@@ -44,9 +44,9 @@ class AccessibilityBus {
 
  private:
   std::string runtimeFolder_;  // XDG_RUNTIME_DIR of the buses, removed at the end
-  std::unique_ptr<SessionBus> sessionBus_;
-  std::unique_ptr<Process> launcher_;
+  std::unique_ptr<desktop::SessionBus> sessionBus_;
+  std::unique_ptr<desktop::Process> launcher_;
   std::string address_;
 };
 
-}  // namespace qm47::e2e
+}  // namespace qm47::test

@@ -1,6 +1,6 @@
 #include "private_port.h"
 
-namespace qm47::e2e {
+namespace qm47::test {
 namespace {
 
 std::vector<std::string> script(std::vector<std::string> head, const std::vector<std::string>& command) {
@@ -20,4 +20,4 @@ std::vector<std::string> inPrivatePortOf(pid_t pid, const std::vector<std::strin
   return script({"--join", std::to_string(pid)}, command);
 }
 
-}  // namespace qm47::e2e
+}  // namespace qm47::test

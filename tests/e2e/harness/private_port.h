@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace qm47::e2e {
+namespace qm47::test {
 
 // `command`, run with `device` as its /dev/ttyS0. The command keeps the
 // first process's PID (qm47-private-port execs it).
@@ -18,4 +18,4 @@ std::vector<std::string> withPrivatePort(const std::string& device, const std::v
 // started withPrivatePort: it sees the same /dev/ttyS0 and /run/lock.
 std::vector<std::string> inPrivatePortOf(pid_t pid, const std::vector<std::string>& command);
 
-}  // namespace qm47::e2e
+}  // namespace qm47::test
