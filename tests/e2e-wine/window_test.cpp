@@ -23,7 +23,7 @@ TEST(WineWindow, ClientAreaAndButtonsAreAsDesigned) {
 
   const auto controls = session.controlsOf(kMainWindowTitle);
   EXPECT_EQ(controls.size(), 5U) << "the five buttons and nothing else";
-  for (const DesignedButton& button : DesignedButtons) {
+  for (const DesignedButton& button : kDesignedButtons) {
     SCOPED_TRACE(button.name);
     const auto control = std::find_if(controls.begin(), controls.end(),
                                       [&](const Control& c) { return c.text == button.caption; });

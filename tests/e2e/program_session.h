@@ -16,11 +16,11 @@ namespace qm47::test {
 
 // The buttons by their place in the X window, which is the form's client area.
 using ButtonPlace = DesignedButton;
-inline constexpr const ButtonPlace& buSendX = DesignedButtons[0];
-inline constexpr const ButtonPlace& buSendY = DesignedButtons[1];
-inline constexpr const ButtonPlace& buCloseConnection = DesignedButtons[2];
-inline constexpr const ButtonPlace& buQuit = DesignedButtons[3];
-inline constexpr const ButtonPlace& buOpenConnection = DesignedButtons[4];
+inline constexpr const ButtonPlace& buSendX = kDesignedButtons[0];
+inline constexpr const ButtonPlace& buSendY = kDesignedButtons[1];
+inline constexpr const ButtonPlace& buCloseConnection = kDesignedButtons[2];
+inline constexpr const ButtonPlace& buQuit = kDesignedButtons[3];
+inline constexpr const ButtonPlace& buOpenConnection = kDesignedButtons[4];
 
 // Long enough that a byte still on its way would have come.
 inline constexpr auto kQuietPeriod = std::chrono::milliseconds(500);

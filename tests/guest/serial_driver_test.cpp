@@ -31,8 +31,8 @@ namespace {
 using std::chrono::milliseconds;
 using namespace std::chrono_literals;
 
-constexpr unsigned char XOFF = 0x13;
-constexpr unsigned char XON = 0x11;
+constexpr unsigned char kXoff = 0x13;
+constexpr unsigned char kXon = 0x11;
 constexpr int kAllLines = TIOCM_CTS | TIOCM_DSR | TIOCM_CAR;
 
 // A write gives up after 2 s.
@@ -129,7 +129,7 @@ class SerialDriverTest : public ::testing::Test {
   // runs again and the port is given back.
   void TearDown() override {
     if (theGuest == nullptr || !theGuest->Ready()) return;
-    guest().SendOnLine(XON);
+    guest().SendOnLine(kXon);
     guest().SetModemLines(kAllLines);
     EXPECT_EQ(Joined(guest().Call("reset")), "ok");
     EXPECT_EQ(guest().ReceiveOnLine(kQuiet), "") << "bytes went out after the case had ended";
@@ -165,7 +165,7 @@ class SerialDriverTest : public ::testing::Test {
   static void StallTheLine(Stall stall) {
     if (stall == Stall::Xoff) {
       const long received = ReceivedByTheUart();
-      guest().SendOnLine(XOFF);
+      guest().SendOnLine(kXoff);
       ASSERT_EQ(Call("await-rx " + std::to_string(received + 1)), "ok") << "XOFF did not reach the guest";
     } else {
       guest().SetModemLines(TIOCM_DSR | TIOCM_CAR);
@@ -176,7 +176,7 @@ class SerialDriverTest : public ::testing::Test {
   // Without asking the guest, whose agent may be busy with a call.
   static void ResumeTheLine(Stall stall) {
     if (stall == Stall::Xoff) {
-      guest().SendOnLine(XON);
+      guest().SendOnLine(kXon);
     } else {
       guest().SetModemLines(kAllLines);
     }
@@ -185,7 +185,7 @@ class SerialDriverTest : public ::testing::Test {
   static void ResumeTheLineAndWait(Stall stall) {
     if (stall == Stall::Xoff) {
       const long received = ReceivedByTheUart();
-      guest().SendOnLine(XON);
+      guest().SendOnLine(kXon);
       ASSERT_EQ(Call("await-rx " + std::to_string(received + 1)), "ok") << "XON did not reach the guest";
     } else {
       guest().SetModemLines(kAllLines);

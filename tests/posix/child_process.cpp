@@ -131,9 +131,9 @@ pid_t DeadPid() {
 }
 
 std::string BecomeNobody() {
-  constexpr uid_t nobody = 65534;
-  if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
-      ::setresuid(nobody, nobody, nobody) != 0) {
+  constexpr uid_t kNobody = 65534;
+  if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+      ::setresuid(kNobody, kNobody, kNobody) != 0) {
     return std::string("cannot become nobody: ") + std::strerror(errno);
   }
   return {};

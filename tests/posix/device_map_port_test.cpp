@@ -29,8 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* PortStandIn = "/dev/ttyS0";
-constexpr const char* MachineMap = "/etc/qm47/dosdevices";
+constexpr const char* kPortStandIn = "/dev/ttyS0";
+constexpr const char* kMachineMap = "/etc/qm47/dosdevices";
 
 // Which of the watched paths anything opened since the watch began.
 class OpenWatch {
@@ -86,7 +86,7 @@ class MappedPortTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SKIP_UNLESS_ROOT();
-    if (!fs::exists(PortStandIn)) GTEST_SKIP() << "no /dev/ttyS0 to bind a pty over";
+    if (!fs::exists(kPortStandIn)) GTEST_SKIP() << "no /dev/ttyS0 to bind a pty over";
     if (!fs::is_directory("/run/lock")) GTEST_SKIP() << "no /run/lock to mount a tmpfs over";
   }
 
@@ -138,7 +138,7 @@ class MappedPortOpenTest : public MappedPortTest, public ::testing::WithParamInt
 TEST_P(MappedPortOpenTest, SendsToTheMappedDeviceLockedByItsNodesName) {
   const std::string result = InPrivateWorld([&]() -> std::string {
     MakeMap();
-    const OpenWatch portStandIn({PortStandIn});
+    const OpenWatch portStandIn({kPortStandIn});
     PortHandle port = OpenCom1();
     if (!port.valid()) return "open failed: " + std::to_string(GetLastError());
     std::string report = "opened";
@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
                      Link(adapter, test.Home() / ".config" / "qm47" / "dosdevices" / "com1");
                    }},
         MappedCase{"MachineMapInEtc",
-                   [](const MappedPortTest&, const std::string& adapter) { Link(adapter, fs::path(MachineMap) / "com1"); }},
+                   [](const MappedPortTest&, const std::string& adapter) { Link(adapter, fs::path(kMachineMap) / "com1"); }},
         MappedCase{"ChainOfLinksLikeUdevs",
                    [](const MappedPortTest& test, const std::string&) {
                      Link(test.ChainToAdapter(), test.UserMap() / "com1");
@@ -193,10 +193,10 @@ class BrokenMapTest : public MappedPortTest, public ::testing::WithParamInterfac
 TEST_P(BrokenMapTest, FailsTheOpenOpeningNothingAndFallingBackToNothing) {
   const BrokenCase& row = GetParam();
   const std::string result = InPrivateWorld([&]() -> std::string {
-    Link(adapter.slavePath(), fs::path(MachineMap) / "com1");
+    Link(adapter.slavePath(), fs::path(kMachineMap) / "com1");
     fs::create_directories(UserMap());
     const auto target = row.makeEntry(UserMap() / "com1", world.Path());
-    std::vector<fs::path> watched = {PortStandIn, adapter.slavePath()};
+    std::vector<fs::path> watched = {kPortStandIn, adapter.slavePath()};
     if (target) watched.push_back(*target);
     const OpenWatch watch(watched);
 

@@ -134,14 +134,14 @@ class DeviceMapWorld {
   const fs::path& Root() const { return root_.Path(); }
   fs::path XdgMap() const { return Root() / "xdg" / "qm47" / "dosdevices"; }
   fs::path HomeMap() const { return Root() / "home" / ".config" / "qm47" / "dosdevices"; }
-  fs::path RelativeXdgMap() const { return Root() / RelativeXdgValue / "qm47" / "dosdevices"; }
+  fs::path RelativeXdgMap() const { return Root() / kRelativeXdgValue / "qm47" / "dosdevices"; }
   fs::path MachineMap() const { return Root() / "etc" / "qm47" / "dosdevices"; }
   fs::path Devices() const { return Root() / "dev"; }
 
-  static constexpr const char* RelativeXdgValue = "relative-config";
+  static constexpr const char* kRelativeXdgValue = "relative-config";
   // Relative, but the same folder as the absolute home once taken from the
   // world's root: a relative HOME must not be read even where it would work.
-  static constexpr const char* RelativeHomeValue = "home";
+  static constexpr const char* kRelativeHomeValue = "home";
 
   void Put(const Entry& entry) const {
     const fs::path path = FolderOf(entry.place) / entry.name;
@@ -203,7 +203,7 @@ std::optional<std::string> XdgValue(Xdg xdg, const DeviceMapWorld& world) {
   switch (xdg) {
     case Xdg::Unset: return std::nullopt;
     case Xdg::Empty: return "";
-    case Xdg::Relative: return DeviceMapWorld::RelativeXdgValue;
+    case Xdg::Relative: return DeviceMapWorld::kRelativeXdgValue;
     case Xdg::Absolute: return (world.Root() / "xdg").string();
     case Xdg::LoopingLink: return (world.Root() / "xdg-loop").string();
   }
@@ -213,7 +213,7 @@ std::optional<std::string> XdgValue(Xdg xdg, const DeviceMapWorld& world) {
 std::optional<std::string> HomeValue(Home home, const DeviceMapWorld& world) {
   switch (home) {
     case Home::Unset: return std::nullopt;
-    case Home::Relative: return DeviceMapWorld::RelativeHomeValue;
+    case Home::Relative: return DeviceMapWorld::kRelativeHomeValue;
     case Home::Absolute: return (world.Root() / "home").string();
   }
   return std::nullopt;

@@ -336,23 +336,23 @@ std::string RaceOnce(const std::function<PortHandle()>& open, const std::filesys
 }
 
 TEST_P(RaceTest, OfOpenersStartingAtOnceOneWinsAndKeepsItsLockFile) {
-  constexpr int openers = 12;
+  constexpr int kOpeners = 12;
   // A third of the rounds lose the winner's lock file on some machines, a
   // tenth on others; rounds are cheap, and this many fail every time there.
-  constexpr int rounds = 200;
+  constexpr int kRounds = 200;
   std::string expected = "opened; ";
-  for (int loser = 1; loser < openers; ++loser) expected += "refused " + std::to_string(ERROR_SHARING_VIOLATION) + "; ";
+  for (int loser = 1; loser < kOpeners; ++loser) expected += "refused " + std::to_string(ERROR_SHARING_VIOLATION) + "; ";
 
   int failedRounds = 0;
-  for (int round = 0; round < rounds; ++round) {
+  for (int round = 0; round < kRounds; ++round) {
     if (const auto planted = GetParam().plantedLockFile()) PutFile(LockFilePath(), *planted);
-    const std::string outcomes = RaceOnce([this] { return Open(); }, LockFilePath(), openers);
+    const std::string outcomes = RaceOnce([this] { return Open(); }, LockFilePath(), kOpeners);
     const auto left = FolderListing(lockFolder.Path());
     if (outcomes == expected && left.empty()) continue;
     if (++failedRounds <= 3) ADD_FAILURE() << "round " << round << ": " << outcomes << (left.empty() ? "" : "and left behind: " + left.front());
     std::filesystem::remove(LockFilePath());
   }
-  EXPECT_EQ(failedRounds, 0) << "of " << rounds << " rounds";
+  EXPECT_EQ(failedRounds, 0) << "of " << kRounds << " rounds";
 }
 
 INSTANTIATE_TEST_SUITE_P(

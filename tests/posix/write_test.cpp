@@ -18,8 +18,8 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-constexpr unsigned char XOFF = 0x13;
-constexpr unsigned char XON = 0x11;
+constexpr unsigned char kXoff = 0x13;
+constexpr unsigned char kXon = 0x11;
 
 class WriteTest : public PortTest {
  protected:
@@ -29,7 +29,7 @@ class WriteTest : public PortTest {
   }
 
   void StallTheLine() const {
-    pty.send(XOFF);
+    pty.send(kXoff);
     ASSERT_TRUE(pty.waitUntilSlaveWritable(false)) << "XOFF did not stop the line";
   }
 
@@ -88,7 +88,7 @@ TEST_F(WriteTest, StalledDeviceFailsTheWriteAfterTheTimeLimitAndTakesTheNextAfte
   EXPECT_GE(elapsed, milliseconds(1500));
   EXPECT_LT(elapsed, seconds(5));
 
-  pty.send(XON);
+  pty.send(kXon);
   ASSERT_TRUE(pty.waitUntilSlaveWritable(true));
   EXPECT_EQ(WriteFile(port.get(), "Y", 1, &written, nullptr), TRUE) << GetLastError();
   EXPECT_EQ(written, 1u);
@@ -126,7 +126,7 @@ class SignalDuringWriteTest : public WriteTest, public ::testing::WithParamInter
 TEST_P(SignalDuringWriteTest, NeitherRepeatsNorLosesTheByteNorRestartsTheTimeLimit) {
   const SignalCase& row = GetParam();
   StallTheLine();
-  SignalStorm storm({SIGALRM, row.interval, row.signalsLast, row.xonAfter, [this] { pty.send(XON); }});
+  SignalStorm storm({SIGALRM, row.interval, row.signalsLast, row.xonAfter, [this] { pty.send(kXon); }});
 
   DWORD written = 77;
   const auto start = Clock::now();
@@ -142,7 +142,7 @@ TEST_P(SignalDuringWriteTest, NeitherRepeatsNorLosesTheByteNorRestartsTheTimeLim
   if (row.result == FALSE) {
     EXPECT_EQ(error, ERROR_SEM_TIMEOUT);
     EXPECT_GE(elapsed, milliseconds(1500));
-    pty.send(XON);
+    pty.send(kXon);
   }
   EXPECT_EQ(pty.receiveAll(), row.arrives);
 }

@@ -29,7 +29,7 @@ TEST_P(ButtonLayoutTest, IsAPushButtonOnTheMainWindowAsDesigned) {
   EXPECT_EQ(pushButton->focusPolicy(), Qt::StrongFocus);
 }
 
-INSTANTIATE_TEST_SUITE_P(MainForm, ButtonLayoutTest, ::testing::ValuesIn(DesignedButtons),
+INSTANTIATE_TEST_SUITE_P(MainForm, ButtonLayoutTest, ::testing::ValuesIn(kDesignedButtons),
                          [](const auto& row) { return std::string(row.param.name); });
 
 using MainWindowTest = QtFormTest;

@@ -24,7 +24,7 @@ struct DesignedButton {
 inline void PrintTo(const DesignedButton& button, std::ostream* out) { *out << button.name; }
 
 // In tab order, which is also the order of creation.
-inline constexpr std::array<DesignedButton, 5> DesignedButtons{{
+inline constexpr std::array<DesignedButton, 5> kDesignedButtons{{
     // name               caption              left top width height enabled tab
     {"buSendX",           "buSendX",           8,   40, 75,   25,    false,  0},
     {"buSendY",           "buSendY",           8,   72, 75,   25,    false,  1},
@@ -35,7 +35,7 @@ inline constexpr std::array<DesignedButton, 5> DesignedButtons{{
 
 inline std::vector<std::string> DesignedButtonNames() {
   std::vector<std::string> names;
-  for (const DesignedButton& button : DesignedButtons) names.emplace_back(button.name);
+  for (const DesignedButton& button : kDesignedButtons) names.emplace_back(button.name);
   return names;
 }
 

@@ -31,7 +31,7 @@ class ButtonsTest : public FormTest {
 
   static Enabled designedAtStart() {
     Enabled states;
-    for (const DesignedButton& button : DesignedButtons) states[button.name] = button.enabledAtStart;
+    for (const DesignedButton& button : kDesignedButtons) states[button.name] = button.enabledAtStart;
     return states;
   }
 

@@ -22,8 +22,8 @@ using qm47::vcl::ScreenOfWindow;
 using qm47::vcl::TScreenArea;
 
 // The main form's outer window at 96 dpi, and at 144 dpi.
-constexpr TRect Designed{196, 578, 308, 210};
-constexpr TRect DesignedAt144Dpi{294, 867, 462, 315};
+constexpr TRect kDesigned{196, 578, 308, 210};
+constexpr TRect kDesignedAt144Dpi{294, 867, 462, 315};
 
 struct PlacementCase {
   const char* name;
@@ -41,19 +41,19 @@ TEST_P(PlacementTest, KeepsTheDesignedPlaceWhereItFitsElseMovesTheLeast) {
 INSTANTIATE_TEST_SUITE_P(
     Screens, PlacementTest,
     ::testing::Values(
-        PlacementCase{"FullHd", Designed, {0, 0, 1920, 1080}, Designed},
-        PlacementCase{"FitsExactlyAtTheBottom", Designed, {0, 0, 1024, 788}, Designed},
-        PlacementCase{"OnePixelTooShort", Designed, {0, 0, 1024, 787}, {196, 577, 308, 210}},
-        PlacementCase{"Laptop1366x768", Designed, {0, 0, 1366, 768}, {196, 558, 308, 210}},
-        PlacementCase{"Netbook1024x600", Designed, {0, 0, 1024, 600}, {196, 390, 308, 210}},
-        PlacementCase{"TaskbarAtTheBottom", Designed, {0, 0, 1366, 728}, {196, 518, 308, 210}},
-        PlacementCase{"PanelAtTheTopOnly", Designed, {0, 27, 1920, 1053}, Designed},
-        PlacementCase{"NarrowScreen", Designed, {0, 0, 480, 800}, {172, 578, 308, 210}},
-        PlacementCase{"PanelOnTheLeft", Designed, {220, 0, 1700, 1080}, {220, 578, 308, 210}},
-        PlacementCase{"At144DpiOnFullHd", DesignedAt144Dpi, {0, 0, 1920, 1040}, {294, 725, 462, 315}},
-        PlacementCase{"SecondScreenToTheRight", Designed, {1920, 0, 1280, 1024}, {1920, 578, 308, 210}},
-        PlacementCase{"ScreenAboveOrigin", Designed, {0, -1080, 1920, 1080}, {196, -210, 308, 210}},
-        PlacementCase{"LargerThanTheWorkAreaKeepsItsTitleBarIn", Designed, {0, 0, 300, 200},
+        PlacementCase{"FullHd", kDesigned, {0, 0, 1920, 1080}, kDesigned},
+        PlacementCase{"FitsExactlyAtTheBottom", kDesigned, {0, 0, 1024, 788}, kDesigned},
+        PlacementCase{"OnePixelTooShort", kDesigned, {0, 0, 1024, 787}, {196, 577, 308, 210}},
+        PlacementCase{"Laptop1366x768", kDesigned, {0, 0, 1366, 768}, {196, 558, 308, 210}},
+        PlacementCase{"Netbook1024x600", kDesigned, {0, 0, 1024, 600}, {196, 390, 308, 210}},
+        PlacementCase{"TaskbarAtTheBottom", kDesigned, {0, 0, 1366, 728}, {196, 518, 308, 210}},
+        PlacementCase{"PanelAtTheTopOnly", kDesigned, {0, 27, 1920, 1053}, kDesigned},
+        PlacementCase{"NarrowScreen", kDesigned, {0, 0, 480, 800}, {172, 578, 308, 210}},
+        PlacementCase{"PanelOnTheLeft", kDesigned, {220, 0, 1700, 1080}, {220, 578, 308, 210}},
+        PlacementCase{"At144DpiOnFullHd", kDesignedAt144Dpi, {0, 0, 1920, 1040}, {294, 725, 462, 315}},
+        PlacementCase{"SecondScreenToTheRight", kDesigned, {1920, 0, 1280, 1024}, {1920, 578, 308, 210}},
+        PlacementCase{"ScreenAboveOrigin", kDesigned, {0, -1080, 1920, 1080}, {196, -210, 308, 210}},
+        PlacementCase{"LargerThanTheWorkAreaKeepsItsTitleBarIn", kDesigned, {0, 0, 300, 200},
                       {0, 0, 308, 210}}),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -64,7 +64,7 @@ struct ScreenChoiceCase {
 };
 
 // Two screens side by side, the second one lower and taller.
-const std::vector<TScreenArea> SideBySide{
+const std::vector<TScreenArea> kSideBySide{
     {{0, 0, 1366, 768}, {0, 0, 1366, 740}},
     {{1366, 0, 1920, 1200}, {1366, 0, 1920, 1200}},
 };
@@ -72,12 +72,12 @@ const std::vector<TScreenArea> SideBySide{
 class ScreenChoiceTest : public ::testing::TestWithParam<ScreenChoiceCase> {};
 
 TEST_P(ScreenChoiceTest, IsTheScreenTheWindowOverlapsMostElseTheNearest) {
-  EXPECT_EQ(ScreenOfWindow(GetParam().outer, SideBySide), GetParam().screen);
+  EXPECT_EQ(ScreenOfWindow(GetParam().outer, kSideBySide), GetParam().screen);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     TwoScreens, ScreenChoiceTest,
-    ::testing::Values(ScreenChoiceCase{"WhollyOnTheFirst", Designed, 0},
+    ::testing::Values(ScreenChoiceCase{"WhollyOnTheFirst", kDesigned, 0},
                       ScreenChoiceCase{"HalfOffTheFirstsBottom", {196, 700, 308, 210}, 0},
                       ScreenChoiceCase{"MostlyOnTheSecond", {1300, 578, 308, 210}, 1},
                       ScreenChoiceCase{"MostlyOnTheFirst", {1200, 578, 308, 210}, 0},

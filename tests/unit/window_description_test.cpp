@@ -18,16 +18,16 @@ namespace {
 
 using WindowDescriptionTest = FormTest;
 
-// The form's fields, in the order of DesignedButtons.
-constexpr TButton* TQM47f1::*Fields[] = {&TQM47f1::buSendX, &TQM47f1::buSendY, &TQM47f1::buCloseConnection,
+// The form's fields, in the order of kDesignedButtons.
+constexpr TButton* TQM47f1::*kFields[] = {&TQM47f1::buSendX, &TQM47f1::buSendY, &TQM47f1::buCloseConnection,
                                          &TQM47f1::buQuit, &TQM47f1::buOpenConnection};
-static_assert(std::size(Fields) == DesignedButtons.size());
+static_assert(std::size(kFields) == kDesignedButtons.size());
 
 TEST_F(WindowDescriptionTest, EachFieldHoldsItsButtonAsDesigned) {
-  for (std::size_t i = 0; i < DesignedButtons.size(); ++i) {
-    const DesignedButton& expected = DesignedButtons[i];
+  for (std::size_t i = 0; i < kDesignedButtons.size(); ++i) {
+    const DesignedButton& expected = kDesignedButtons[i];
     SCOPED_TRACE(expected.name);
-    const TButton* button = form->*Fields[i];
+    const TButton* button = form->*kFields[i];
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->Name(), expected.name);
     EXPECT_EQ(button->Caption(), expected.caption);

@@ -23,7 +23,7 @@ void PrintTo(const ScaleChange& change, std::ostream* out) { *out << change.name
 class DpiChangeTest : public NativeFormTest, public ::testing::WithParamInterface<ScaleChange> {};
 
 // A place other than the designed one, so that taking the suggestion shows.
-const ScaleChange ScaleChanges[] = {
+const ScaleChange kScaleChanges[] = {
     {"To144", 144, {250, 700, 250 + 462, 700 + 315}},
     {"To192", 192, {10, 20, 10 + 616, 20 + 420}},
     {"To120", 120, {300, 600, 300 + 385, 600 + 263}},
@@ -43,7 +43,7 @@ TEST_P(DpiChangeTest, TakesTheSuggestedRectangleAndScalesButtonsAndFont) {
   EXPECT_EQ(outer.bottom, change.suggested.bottom);
 
   const auto scaled = [&change](int designPixels) { return MulDiv(designPixels, change.pixelsPerInch, 96); };
-  for (const DesignedButton& row : DesignedButtons) {
+  for (const DesignedButton& row : kDesignedButtons) {
     SCOPED_TRACE(row.name);
     const RECT rect = ClientRectInParent(button(row.caption));
     EXPECT_EQ(rect.left, scaled(row.left));
@@ -54,7 +54,7 @@ TEST_P(DpiChangeTest, TakesTheSuggestedRectangleAndScalesButtonsAndFont) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, DpiChangeTest, ::testing::ValuesIn(ScaleChanges), NameOf);
+INSTANTIATE_TEST_SUITE_P(Scales, DpiChangeTest, ::testing::ValuesIn(kScaleChanges), NameOf);
 
 // Back on a monitor of the system's scale, everything is as designed again.
 TEST_F(NativeFormTest, ADpiChangeAndBackLeavesTheDesignedLayout) {
@@ -62,7 +62,7 @@ TEST_F(NativeFormTest, ADpiChangeAndBackLeavesTheDesignedLayout) {
   SendMessageA(window, 0x02E0, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&large));
   RECT back{OnScreen(196), OnScreen(578), OnScreen(196 + 308), OnScreen(578 + 210)};
   SendMessageA(window, 0x02E0, MAKEWPARAM(OnScreen(96), OnScreen(96)), reinterpret_cast<LPARAM>(&back));
-  for (const DesignedButton& row : DesignedButtons) {
+  for (const DesignedButton& row : kDesignedButtons) {
     SCOPED_TRACE(row.name);
     const RECT rect = ClientRectInParent(button(row.caption));
     EXPECT_EQ(rect.left, OnScreen(row.left));
@@ -94,7 +94,7 @@ TEST(WindowResolutionTest, TheFormKeepsToItsWindowsResolutionNotTheSystems) {
   form->SetBounds(200, 300, 308, 210);
   HWND window = FindOwnTopLevelWindow("QM47f1");
   ASSERT_NE(window, nullptr);
-  for (const DesignedButton& row : DesignedButtons) {
+  for (const DesignedButton& row : kDesignedButtons) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(FontHeightOf(FindButtonWindow(window, row.caption)), -MulDiv(8, 96, 72)) << "8 points at 96 dpi";
   }

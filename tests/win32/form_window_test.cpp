@@ -85,7 +85,7 @@ TEST_F(FormWindowTest, BackgroundIsTheFormsColour) {
 }
 
 TEST_F(FormWindowTest, ButtonsArePushButtonsWithTheirCaptionsGeometryAndStates) {
-  for (const DesignedButton& row : DesignedButtons) {
+  for (const DesignedButton& row : kDesignedButtons) {
     SCOPED_TRACE(row.name);
     HWND control = button(row.caption);
     ASSERT_NE(control, nullptr);
@@ -101,14 +101,14 @@ TEST_F(FormWindowTest, ButtonsArePushButtonsWithTheirCaptionsGeometryAndStates) 
 
     EXPECT_EQ(IsWindowEnabled(control) != FALSE, row.enabledAtStart);
   }
-  EXPECT_EQ(ChildrenInZOrder(window).size(), DesignedButtons.size()) << "no other child windows";
+  EXPECT_EQ(ChildrenInZOrder(window).size(), kDesignedButtons.size()) << "no other child windows";
 }
 
 // The manifest's common controls 6 give the buttons the system's look (only
 // their buttons answer BCM_GETIDEALSIZE); the client area is still what the
 // outer bounds leave inside the system's frame, and no button moves.
 TEST_F(FormWindowTest, VisualStylesKeepTheClientAreaAndTheButtons) {
-  for (const DesignedButton& row : DesignedButtons) {
+  for (const DesignedButton& row : kDesignedButtons) {
     SCOPED_TRACE(row.name);
     SIZE ideal{};
     EXPECT_NE(SendMessageA(button(row.caption), BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)), 0)
@@ -136,7 +136,7 @@ TEST_F(FormWindowTest, ButtonsUseMsSansSerifOfEightPoints) {
   HDC screen = GetDC(nullptr);
   const int pixelsPerInch = GetDeviceCaps(screen, LOGPIXELSY);
   ReleaseDC(nullptr, screen);
-  for (const DesignedButton& row : DesignedButtons) {
+  for (const DesignedButton& row : kDesignedButtons) {
     SCOPED_TRACE(row.name);
     auto font = reinterpret_cast<HFONT>(SendMessageA(button(row.caption), WM_GETFONT, 0, 0));  // NOLINT(performance-no-int-to-ptr)
     ASSERT_NE(font, nullptr);

@@ -18,7 +18,7 @@ struct ScreenRow {
 };
 
 // Designed: 196,578 308 x 210 at 96 dpi, 245,723 385 x 263 at 120 dpi.
-constexpr ScreenRow Rows[] = {
+constexpr ScreenRow kRows[] = {
     {"1280x1024", 96, {196, 578, 504, 788}},   // fits: kept
     {"1366x768", 96, {196, 558, 504, 768}},    // 20 pixels too low
     {"1024x600", 96, {196, 390, 504, 600}},    // 188 pixels too low
@@ -29,7 +29,7 @@ const ScreenRow* RowOfThisRun() {
   const char* screen = std::getenv("QM47_WINE_SCREEN");
   const char* pixelsPerInch = std::getenv("QM47_EXPECTED_PIXELS_PER_INCH");
   const int resolution = pixelsPerInch != nullptr ? std::atoi(pixelsPerInch) : 96;
-  for (const ScreenRow& row : Rows) {
+  for (const ScreenRow& row : kRows) {
     if (screen != nullptr && row.screen == std::string(screen) && row.pixelsPerInch == resolution) return &row;
   }
   return nullptr;

@@ -57,12 +57,12 @@ struct Key {
   LPARAM scan;
   bool extended;
 };
-constexpr Key Return{VK_RETURN, 0x1C, false};
-constexpr Key KeypadEnter{VK_RETURN, 0x1C, true};
-constexpr Key Up{VK_UP, 0x48, true};
-constexpr Key Down{VK_DOWN, 0x50, true};
-constexpr Key Left{VK_LEFT, 0x4B, true};
-constexpr Key Right{VK_RIGHT, 0x4D, true};
+constexpr Key kReturn{VK_RETURN, 0x1C, false};
+constexpr Key kKeypadEnter{VK_RETURN, 0x1C, true};
+constexpr Key kUp{VK_UP, 0x48, true};
+constexpr Key kDown{VK_DOWN, 0x50, true};
+constexpr Key kLeft{VK_LEFT, 0x4B, true};
+constexpr Key kRight{VK_RIGHT, 0x4D, true};
 
 void PostKey(HWND control, const Key& key) {
   const LPARAM lParam = 1 | (key.scan << 16) | (key.extended ? 0x01000000 : 0);
@@ -88,11 +88,11 @@ class KeyRunTest : public RunTest {
 
 // At start the focus is on buQuit; Tab takes it to buOpenConnection.
 TEST_F(KeyRunTest, ReturnAndTheKeypadsEnterClickTheFocusedButton) {
-  PostKey(button("buQuit"), Return);
+  PostKey(button("buQuit"), kReturn);
   PostMessageA(button("buQuit"), WM_KEYDOWN, VK_TAB, 0x000F0001);
   PostMessageA(button("buQuit"), WM_KEYUP, VK_TAB, static_cast<LPARAM>(0xC00F0001));
-  PostKey(button("buOpenConnection"), KeypadEnter);
-  PostKey(button("buOpenConnection"), Return);
+  PostKey(button("buOpenConnection"), kKeypadEnter);
+  PostKey(button("buOpenConnection"), kReturn);
   PostMessageA(window, WM_CLOSE, 0, 0);
   Application.Run();
   EXPECT_EQ(clicks, (std::vector<std::string>{"buQuit", "buOpenConnection", "buOpenConnection"}));
@@ -102,13 +102,13 @@ TEST_F(KeyRunTest, ReturnAndTheKeypadsEnterClickTheFocusedButton) {
 // buSendX, buSendY, buCloseConnection, buQuit, buOpenConnection; at start
 // only buQuit and buOpenConnection are enabled.
 TEST_F(KeyRunTest, ArrowKeysMoveTheFocusOverTheDisabledButtons) {
-  PostKey(button("buQuit"), Up);  // back over three disabled ones, round the end
-  PostKey(button("buOpenConnection"), Return);
-  PostKey(button("buOpenConnection"), Down);  // on over the same three
-  PostKey(button("buQuit"), Return);
-  PostKey(button("buQuit"), Left);
-  PostKey(button("buOpenConnection"), Right);
-  PostKey(button("buQuit"), Return);
+  PostKey(button("buQuit"), kUp);  // back over three disabled ones, round the end
+  PostKey(button("buOpenConnection"), kReturn);
+  PostKey(button("buOpenConnection"), kDown);  // on over the same three
+  PostKey(button("buQuit"), kReturn);
+  PostKey(button("buQuit"), kLeft);
+  PostKey(button("buOpenConnection"), kRight);
+  PostKey(button("buQuit"), kReturn);
   PostMessageA(window, WM_CLOSE, 0, 0);
   Application.Run();
   EXPECT_EQ(clicks, (std::vector<std::string>{"buOpenConnection", "buQuit", "buQuit"}));
@@ -120,12 +120,12 @@ TEST_F(KeyRunTest, ArrowKeysGoBothWaysWhenConnected) {
   form->buCloseConnection->SetEnabled(true);
   form->buOpenConnection->SetEnabled(false);
   // The first focus goes to buSendX, the first enabled button.
-  PostKey(button("buSendX"), Up);  // back round the end, over buOpenConnection
-  PostKey(button("buQuit"), Return);
-  PostKey(button("buQuit"), Down);  // on round the end, over it again
-  PostKey(button("buSendX"), Return);
-  PostKey(button("buSendX"), Right);
-  PostKey(button("buSendY"), Return);
+  PostKey(button("buSendX"), kUp);  // back round the end, over buOpenConnection
+  PostKey(button("buQuit"), kReturn);
+  PostKey(button("buQuit"), kDown);  // on round the end, over it again
+  PostKey(button("buSendX"), kReturn);
+  PostKey(button("buSendX"), kRight);
+  PostKey(button("buSendY"), kReturn);
   PostMessageA(window, WM_CLOSE, 0, 0);
   Application.Run();
   EXPECT_EQ(clicks, (std::vector<std::string>{"buQuit", "buSendX", "buSendY"}));
@@ -133,7 +133,7 @@ TEST_F(KeyRunTest, ArrowKeysGoBothWaysWhenConnected) {
 
 // As in a dialog, the button Return would press is drawn as the default one.
 TEST_F(KeyRunTest, TheFocusedButtonIsDrawnAsTheDefaultButton) {
-  PostKey(button("buQuit"), Down);
+  PostKey(button("buQuit"), kDown);
   PostMessageA(window, WM_CLOSE, 0, 0);
   Application.Run();
   auto type = [this](const char* name) {

@@ -25,7 +25,7 @@ namespace qm47::vcl::qt {
 
 namespace {
 
-constexpr int EndingSignals[] = {SIGTERM, SIGHUP, SIGINT};
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 // The pipe is made once and never closed: a signal may come at any moment
 // until the process is gone, and its byte must never land in a descriptor
@@ -72,7 +72,7 @@ void WatchForEndingSignals() {
   // The loop's own waits restart; a write's poll returns early whatever
   // this says, and then goes on waiting within its time limit.
   action.sa_flags = SA_RESTART;
-  for (const int signal : EndingSignals) ::sigaction(signal, &action, nullptr);
+  for (const int signal : kEndingSignals) ::sigaction(signal, &action, nullptr);
 }
 
 bool EndingRequested() {

@@ -20,10 +20,10 @@ struct TForm::Native {
 namespace qm47::vcl::win32 {
 namespace {
 
-constexpr const char* FormWindowClass = "QM47Form";
+constexpr const char* kFormWindowClass = "QM47Form";
 // WM_DPICHANGED, from Windows 8.1 on; the backend is compiled against XP's
 // headers, which do not have it.
-constexpr UINT DpiChangedMessage = 0x02E0;
+constexpr UINT kDpiChangedMessage = 0x02E0;
 
 TForm* FormOfHandle(HWND window) {
   return reinterpret_cast<TForm*>(GetWindowLongPtrA(window, GWLP_USERDATA));  // NOLINT(performance-no-int-to-ptr)
@@ -141,7 +141,7 @@ LRESULT CALLBACK FormWindowProcedure(HWND window, UINT message, WPARAM wParam, L
       // program); the window itself goes when the form is freed.
       form->Close();
       return 0;
-    case DpiChangedMessage: {
+    case kDpiChangedMessage: {
       // Moved to a monitor of another scale, or the scale changed: the
       // system suggests the window's rectangle there, which keeps its
       // place under the pointer while it is being dragged.
@@ -172,7 +172,7 @@ bool RegisterFormWindowClass(HINSTANCE instance) {
                                                         GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
     windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));  // NOLINT(performance-no-int-to-ptr)
-    windowClass.lpszClassName = FormWindowClass;
+    windowClass.lpszClassName = kFormWindowClass;
     // A class of this name registered by anyone else would have another
     // window procedure: that counts as failure too.
     return RegisterClassExA(&windowClass) != 0;
@@ -193,7 +193,7 @@ TForm* FormOfWindow(HWND window) {
   if (window == nullptr) return nullptr;
   char className[32] = {};
   if (GetClassNameA(window, className, sizeof className) == 0) return nullptr;
-  if (lstrcmpA(className, FormWindowClass) != 0) return nullptr;
+  if (lstrcmpA(className, kFormWindowClass) != 0) return nullptr;
   return FormOfHandle(window);
 }
 
@@ -207,7 +207,7 @@ TForm::Native* qm47::vcl::NativePart<TForm>::New(TForm& form) {
   if (!RegisterFormWindowClass(instance)) EndForWantOfWindow("RegisterClassEx");
   // Hidden until Show; the description's geometry, caption and font follow
   // through the Native...Changed hooks as they are loaded, before any button.
-  HWND window = CreateWindowExA(0, FormWindowClass, "", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+  HWND window = CreateWindowExA(0, kFormWindowClass, "", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
                                 CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
   if (window == nullptr) EndForWantOfWindow("CreateWindowEx (form)");
   auto* native = new Native;

@@ -10,7 +10,7 @@ namespace qm47::winfile::posix {
 
 namespace {
 
-constexpr const char* MapFolderUnderConfig = "qm47/dosdevices";
+constexpr const char* kMapFolderUnderConfig = "qm47/dosdevices";
 
 bool IsAbsolute(const char* path) { return path != nullptr && path[0] == '/'; }
 
@@ -47,8 +47,8 @@ EntryState Inspect(const std::filesystem::path& entry, int& systemError) {
 }  // namespace
 
 std::optional<std::filesystem::path> UserDeviceMapFolder(const char* xdgConfigHome, const char* home) {
-  if (IsAbsolute(xdgConfigHome)) return std::filesystem::path(xdgConfigHome) / MapFolderUnderConfig;
-  if (IsAbsolute(home)) return std::filesystem::path(home) / ".config" / MapFolderUnderConfig;
+  if (IsAbsolute(xdgConfigHome)) return std::filesystem::path(xdgConfigHome) / kMapFolderUnderConfig;
+  if (IsAbsolute(home)) return std::filesystem::path(home) / ".config" / kMapFolderUnderConfig;
   return std::nullopt;
 }
 

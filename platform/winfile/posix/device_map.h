@@ -11,11 +11,11 @@
 
 namespace qm47::winfile::posix {
 
-inline constexpr const char* MachineDeviceMapFolder = "/etc/qm47/dosdevices";
+inline constexpr const char* kMachineDeviceMapFolder = "/etc/qm47/dosdevices";
 
 struct DeviceMapFolders {
   std::optional<std::filesystem::path> user;  // none when the environment names no absolute folder
-  std::filesystem::path machine = MachineDeviceMapFolder;
+  std::filesystem::path machine = kMachineDeviceMapFolder;
   std::filesystem::path devices = "/dev";  // where ttyS<n-1> is when no map names the port
 };
 

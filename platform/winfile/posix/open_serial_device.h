@@ -9,7 +9,7 @@
 
 namespace qm47::winfile::posix {
 
-inline constexpr const char* SystemLockFolder = "/run/lock";
+inline constexpr const char* kSystemLockFolder = "/run/lock";
 
 // Takes what the program asks for: GENERIC_WRITE, share mode 0 (exclusive),
 // OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL (or no flags), no security attributes,

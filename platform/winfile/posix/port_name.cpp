@@ -17,9 +17,9 @@ bool EqualsIgnoringCase(std::string_view text, std::string_view lowerCase) {
 }  // namespace
 
 std::optional<int> PortNumberForName(std::string_view portName) {
-  constexpr std::string_view deviceNamespace = "\\\\.\\";
-  if (portName.starts_with(deviceNamespace)) {
-    portName.remove_prefix(deviceNamespace.size());
+  constexpr std::string_view kDeviceNamespace = "\\\\.\\";
+  if (portName.starts_with(kDeviceNamespace)) {
+    portName.remove_prefix(kDeviceNamespace.size());
   } else if (portName.ends_with(':')) {
     portName.remove_suffix(1);
   }

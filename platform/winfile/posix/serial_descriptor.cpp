@@ -13,7 +13,7 @@ namespace qm47::winfile::posix {
 SerialDescriptor::~SerialDescriptor() {
   if (!fd_) return;
   [[maybe_unused]] const int discarded = DiscardIfQueued(fd_.get());
-  [[maybe_unused]] const auto alarm = ThreadAlarm::ArmAt(std::chrono::steady_clock::now() + CloseTimeLimit);
+  [[maybe_unused]] const auto alarm = ThreadAlarm::ArmAt(std::chrono::steady_clock::now() + kCloseTimeLimit);
   fd_.reset();
 }
 

@@ -14,14 +14,14 @@ namespace qm47::winfile::posix {
 class SerialDescriptor {
  public:
   // Long enough for a driver to let go of a line with nothing queued.
-  static constexpr std::chrono::milliseconds CloseTimeLimit{300};
+  static constexpr std::chrono::milliseconds kCloseTimeLimit{300};
 
   explicit SerialDescriptor(UniqueFd fd) : fd_(std::move(fd)) {}
   SerialDescriptor(SerialDescriptor&&) noexcept = default;
   SerialDescriptor& operator=(SerialDescriptor&&) = delete;
   SerialDescriptor(const SerialDescriptor&) = delete;
   SerialDescriptor& operator=(const SerialDescriptor&) = delete;
-  // Discards what is still queued, then closes within CloseTimeLimit.
+  // Discards what is still queued, then closes within kCloseTimeLimit.
   ~SerialDescriptor();
 
   int get() const { return fd_.get(); }

@@ -23,7 +23,7 @@ namespace {
 
 // Long enough for any line speed to take a few bytes; short enough that a
 // stalled device shows as a failed send instead of a frozen window.
-constexpr std::chrono::milliseconds WriteTimeLimit{2000};
+constexpr std::chrono::milliseconds kWriteTimeLimit{2000};
 
 BOOL Fail(DWORD error) {
   SetLastWin32Error(error);
@@ -49,7 +49,7 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
     return INVALID_HANDLE_VALUE;
   }
   return OpenSerialDevice(device.node.c_str(), dwDesiredAccess, dwShareMode, lpSecurityAttributes,
-                          dwCreationDisposition, dwFlagsAndAttributes, hTemplateFile, SystemLockFolder);
+                          dwCreationDisposition, dwFlagsAndAttributes, hTemplateFile, kSystemLockFolder);
 }
 
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
@@ -61,7 +61,7 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
   if (lpOverlapped != nullptr || lpNumberOfBytesWritten == nullptr) return Fail(ERROR_INVALID_PARAMETER);
   if (lpBuffer == nullptr && nNumberOfBytesToWrite != 0) return Fail(ERROR_INVALID_PARAMETER);
 
-  const auto result = port->Write(static_cast<const std::byte*>(lpBuffer), nNumberOfBytesToWrite, WriteTimeLimit);
+  const auto result = port->Write(static_cast<const std::byte*>(lpBuffer), nNumberOfBytesToWrite, kWriteTimeLimit);
   *lpNumberOfBytesWritten = static_cast<DWORD>(result.bytesWritten);
   if (result.error != ERROR_SUCCESS) return Fail(result.error);
   return TRUE;
