@@ -162,7 +162,7 @@ TEST_P(EndsWithItsDisplay, FailingWithoutACrashAndGivesThePortBack) {
   if (row.loss == Loss::WritesFailFirst) options.displayPath = DisplayPath::Relayed;
   Qm47Session session(options);
   ASSERT_NO_FATAL_FAILURE(OpenThePort(session));
-  std::optional<XWindow> box;
+  std::optional<desktop::XWindow> box;
   if (row.messageBoxUp) {
     session.device().stall();
     session.click(buSendX);

@@ -15,7 +15,7 @@
 
 #include "unique_fd.h"
 
-namespace qm47::e2e {
+namespace qm47::test {
 
 class DisplayRelay {
  public:
@@ -40,8 +40,8 @@ class DisplayRelay {
 
  private:
   struct Link {
-    winfile_posix::UniqueFd client;
-    winfile_posix::UniqueFd server;
+    winfile::posix::UniqueFd client;
+    winfile::posix::UniqueFd server;
     bool clientReadable = true;  // until its end or an error
     bool serverReadable = true;
   };
@@ -53,9 +53,9 @@ class DisplayRelay {
   std::string serverSocket_;
   std::string display_;
   std::string socketPath_;
-  winfile_posix::UniqueFd abstractListener_;
-  winfile_posix::UniqueFd pathListener_;
-  winfile_posix::UniqueFd wake_;  // an eventfd: the relay's thread is to stop
+  winfile::posix::UniqueFd abstractListener_;
+  winfile::posix::UniqueFd pathListener_;
+  winfile::posix::UniqueFd wake_;  // an eventfd: the relay's thread is to stop
 
   std::mutex mutex_;  // guards links_ and the steps; the descriptors stay open until the thread is joined
   std::vector<std::unique_ptr<Link>> links_;
@@ -65,4 +65,4 @@ class DisplayRelay {
   std::thread thread_;
 };
 
-}  // namespace qm47::e2e
+}  // namespace qm47::test
