@@ -53,7 +53,7 @@ class SessionBusTest : public ::testing::Test {
     return desktop::processesWithEnvironment({folder_.path()});
   }
 
-  TemporaryFolder folder_;
+  desktop::TemporaryFolder folder_{"qm47-desktop-test"};
 };
 
 TEST_F(SessionBusTest, AnswersOnItsOwnAddress) {

@@ -1,15 +1,11 @@
 #include "accessibility_bus.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <stdexcept>
-#include <system_error>
 #include <thread>
 
 namespace qm47::test {
@@ -60,12 +56,8 @@ bool AccessibleObject::has(std::string_view state) const {
 }
 
 AccessibilityBus::AccessibilityBus() {
-  std::string folder = (std::filesystem::temp_directory_path() / "qm47-a11y.XXXXXX").string();
-  if (::mkdtemp(folder.data()) == nullptr) throw std::system_error(errno, std::generic_category(), "mkdtemp");
-  runtimeFolder_ = folder;
-
-  const std::map<std::string, std::optional<std::string>> busEnvironment{{"XDG_RUNTIME_DIR", runtimeFolder_}};
-  sessionBus_ = std::make_unique<desktop::SessionBus>(runtimeFolder_, busEnvironment);
+  const std::map<std::string, std::optional<std::string>> busEnvironment{{"XDG_RUNTIME_DIR", runtimeFolder_.path()}};
+  sessionBus_ = std::make_unique<desktop::SessionBus>(runtimeFolder_.path(), busEnvironment);
   address_ = sessionBus_->address();
 
   // No display: the launcher would note its bus on the display's root
@@ -74,28 +66,26 @@ AccessibilityBus::AccessibilityBus() {
   desktop::ProcessOptions launcherOptions;
   launcherOptions.captureErrorOutput = true;
   launcherOptions.environment = {{"DBUS_SESSION_BUS_ADDRESS", address_},
-                                 {"XDG_RUNTIME_DIR", runtimeFolder_},
+                                 {"XDG_RUNTIME_DIR", runtimeFolder_.path()},
                                  {"GSETTINGS_BACKEND", "memory"},
                                  {"DISPLAY", std::nullopt},
                                  {"WAYLAND_DISPLAY", std::nullopt}};
   launcher_ = std::make_unique<desktop::Process>(
       std::vector<std::string>{QM47_ATSPI_BUS_LAUNCHER, "--launch-immediately", "--screen-reader=1"},
       launcherOptions);
-  waitForAccessibilityBus(runtimeFolder_, *launcher_);
+  waitForAccessibilityBus(runtimeFolder_.path(), *launcher_);
 }
 
 AccessibilityBus::~AccessibilityBus() {
   launcher_.reset();  // with the accessibility bus and the registry it started
   sessionBus_.reset();
-  std::error_code ignored;
-  std::filesystem::remove_all(runtimeFolder_, ignored);
 }
 
 std::vector<AccessibleObject> AccessibilityBus::applicationTree(std::string_view name) {
   desktop::ProcessOptions options;
   options.captureErrorOutput = true;
   options.environment = {{"DBUS_SESSION_BUS_ADDRESS", address_},
-                         {"XDG_RUNTIME_DIR", runtimeFolder_},
+                         {"XDG_RUNTIME_DIR", runtimeFolder_.path()},
                          {"GSETTINGS_BACKEND", "memory"},
                          {"DISPLAY", std::nullopt}};
   desktop::Process reader({QM47_SYSTEM_PYTHON, QM47_ATSPI_TREE, std::string(name)}, options);

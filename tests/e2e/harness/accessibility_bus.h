@@ -14,6 +14,7 @@
 
 #include "process.h"
 #include "session_bus.h"
+#include "temporary_folder.h"
 
 namespace qm47::test {
 
@@ -43,7 +44,7 @@ class AccessibilityBus {
   std::vector<AccessibleObject> applicationTree(std::string_view name);
 
  private:
-  std::string runtimeFolder_;  // XDG_RUNTIME_DIR of the buses, removed at the end
+  desktop::TemporaryFolder runtimeFolder_{"qm47-a11y"};  // XDG_RUNTIME_DIR of the buses
   std::unique_ptr<desktop::SessionBus> sessionBus_;
   std::unique_ptr<desktop::Process> launcher_;
   std::string address_;

@@ -1,13 +1,16 @@
 #pragma once
-// A folder of the test's own under $TMPDIR, removed with everything in it.
+// A folder of its own under $TMPDIR, removed with everything in it.
 
 #include <string>
+#include <string_view>
 
-namespace qm47::test {
+namespace qm47::desktop {
 
 class TemporaryFolder {
  public:
-  TemporaryFolder();
+  // Named `name` and a unique suffix. Throws std::system_error when it cannot
+  // be made.
+  explicit TemporaryFolder(std::string_view name);
   TemporaryFolder(const TemporaryFolder&) = delete;
   TemporaryFolder& operator=(const TemporaryFolder&) = delete;
   ~TemporaryFolder();
@@ -18,4 +21,4 @@ class TemporaryFolder {
   std::string path_;
 };
 
-}  // namespace qm47::test
+}  // namespace qm47::desktop
