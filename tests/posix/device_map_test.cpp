@@ -33,7 +33,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // How each variable is set for a row.
-enum class Xdg { Unset, Empty, Relative, Absolute, LoopingLink };
+// ThroughAFile: its qm47 is a regular file, so that the map's path runs
+// through a file (ENOTDIR), which is no map at all.
+enum class Xdg { Unset, Empty, Relative, Absolute, LoopingLink, ThroughAFile };
 enum class Home { Unset, Relative, Absolute };
 
 // Where a row puts an entry. RelativeXdg is where a relative
@@ -129,6 +131,8 @@ class DeviceMapWorld {
     fs::create_symlink("../../ttyUSB0", Root() / "serial" / "by-id" / "usb-QM47_Adapter-if00");
     fs::create_symlink(Root() / "gone", Root() / "serial" / "by-id" / "usb-Unplugged-if00");
     fs::create_symlink(Root() / "xdg-loop", Root() / "xdg-loop");
+    fs::create_directory(Root() / "xdg-file");
+    PutFile(Root() / "xdg-file" / "qm47", "not a folder\n");
   }
 
   const fs::path& Root() const { return root_.Path(); }
@@ -206,6 +210,7 @@ std::optional<std::string> XdgValue(Xdg xdg, const DeviceMapWorld& world) {
     case Xdg::Relative: return DeviceMapWorld::kRelativeXdgValue;
     case Xdg::Absolute: return (world.Root() / "xdg").string();
     case Xdg::LoopingLink: return (world.Root() / "xdg-loop").string();
+    case Xdg::ThroughAFile: return (world.Root() / "xdg-file").string();
   }
   return std::nullopt;
 }
@@ -319,6 +324,9 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"UnreadableUserMapFolder", Xdg::LoopingLink, Home::Absolute,
                    {{Place::Home, "com1", Target::UserAdapter}, {Place::Machine, "com1", Target::MachineAdapter}}, 1,
                    "error ELOOP", ERROR_BAD_PATHNAME},
+        LookupCase{"UserMapPathThroughAFileIsNoUserMap", Xdg::ThroughAFile, Home::Absolute,
+                   {{Place::Home, "com1", Target::UserAdapter}, {Place::Machine, "com1", Target::MachineAdapter}}, 1,
+                   "machine's adapter", ERROR_SUCCESS},
         LookupCase{"BrokenMachineMapNeverFallsBackToTtyS0", Xdg::Absolute, Home::Absolute,
                    {{Place::Machine, "com1", Target::Missing}}, 1, "error ENOENT", ERROR_FILE_NOT_FOUND},
         LookupCase{"NoMapAndNoTtyS2", Xdg::Absolute, Home::Absolute, {}, 3, "error ENOENT", ERROR_FILE_NOT_FOUND}),
