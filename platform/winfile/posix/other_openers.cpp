@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,33 +30,60 @@ std::optional<pid_t> PidNamed(std::string_view name) {
   return pid;
 }
 
+// A device number names one device through whatever node it is opened,
+// the machine's /dev or a container's own, except a pty's: each devpts
+// instance (a container's, a sandbox's) numbers its terminals from 0, so
+// there the instance is part of the name.
+struct Device {
+  dev_t number;
+  std::optional<dev_t> devptsInstance;
+
+  bool Is(const struct stat& file) const {
+    return S_ISCHR(file.st_mode) && file.st_rdev == number && (!devptsInstance || file.st_dev == *devptsInstance);
+  }
+};
+
+std::optional<Device> DeviceOpenOn(int descriptor) {
+  struct stat file {};
+  struct statfs filesystem {};
+  if (::fstat(descriptor, &file) != 0 || ::fstatfs(descriptor, &filesystem) != 0) return std::nullopt;
+  if (filesystem.f_type == DEVPTS_SUPER_MAGIC) return Device{.number = file.st_rdev, .devptsInstance = file.st_dev};
+  return Device{.number = file.st_rdev, .devptsInstance = std::nullopt};
+}
+
 enum class Holds { Yes, No, CannotTell };
+
+// A process that has ended is no longer in /proc (ENOENT); one that ends
+// between its folder being found and being opened answers ESRCH.
+bool Ended(int error) { return error == ENOENT || error == ESRCH; }
 
 // Each entry of /proc/<pid>/fd is a link that stat follows to the open file
 // itself, whatever mount namespace the process sees it in.
-Holds ProcessHolds(pid_t pid, dev_t device) {
+Holds ProcessHolds(pid_t pid, const Device& device) {
   const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
   const Directory descriptors(::opendir(folder.c_str()));
-  if (!descriptors) return errno == ENOENT ? Holds::No : Holds::CannotTell;  // ENOENT: it has just ended
+  if (!descriptors) return Ended(errno) ? Holds::No : Holds::CannotTell;
   while (const dirent* entry = ::readdir(descriptors.get())) {
     if (entry->d_name[0] == '.') continue;
     struct stat file {};
     if (::fstatat(::dirfd(descriptors.get()), entry->d_name, &file, 0) != 0) continue;  // closed meanwhile
-    if (S_ISCHR(file.st_mode) && file.st_rdev == device) return Holds::Yes;
+    if (device.Is(file)) return Holds::Yes;
   }
   return Holds::No;
 }
 
 }  // namespace
 
-bool OpenInAnotherProcess(dev_t device) {
+bool OpenInAnotherProcess(int descriptor) {
+  const auto device = DeviceOpenOn(descriptor);
+  if (!device) return true;
   const Directory processes(::opendir("/proc"));
   if (!processes) return true;
   const pid_t self = ::getpid();
   while (const dirent* entry = ::readdir(processes.get())) {
     const auto pid = PidNamed(entry->d_name);
     if (!pid || *pid == self) continue;
-    if (ProcessHolds(*pid, device) != Holds::No) return true;
+    if (ProcessHolds(*pid, *device) != Holds::No) return true;
   }
   return false;
 }

@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,11 +44,7 @@ SerialPortOpening SerialPort::Open(const char* devicePath, const std::filesystem
   // is taken over only when no other process has it open.
   int alreadyExclusive = 0;
   if (::ioctl(fd.get(), TIOCGEXCL, &alreadyExclusive) != 0) return Failure(Win32ErrorFromErrno(errno));
-  if (alreadyExclusive != 0) {
-    struct stat device {};
-    if (::fstat(fd.get(), &device) != 0) return Failure(Win32ErrorFromErrno(errno));
-    if (OpenInAnotherProcess(device.st_rdev)) return Failure(ERROR_SHARING_VIOLATION);
-  }
+  if (alreadyExclusive != 0 && OpenInAnotherProcess(fd.get())) return Failure(ERROR_SHARING_VIOLATION);
 
   auto lockAttempt = UucpLockFile::Take(lockFolder, devicePath);
   if (lockAttempt.heldByAnother) return Failure(ERROR_SHARING_VIOLATION);
