@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -21,8 +22,10 @@
 #include <optional>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "child_process.h"
+#include "link_watch.h"
 #include "port_fixture.h"
 #include "private_namespace.h"
 #include "unlink_watch.h"
@@ -86,6 +89,12 @@ class LockFileHolder : public PortHolder {
  private:
   ChildProcess owner_;
 };
+
+// What early UUCP wrote: the PID as four bytes in host order.
+std::string BinaryPid(pid_t pid) {
+  const auto value = static_cast<std::int32_t>(pid);
+  return std::string(reinterpret_cast<const char*>(&value), sizeof value);
+}
 
 // A stale lock file beside a live peer that holds the port by exclusive mode
 // alone: the stale file says nothing about the mode's owner.
@@ -186,6 +195,26 @@ INSTANTIATE_TEST_SUITE_P(
                        return std::make_unique<LockFileHolder>(
                            lockFile, [](pid_t pid) { return PidLine(pid).substr(0, 10) + " minicom root\n"; });
                      }},
+        // Other programs' ways of writing the PID.
+        HeldPortCase{"LiveLockFileAfterATab",
+                     [](const Pty&, const auto&, const auto& lockFile) -> std::unique_ptr<PortHolder> {
+                       return std::make_unique<LockFileHolder>(
+                           lockFile, [](pid_t pid) { return "\t" + std::to_string(pid) + "\n"; });
+                     }},
+        HeldPortCase{"LiveLockFileAfterANewline",
+                     [](const Pty&, const auto&, const auto& lockFile) -> std::unique_ptr<PortHolder> {
+                       return std::make_unique<LockFileHolder>(
+                           lockFile, [](pid_t pid) { return "\n" + std::to_string(pid) + "\n"; });
+                     }},
+        HeldPortCase{"LiveLockFileAfterAPlusSign",
+                     [](const Pty&, const auto&, const auto& lockFile) -> std::unique_ptr<PortHolder> {
+                       return std::make_unique<LockFileHolder>(
+                           lockFile, [](pid_t pid) { return "     +" + std::to_string(pid) + "\n"; });
+                     }},
+        HeldPortCase{"LiveLockFileInBinary",
+                     [](const Pty&, const auto&, const auto& lockFile) -> std::unique_ptr<PortHolder> {
+                       return std::make_unique<LockFileHolder>(lockFile, BinaryPid);
+                     }},
         HeldPortCase{"Picocom",
                      [](const Pty& pty, const auto&, const auto&) -> std::unique_ptr<PortHolder> {
                        return std::make_unique<PicocomHolder>(pty.slavePath());
@@ -235,7 +264,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // Once the flock is ours, no live process of ours made it:
                       // one before us had the same PID (a restarted container).
                       StaleLockCase{"OurOwnPid", Holding([] { return PidLine(::getpid()); })},
+                      StaleLockCase{"DeadPidInBinary", Holding([] { return BinaryPid(DeadPid()); })},
                       StaleLockCase{"Garbage", Holding([] { return std::string("not a pid\n"); })},
+                      // Once nobody has written to it for a while.
                       StaleLockCase{"Empty", Holding([] { return std::string(); })},
                       // kill(0, 0) and kill(-1, 0) succeed: no PID of anyone alive.
                       StaleLockCase{"ZeroPid", Holding([] { return PidLine(0); })},
@@ -247,6 +278,78 @@ INSTANTIATE_TEST_SUITE_P(
                                       PutFile(elsewhere / "target", PidLine(::getppid()));
                                       std::filesystem::create_symlink(elsewhere / "target", lockFile);
                                     }}),
+    RowName());
+
+// A lock file as minicom makes it: created (O_CREAT|O_EXCL) empty or with
+// the padding so far, and its PID written a moment later. Until then it is
+// a holder's, not stale.
+struct BeingWrittenCase {
+  const char* name;
+  std::function<std::string(pid_t owner)> firstPart;
+};
+
+class LockFileBeingWrittenTest : public PortTest, public ::testing::WithParamInterface<BeingWrittenCase> {};
+
+TEST_P(LockFileBeingWrittenTest, IsHeldUntilItsOwnerHasWrittenIt) {
+  const ChildProcess owner = ChildProcess::Sleeping();
+  const std::string whole = PidLine(owner.Pid());
+  const std::string first = GetParam().firstPart(owner.Pid());
+  const UniqueFd made(::open(LockFilePath().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  ASSERT_TRUE(made) << std::strerror(errno);
+  ASSERT_EQ(::write(made.get(), first.data(), first.size()), static_cast<ssize_t>(first.size()));
+  std::thread rest([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    static_cast<void>(::write(made.get(), whole.data() + first.size(), whole.size() - first.size()));
+  });
+
+  const PortHandle port = Open();
+  rest.join();
+  EXPECT_EQ(OpenOutcome(port), "refused " + std::to_string(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(FolderListing(lockFolder.Path()),
+            std::vector<std::string>{LockFilePath().filename().string() + "=" + whole});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, LockFileBeingWrittenTest,
+    ::testing::Values(BeingWrittenCase{"Empty", [](pid_t) { return std::string(); }},
+                      BeingWrittenCase{"PaddingOnly", [](pid_t owner) {
+                                         const std::string line = PidLine(owner);
+                                         return line.substr(0, line.find_first_not_of(' '));
+                                       }}),
+    RowName());
+
+// Another program may put a lock file in place between the removal of a
+// stale one and the link of ours; the second look decides.
+struct ComesBackCase {
+  const char* name;
+  bool live;
+  std::string outcome;
+};
+
+class LockFileComingBackTest : public PortTest, public ::testing::WithParamInterface<ComesBackCase> {};
+
+TEST_P(LockFileComingBackTest, BetweenTheRemovalAndTheLinkIsLookedAtAgain) {
+  PutFile(LockFilePath(), PidLine(DeadPid()));
+  const ChildProcess owner = ChildProcess::Sleeping();
+  const std::string cameBack = PidLine(GetParam().live ? owner.Pid() : DeadPid());
+  bool putBack = false;
+  const LinkWatch watch([&](const char* path) {
+    if (LockFilePath() != path || std::exchange(putBack, true)) return;
+    PutFile(LockFilePath(), cameBack);
+  });
+
+  const PortHandle port = Open();
+  EXPECT_TRUE(putBack) << "the link was never tried";
+  EXPECT_EQ(OpenOutcome(port), GetParam().outcome);
+  const std::string lockFile = LockFilePath().filename().string() + "=";
+  EXPECT_EQ(FolderListing(lockFolder.Path()),
+            std::vector<std::string>{lockFile + (port.valid() ? PidLine(::getpid()) : cameBack)});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LockFileComingBackTest,
+    ::testing::Values(ComesBackCase{"Stale", false, "opened"},
+                      ComesBackCase{"Live", true, "refused " + std::to_string(ERROR_SHARING_VIOLATION)}),
     RowName());
 
 // Folders that take no lock file: the port opens all the same, guarded by the
@@ -426,16 +529,23 @@ TEST_F(ReleaseOrderTest, TheLockFileGoesAfterExclusiveModeAndBeforeTheFlock) {
   EXPECT_TRUE(FolderListing(lockFolder.Path()).empty());
 }
 
-using UnreadableLockFileTest = PortTest;
+// Lock files of another user's live process, as an ordinary user meets
+// them: one it can read names a process it may not signal (EPERM), which is
+// alive all the same; one it cannot read (mode 0600) cannot be shown to be
+// stale. Either holds the port and stays.
+struct AnotherUsersLockCase {
+  const char* name;
+  mode_t mode;
+};
 
-// Another user's lock file with mode 0600: what cannot be read cannot be
-// shown to be stale, and so it is a holder's.
-TEST_F(UnreadableLockFileTest, OfAnotherUserHoldsThePortAndStays) {
+class AnotherUsersLockFileTest : public PortTest, public ::testing::WithParamInterface<AnotherUsersLockCase> {};
+
+TEST_P(AnotherUsersLockFileTest, HoldsThePortForAnOrdinaryUserAndStays) {
   SKIP_UNLESS_ROOT();
   ASSERT_EQ(::chmod(lockFolder.Path().c_str(), 01777), 0) << "a lock folder as /run/lock is";
   ASSERT_EQ(::chmod(pty.slavePath().c_str(), 0666), 0) << "so that only the lock file can refuse";
-  const LockFileHolder holder(LockFilePath());
-  ASSERT_EQ(::chmod(LockFilePath().c_str(), 0600), 0);
+  const LockFileHolder holder(LockFilePath());  // root's process
+  ASSERT_EQ(::chmod(LockFilePath().c_str(), GetParam().mode), 0);
   const auto listing = FolderListing(lockFolder.Path());
 
   const std::string result = RunInChild([&]() -> std::string {
@@ -445,6 +555,29 @@ TEST_F(UnreadableLockFileTest, OfAnotherUserHoldsThePortAndStays) {
   });
   EXPECT_EQ(result, "refused " + std::to_string(ERROR_SHARING_VIOLATION));
   EXPECT_EQ(FolderListing(lockFolder.Path()), listing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, AnotherUsersLockFileTest,
+                         ::testing::Values(AnotherUsersLockCase{"Readable", 0644},
+                                           AnotherUsersLockCase{"Unreadable", 0600}),
+                         RowName());
+
+using OwnLockFileTest = PortTest;
+
+// Other users' programs read whose the port is, and only its owner writes it.
+TEST_F(OwnLockFileTest, CanBeReadByEveryUserAndWrittenOnlyByItsOwner) {
+  SKIP_UNLESS_ROOT();
+  ASSERT_EQ(::chmod(lockFolder.Path().c_str(), 01777), 0) << "a lock folder as /run/lock is";
+  const PortHandle port = Open();
+  ASSERT_TRUE(port.valid()) << GetLastError();
+  struct stat file {};
+  ASSERT_EQ(::stat(LockFilePath().c_str(), &file), 0);
+  EXPECT_EQ(file.st_mode & 07777, 0644u);
+  const std::string readByNobody = RunInChild([&]() -> std::string {
+    if (auto failed = BecomeNobody(); !failed.empty()) return failed;
+    return FileContent(LockFilePath());
+  });
+  EXPECT_EQ(readByNobody, PidLine(::getpid()));
 }
 
 // Becomes nobody but keeps CAP_SYS_ADMIN, which lets an open through

@@ -5,9 +5,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 #include "unique_fd.h"
 
@@ -22,15 +31,31 @@ enum class LockFileState {
   Unreachable,  // a folder closed to us: whatever is in it, we cannot see it
 };
 
-// Only the ASCII form, "%10d\n", also with more after the PID (some
-// programs add their name and user); any other content is garbage left
-// behind by something that is no longer there to explain it.
-std::optional<pid_t> ParseOwner(std::string_view content) {
-  while (content.starts_with(' ')) content.remove_prefix(1);
+// The formats in use: ASCII, most often "%10d\n", but also after other
+// white space or a plus sign, and with more after the PID (some programs add
+// their name and user); and, from early UUCP, the PID as four bytes in host
+// order. A file of four bytes may be either ("123\n"), so both are asked.
+std::vector<pid_t> OwnersNamedBy(std::string_view content) {
+  std::vector<pid_t> owners;
+  if (content.size() == sizeof(std::int32_t)) {
+    std::int32_t binary = 0;
+    std::memcpy(&binary, content.data(), sizeof binary);
+    if (binary > 0) owners.push_back(static_cast<pid_t>(binary));
+  }
+  std::string_view text = content;
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())) != 0) text.remove_prefix(1);
+  if (text.starts_with('+')) text.remove_prefix(1);
   pid_t pid = 0;
-  const auto [end, error] = std::from_chars(content.data(), content.data() + content.size(), pid);
-  if (error != std::errc{} || pid <= 0) return std::nullopt;
-  return pid;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), pid);
+  if (error == std::errc{} && pid > 0) owners.push_back(pid);
+  return owners;
+}
+
+// What a file holds between its creation and its owner's write: nothing, or
+// the padding before the digits.
+bool BeingWritten(std::string_view content) {
+  return std::all_of(content.begin(), content.end(),
+                     [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
 }
 
 bool ProcessIsAlive(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
@@ -46,18 +71,54 @@ LockFileState InspectUnopened(const std::filesystem::path& lockPath, int openErr
   return errno == ENOENT ? LockFileState::Absent : LockFileState::Unreachable;
 }
 
-LockFileState Inspect(const std::filesystem::path& lockPath) {
+struct LockFileReading {
+  std::optional<LockFileState> state;  // none while the file is still being written
+  std::chrono::system_clock::duration age{};
+};
+
+LockFileReading Read(const std::filesystem::path& lockPath) {
   const UniqueFd fd(::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-  if (!fd) return InspectUnopened(lockPath, errno);
-  char content[32];
+  if (!fd) return {.state = InspectUnopened(lockPath, errno)};
+  char content[64];
   ssize_t length = 0;
   do {
     length = ::read(fd.get(), content, sizeof content);
   } while (length < 0 && errno == EINTR);
-  if (length < 0) return LockFileState::Stale;
-  const auto owner = ParseOwner(std::string_view(content, static_cast<std::size_t>(length)));
-  if (!owner || *owner == ::getpid() || !ProcessIsAlive(*owner)) return LockFileState::Stale;
-  return LockFileState::HeldByLiveProcess;
+  if (length < 0) return {.state = LockFileState::Stale};
+  const std::string_view text(content, static_cast<std::size_t>(length));
+  const auto owners = OwnersNamedBy(text);
+  const bool held = std::any_of(owners.begin(), owners.end(),
+                                [](pid_t owner) { return owner != ::getpid() && ProcessIsAlive(owner); });
+  if (held) return {.state = LockFileState::HeldByLiveProcess};
+  struct stat file {};
+  if (!BeingWritten(text) || ::fstat(fd.get(), &file) != 0) return {.state = LockFileState::Stale};
+  const auto changed = std::chrono::system_clock::time_point(std::chrono::seconds(file.st_ctim.tv_sec) +
+                                                             std::chrono::nanoseconds(file.st_ctim.tv_nsec));
+  return {.state = std::nullopt, .age = std::chrono::system_clock::now() - changed};
+}
+
+// A file that names nobody yet is held for as long as its owner may still be
+// writing it: minicom and most others create it with O_CREAT|O_EXCL and
+// write their PID just after. Once it has stayed so for the grace time, by
+// its change time or by reading it again, nobody is writing it.
+LockFileState Inspect(const std::filesystem::path& lockPath) {
+  using namespace std::chrono_literals;
+  constexpr std::chrono::steady_clock::duration kBeingWrittenAtMost = 1s;
+  constexpr auto kReadAgainAfter = 20ms;
+  std::optional<std::chrono::steady_clock::time_point> stopWaiting;
+  for (;;) {
+    const LockFileReading reading = Read(lockPath);
+    if (reading.state) return *reading.state;
+    const auto now = std::chrono::steady_clock::now();
+    if (!stopWaiting) {
+      const auto age = std::clamp<std::chrono::steady_clock::duration>(
+          std::chrono::duration_cast<std::chrono::steady_clock::duration>(reading.age),
+          std::chrono::steady_clock::duration::zero(), kBeingWrittenAtMost);
+      stopWaiting = now + (kBeingWrittenAtMost - age);
+    }
+    if (now >= *stopWaiting) return LockFileState::Stale;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(kReadAgainAfter, *stopWaiting - now));
+  }
 }
 
 // A complete lock file under a temporary name, so that the lock file itself

@@ -20,12 +20,16 @@ class UucpLockFile {
  public:
   // Takes the lock for devicePath in lockFolder; the caller already holds the
   // device's flock, so no other opener that takes both is doing the same.
-  // A lock file whose PID is alive means the port is held, also with text
-  // after the PID (some programs add their name and user), and so does one
-  // that cannot be opened to be read (another user's, mode 0600). One whose
+  // A lock file whose PID is alive means the port is held, in any format in
+  // use (ASCII after any white space or a plus sign, with text after the PID
+  // or not; four bytes in host order), and so does one that cannot be opened
+  // to be read (another user's, mode 0600). An empty or blank one is held
+  // while its owner may still be writing it, for about a second. One whose
   // PID is dead or our own, or whose content is not a PID, is stale and
   // replaced: with the flock ours, a file naming us is one we did not make
   // (a process before us with the same PID, as in a restarted container).
+  // A stale file's removal is tried twice, since another program may put
+  // one back between the removal and our link.
   // A folder that is missing or cannot be written takes no lock file, and
   // the attempt says so without calling the port held: the other two locks
   // still guard it.
