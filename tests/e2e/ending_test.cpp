@@ -17,29 +17,6 @@ namespace {
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
-struct Ending {
-  const char* name;
-  std::function<void(Qm47Session&)> ask;
-};
-
-void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
-
-class Ends : public testing::TestWithParam<Ending> {};
-
-TEST_P(Ends, WithinAFewSecondsAndWithoutAQuestion) {
-  Qm47Session session;
-  session.click(buOpenConnection);  // an open port must not hold it up
-  GetParam().ask(session);
-  EXPECT_EQ(session.program().waitFor(kExitTimeout), 0);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Program, Ends,
-    testing::Values(Ending{"QuitButton", [](Qm47Session& session) { session.click(buQuit); }},
-                    Ending{"CloseBox",
-                           [](Qm47Session& session) { session.screen().requestClose(session.mainWindow()); }}),
-    [](const testing::TestParamInfo<Ending>& row) { return std::string(row.param.name); });
-
 // The port open and proven so: a byte went through, and both of the locks
 // that would outlive the program are in place.
 void OpenThePort(Qm47Session& session) {
@@ -49,6 +26,44 @@ void OpenThePort(Qm47Session& session) {
   ASSERT_EQ(session.lockFiles().size(), 1u) << "the lock file must be there to be seen going";
   ASSERT_TRUE(session.portInExclusiveMode());
 }
+
+struct Ending {
+  const char* name;
+  std::function<void(Qm47Session&)> ask;
+};
+
+void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
+
+class Ends : public testing::TestWithParam<Ending> {};
+
+// An open port must not hold it up, and is given back.
+TEST_P(Ends, WithinAFewSecondsAndWithoutAQuestion) {
+  Qm47Session session;
+  ASSERT_NO_FATAL_FAILURE(OpenThePort(session));
+  GetParam().ask(session);
+  EXPECT_EQ(session.program().waitFor(kExitTimeout), 0);
+  EXPECT_EQ(session.lockFiles(), std::vector<std::string>{});
+  EXPECT_FALSE(session.portInExclusiveMode());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Program, Ends,
+    testing::Values(Ending{"QuitButton", [](Qm47Session& session) { session.click(buQuit); }},
+                    Ending{"CloseBox",
+                           [](Qm47Session& session) { session.screen().requestClose(session.mainWindow()); }},
+                    // Another client's XDestroyWindow (xdotool windowclose): a
+                    // program left running without its window would hold the
+                    // port with nothing to give it back.
+                    Ending{"WindowDestroyedByAnotherClient",
+                           [](Qm47Session& session) { session.screen().destroyWindow(session.mainWindow()); }},
+                    Ending{"WindowDestroyedWithAMessageBoxUp",
+                           [](Qm47Session& session) {
+                             session.device().stall();
+                             session.click(buSendX);
+                             ASSERT_TRUE(session.messageBox()) << "the stalled send must be reported first";
+                             session.screen().destroyWindow(session.mainWindow());
+                           }}),
+    [](const testing::TestParamInfo<Ending>& row) { return std::string(row.param.name); });
 
 // What the program was doing when the end came.
 enum class Busy {
@@ -121,6 +136,23 @@ INSTANTIATE_TEST_SUITE_P(
                     SignalCase{"HupInAStalledWrite", SIGHUP, Busy::InAStalledWrite},
                     SignalCase{"IntInAStalledWrite", SIGINT, Busy::InAStalledWrite}),
     [](const testing::TestParamInfo<SignalCase>& row) { return std::string(row.param.name); });
+
+// Started under nohup, the program keeps the hang-up ignored that it was
+// given: a hang-up leaves it running with the port, and Quit still ends it.
+TEST(UnderNohup, AHangUpLeavesItRunningWithThePort) {
+  SessionOptions options;
+  options.launcher = {"nohup"};
+  Qm47Session session(options);
+  ASSERT_NO_FATAL_FAILURE(OpenThePort(session));
+  ASSERT_EQ(::kill(session.program().pid(), SIGHUP), 0);
+
+  std::this_thread::sleep_for(milliseconds(500));
+  ASSERT_TRUE(session.program().running()) << "ended by a hang-up it was started to ignore";
+  session.click(buSendY);
+  EXPECT_EQ(session.bytesReceived(), "Y");
+  EXPECT_EQ(session.quit(), 0);
+  EXPECT_EQ(session.lockFiles(), std::vector<std::string>{});
+}
 
 // How the display goes.
 enum class Loss {

@@ -65,7 +65,9 @@ Qm47Session::Qm47Session(const SessionOptions& options)
                                                          : nullptr),
       device_(options.slave) {
   namespaceKeeper_ = startNamespaceKeeper(device_.slavePath());
-  program_ = std::make_unique<desktop::Process>(inPrivatePortOf(namespaceKeeper_->pid(), {QM47_PROGRAM}),
+  std::vector<std::string> command = options.launcher;
+  command.emplace_back(QM47_PROGRAM);
+  program_ = std::make_unique<desktop::Process>(inPrivatePortOf(namespaceKeeper_->pid(), command),
                                                 programEnvironment(relay_ ? relay_->display() : xvfb_.display(), options));
   const auto window = screen_->findWindow(kMainWindowTitle, kWindowTimeout);
   if (!window) throw std::runtime_error("the main window did not appear");

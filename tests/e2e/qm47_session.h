@@ -38,6 +38,9 @@ struct SessionOptions {
   // Changes to the program's environment: a value sets, nullopt removes.
   std::map<std::string, std::optional<std::string>> environment;
   DisplayPath displayPath = DisplayPath::Direct;
+  // A command that starts the program in turn, as `nohup` does: its words
+  // go before the program's.
+  std::vector<std::string> launcher{};
 };
 
 class Qm47Session : public ProgramSession {

@@ -173,6 +173,11 @@ void XSession::requestClose(XWindow window) {
   XSync(display_, False);
 }
 
+void XSession::destroyWindow(XWindow window) {
+  XDestroyWindow(display_, window);
+  XSync(display_, False);
+}
+
 void XSession::watchMappedWindows() {
   // Without a window manager, a top-level window's map is reported to
   // whoever watches the root's substructure.

@@ -76,6 +76,9 @@ class XSession {
   // What a window manager's close box does: WM_DELETE_WINDOW, which the
   // program may answer as it likes (unlike destroying the window).
   void requestClose(XWindow window);
+  // What `xdotool windowclose` or any other client's XDestroyWindow does:
+  // the window is gone without its owner being asked.
+  void destroyWindow(XWindow window);
 
   // From now on, every top-level window that is mapped is noted, however
   // briefly it stays: a window that comes and goes between two looks at

@@ -3,7 +3,8 @@
 // - TApplication::Initialize: the QApplication, the title, the program's icon,
 //   a clean exit without a display, and no death by SIGPIPE when the display goes
 // - TApplication::Run and TApplication::Terminate; the signals that end a
-//   session end the loop as Terminate does (session_end.cpp)
+//   session end the loop as Terminate does (session_end.cpp); a window that
+//   another X client destroys counts as closed (destroyed_windows.cpp)
 // - the teardown at exit, windows first, while Qt is still whole; none when
 //   Qt exits from inside a message box's loop
 
@@ -22,6 +23,7 @@
 
 #include <forms.h>
 
+#include "destroyed_windows.h"
 #include "program_icon.h"
 #include "session_end.h"
 
@@ -128,6 +130,7 @@ void TApplication::Initialize() {
   qm47::vcl::qt::ShowTheProgramsIconOnItsWindows();
   Native::DestroyWindowsAtExit();
   qm47::vcl::qt::WatchForEndingSignals();
+  qm47::vcl::qt::CloseWindowsDestroyedByOthers();
 }
 
 void TApplication::Run() {

@@ -3,7 +3,8 @@
 // the exit handlers give the port back, lock file and exclusive mode
 // included, which the system's own clean-up of a killed process leaves
 // behind. The handler only wakes the loop through a pipe that the loop
-// watches; everything else happens in the loop.
+// watches; everything else happens in the loop. A SIGHUP or SIGINT that the
+// program was started with ignored (nohup, a background job) stays ignored.
 // On Windows none of this is needed: the system closes a dead process's
 // handles, and with them the port.
 
@@ -53,6 +54,14 @@ void EndAsQuitDoes() {
   if (TakeWakeUps()) Application.Terminate();
 }
 
+// Whoever started us with a hang-up or an interrupt ignored meant it: nohup
+// for SIGHUP, a shell's background job for SIGINT. A logout's SIGTERM is
+// always taken, so that the port is given back.
+bool InheritedAsIgnored(int signal) {
+  struct sigaction inherited {};
+  return ::sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN;
+}
+
 }  // namespace
 
 void WatchForEndingSignals() {
@@ -72,7 +81,10 @@ void WatchForEndingSignals() {
   // The loop's own waits restart; a write's poll returns early whatever
   // this says, and then goes on waiting within its time limit.
   action.sa_flags = SA_RESTART;
-  for (const int signal : kEndingSignals) ::sigaction(signal, &action, nullptr);
+  for (const int signal : kEndingSignals) {
+    if (signal != SIGTERM && InheritedAsIgnored(signal)) continue;
+    ::sigaction(signal, &action, nullptr);
+  }
 }
 
 bool EndingRequested() {
