@@ -248,7 +248,8 @@ INSTANTIATE_TEST_SUITE_P(
                      return entry;
                    },
                    ERROR_BAD_DEVICE},
-        // A character device is opened, and the open's own check refuses it.
+        // A character device that is no serial line: refused from its
+        // number, before any open (serial_line_test.cpp shows that).
         BrokenCase{"LinkToADeviceThatIsNoTerminal",
                    [](const fs::path& entry, const fs::path&) -> std::optional<fs::path> {
                      Link("/dev/null", entry);

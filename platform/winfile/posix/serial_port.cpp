@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <climits>
 
 #include "other_openers.h"
+#include "serial_line.h"
 #include "transmit_queue.h"
 #include "win32_error.h"
 
@@ -27,11 +29,23 @@ int PollTimeout(std::chrono::steady_clock::duration left) {
 
 }  // namespace
 
+// Only a serial line is opened: what a device is, is decided from its
+// number before the open. The path is walked again by the open, and a
+// folder on it may have changed in between, so the descriptor must be the
+// very device that was checked.
 SerialPortOpening SerialPort::Open(const char* devicePath, const std::filesystem::path& lockFolder) {
+  struct stat checked {};
+  if (::stat(devicePath, &checked) != 0) return Failure(Win32ErrorFromErrno(errno));
+  if (!S_ISCHR(checked.st_mode) || !IsSerialLine(checked.st_rdev, ControllingTerminal())) {
+    return Failure(ERROR_INVALID_FUNCTION);
+  }
   // O_NONBLOCK: without it, opening a serial line waits for carrier detect.
   // It stays on, and writes wait with poll instead, under a time limit.
   UniqueFd fd(::open(devicePath, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
   if (!fd) return Failure(Win32ErrorFromErrno(errno));
+  struct stat opened {};
+  if (::fstat(fd.get(), &opened) != 0) return Failure(Win32ErrorFromErrno(errno));
+  if (!S_ISCHR(opened.st_mode) || opened.st_rdev != checked.st_rdev) return Failure(ERROR_BAD_DEVICE);
 
   // picocom's convention.
   if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return Failure(Win32ErrorFromErrno(errno));
@@ -46,6 +60,7 @@ SerialPortOpening SerialPort::Open(const char* devicePath, const std::filesystem
   if (::ioctl(fd.get(), TIOCGEXCL, &alreadyExclusive) != 0) return Failure(Win32ErrorFromErrno(errno));
   if (alreadyExclusive != 0 && OpenInAnotherProcess(fd.get())) return Failure(ERROR_SHARING_VIOLATION);
 
+  // Named after the device that was checked, which the descriptor is.
   auto lockAttempt = UucpLockFile::Take(lockFolder, devicePath);
   if (lockAttempt.heldByAnother) return Failure(ERROR_SHARING_VIOLATION);
 

@@ -1,0 +1,63 @@
+#include "serial_line.h"
+
+#include <sys/sysmacros.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <system_error>
+
+namespace qm47::winfile::posix {
+
+namespace {
+
+// The kernel's numbers for the terminals that are not lines (devices.txt).
+constexpr unsigned kTtyAuxMajor = 5;  // 5:0 /dev/tty, 5:1 the console, 5:2 ptmx
+constexpr unsigned kTtyMajor = 4;     // 4:0-63 the virtual consoles, 4:64 on ttyS0...
+constexpr unsigned kVirtualConsoles = 64;
+constexpr unsigned kFirstPtySlaveMajor = 136;
+constexpr unsigned kLastPtySlaveMajor = 143;
+
+bool IsPtySlave(dev_t device) {
+  return major(device) >= kFirstPtySlaveMajor && major(device) <= kLastPtySlaveMajor;
+}
+
+bool OfTtyClass(dev_t device, const std::filesystem::path& deviceTree) {
+  const auto entry = deviceTree / "dev" / "char" /
+                     (std::to_string(major(device)) + ":" + std::to_string(minor(device))) / "subsystem";
+  std::error_code error;
+  const auto subsystem = std::filesystem::read_symlink(entry, error);
+  return !error && subsystem.filename() == "tty";
+}
+
+}  // namespace
+
+bool IsSerialLine(dev_t device, std::optional<dev_t> controllingTerminal, const std::filesystem::path& deviceTree) {
+  if (controllingTerminal && device == *controllingTerminal) return false;
+  if (IsPtySlave(device)) return true;
+  if (major(device) == kTtyAuxMajor) return false;
+  if (major(device) == kTtyMajor && minor(device) < kVirtualConsoles) return false;
+  return OfTtyClass(device, deviceTree);
+}
+
+std::optional<dev_t> ControllingTerminal() {
+  std::ifstream stat("/proc/self/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return std::nullopt;
+  // The name in parentheses may hold spaces; the fields after it do not.
+  const auto nameEnd = line.rfind(')');
+  if (nameEnd == std::string::npos) return std::nullopt;
+  std::istringstream fields(line.substr(nameEnd + 1));
+  std::string state;
+  long long parent = 0;
+  long long group = 0;
+  long long session = 0;
+  unsigned long long terminal = 0;
+  if (!(fields >> state >> parent >> group >> session >> terminal) || terminal == 0) return std::nullopt;
+  // The kernel's encoding: minor's low byte, major, minor's high bits.
+  const auto terminalMajor = static_cast<unsigned>((terminal >> 8) & 0xfff);
+  const auto terminalMinor = static_cast<unsigned>((terminal & 0xff) | ((terminal >> 12) & 0xfff00));
+  return makedev(terminalMajor, terminalMinor);
+}
+
+}  // namespace qm47::winfile::posix
