@@ -77,7 +77,7 @@ as_nobody() {
   if "$build/qm47-private-port" "$(cat "$work/decoy-line")" -- true 2>"$work/private-port.err"; then
     fail "qm47-private-port worked for nobody"
   fi
-  grep -q "does not let unprivileged users make namespaces" "$work/private-port.err" ||
+  grep -q "lets no unprivileged user make a user namespace (user.max_user_namespaces is 0)" "$work/private-port.err" ||
     fail "qm47-private-port failed otherwise: $(cat "$work/private-port.err")"
   echo "qm47-private-port as nobody: refused, as it should be"
 

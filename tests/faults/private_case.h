@@ -17,7 +17,7 @@ using private_port::PrivatePort;
 // Runs body in a forked child in a new private namespace laid out as
 // lockFolder says, with a PrivatePort in place. The child prints its own
 // assertion failures; its exit status (failures, an exception, a crash, a
-// hang) is asserted here. Needs root.
+// hang) is asserted here. Needs a private mount namespace (FaultTest).
 void RunWithPrivatePort(LockFolder lockFolder, const std::function<void(PrivatePort&)>& body);
 
 }  // namespace qm47::test

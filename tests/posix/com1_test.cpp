@@ -35,7 +35,7 @@ std::string CheckStandIns(const std::string& slavePath) {
 using Com1Test = PortTest;
 
 TEST_F(Com1Test, OpensThePtyStandingInForTtyS0AndLocksItInRunLock) {
-  SKIP_UNLESS_ROOT();
+  SKIP_UNLESS_PRIVATE_NAMESPACES();
   if (!std::filesystem::exists("/dev/ttyS0")) GTEST_SKIP() << "no /dev/ttyS0 to bind the pty over";
   if (!std::filesystem::is_directory("/run/lock")) GTEST_SKIP() << "no /run/lock to mount a tmpfs over";
 

@@ -85,7 +85,7 @@ std::string Sent(const PortHandle& port, const char* byte) {
 class MappedPortTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SKIP_UNLESS_ROOT();
+    SKIP_UNLESS_PRIVATE_NAMESPACES();
     if (!fs::exists(kPortStandIn)) GTEST_SKIP() << "no /dev/ttyS0 to bind a pty over";
     if (!fs::is_directory("/run/lock")) GTEST_SKIP() << "no /run/lock to mount a tmpfs over";
   }

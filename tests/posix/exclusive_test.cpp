@@ -143,6 +143,9 @@ struct HeldPortCase {
   std::function<std::unique_ptr<PortHolder>(const Pty&, const std::filesystem::path& lockFolder,
                                             const std::filesystem::path& lockFile)>
       hold;
+  // The holder leaves exclusive mode set when it goes, as a killed holder
+  // does: only root (CAP_SYS_ADMIN) opens the port then.
+  bool leavesExclusiveMode = false;
 };
 
 class HeldPortTest : public PortTest, public ::testing::WithParamInterface<HeldPortCase> {};
@@ -160,6 +163,9 @@ TEST_P(HeldPortTest, IsRefusedWithoutTraceAndOpensOnceGivenBack) {
   EXPECT_EQ(FolderListing(lockFolder.Path()), listing) << "the holder's lock file must stay as it was";
 
   holder.reset();
+  if (GetParam().leavesExclusiveMode && ::geteuid() != 0) {
+    GTEST_SKIP() << "needs root: opening the port in the exclusive mode its holder left needs CAP_SYS_ADMIN";
+  }
   PortHandle port = Open();
   ASSERT_TRUE(port.valid()) << GetLastError();
   EXPECT_EQ(FileContent(LockFilePath()), PidLine(::getpid()));
@@ -174,17 +180,19 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const Pty& pty, const auto&, const auto&) -> std::unique_ptr<PortHolder> {
                        return std::make_unique<FlockHolder>(pty.slavePath());
                      }},
-        // Exclusive mode stops only unprivileged openers at open(2); as root
-        // this shows that the mode is read back and honoured, and taken
-        // over once its holder is gone.
+        // Exclusive mode stops unprivileged openers at open(2); as root this
+        // shows that the mode is read back and honoured, and taken over
+        // once its holder is gone.
         HeldPortCase{"ExclusiveMode",
                      [](const Pty& pty, const auto&, const auto&) -> std::unique_ptr<PortHolder> {
                        return std::make_unique<ExclusiveModePeer>(pty.slavePath());
-                     }},
+                     },
+                     true},
         HeldPortCase{"ExclusiveModeBesideAStaleLockFile",
                      [](const Pty& pty, const auto&, const auto& lockFile) -> std::unique_ptr<PortHolder> {
                        return std::make_unique<StaleLockFileBesidePeer>(pty.slavePath(), lockFile);
-                     }},
+                     },
+                     true},
         HeldPortCase{"LiveLockFile",
                      [](const Pty&, const auto&, const auto& lockFile) -> std::unique_ptr<PortHolder> {
                        return std::make_unique<LockFileHolder>(lockFile);
@@ -366,13 +374,13 @@ class UnusableLockFolderTest : public PortTest, public ::testing::WithParamInter
 TEST_P(UnusableLockFolderTest, DoesNotStandInTheWay) {
   const LockFolderCase& row = GetParam();
   if (row.readOnlyMount) {
-    SKIP_UNLESS_ROOT();
+    SKIP_UNLESS_PRIVATE_NAMESPACES();
   }
   const std::filesystem::path folder = lockFolder.Path() / "lock";
 
   const std::string result = RunInChild([&]() -> std::string {
     if (row.readOnlyMount) {
-      // Root writes anywhere its permissions say no, but not on a read-only mount.
+      // Root writes where permissions say no, but not on a read-only mount.
       std::filesystem::create_directory(folder);
       qm47::private_port::enterPrivateMountNamespace();
       qm47::private_port::mountEmptyFolder(folder);
@@ -467,16 +475,18 @@ INSTANTIATE_TEST_SUITE_P(
 using ExclusiveModeTest = PortTest;
 
 // The kernel's own refusal, which applies to processes without CAP_SYS_ADMIN
-// and so to every program a user starts.
+// and so to every program a user starts: here the test's user, or nobody
+// when the test runs as root.
 TEST_F(ExclusiveModeTest, KeepsAnUnprivilegedProcessOutWhileHeld) {
-  SKIP_UNLESS_ROOT();
   ASSERT_EQ(::chmod(pty.slavePath().c_str(), 0666), 0) << "so that only exclusive mode can refuse";
   const auto tryAsNobody = [&] {
     return RunInChild([&]() -> std::string {
-      if (auto failed = BecomeNobody(); !failed.empty()) return failed;
+      if (::geteuid() == 0) {
+        if (auto failed = BecomeNobody(); !failed.empty()) return failed;
+      }
       const UniqueFd plain(::open(pty.slavePath().c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
       const std::string plainOutcome = plain ? "plain open works" : std::strerror(errno);
-      const PortHandle port = Open();  // the lock folder is root's and closed to nobody
+      const PortHandle port = Open();  // as nobody, without the lock folder, which is root's
       return OpenOutcome(port) + ", " + plainOutcome;
     });
   };
@@ -541,7 +551,7 @@ struct AnotherUsersLockCase {
 class AnotherUsersLockFileTest : public PortTest, public ::testing::WithParamInterface<AnotherUsersLockCase> {};
 
 TEST_P(AnotherUsersLockFileTest, HoldsThePortForAnOrdinaryUserAndStays) {
-  SKIP_UNLESS_ROOT();
+  SKIP_UNLESS_ROOT("a lock file of another user, read as nobody");
   ASSERT_EQ(::chmod(lockFolder.Path().c_str(), 01777), 0) << "a lock folder as /run/lock is";
   ASSERT_EQ(::chmod(pty.slavePath().c_str(), 0666), 0) << "so that only the lock file can refuse";
   const LockFileHolder holder(LockFilePath());  // root's process
@@ -566,7 +576,7 @@ using OwnLockFileTest = PortTest;
 
 // Other users' programs read whose the port is, and only its owner writes it.
 TEST_F(OwnLockFileTest, CanBeReadByEveryUserAndWrittenOnlyByItsOwner) {
-  SKIP_UNLESS_ROOT();
+  SKIP_UNLESS_ROOT("reading it as another user, nobody");
   ASSERT_EQ(::chmod(lockFolder.Path().c_str(), 01777), 0) << "a lock folder as /run/lock is";
   const PortHandle port = Open();
   ASSERT_TRUE(port.valid()) << GetLastError();
@@ -597,7 +607,7 @@ std::string BecomeNobodyWithOnlySysAdmin() {
 // A privileged opener that cannot see every process's descriptors cannot
 // tell a live peer's exclusive mode from a dead holder's.
 TEST_F(ExclusiveModeTest, FoundSetIsRefusedWhenNotEveryProcessCanBeSeen) {
-  SKIP_UNLESS_ROOT();
+  SKIP_UNLESS_ROOT("opening a terminal in exclusive mode needs CAP_SYS_ADMIN");
   ASSERT_EQ(::chmod(pty.slavePath().c_str(), 0666), 0) << "so that only the locks can refuse";
   const ExclusiveModePeer peer(pty.slavePath());
   const std::string result = RunInChild([&]() -> std::string {
@@ -645,9 +655,9 @@ TEST_F(ExitTest, AForkedChildsExitLeavesItsParentsPortHeld) {
   int exclusive = -1;
   ASSERT_EQ(::ioctl(pty.slaveFd(), TIOCGEXCL, &exclusive), 0);
   EXPECT_EQ(exclusive, 1);
-  const UniqueFd other(::open(pty.slavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-  ASSERT_TRUE(other) << std::strerror(errno);
-  EXPECT_NE(::flock(other.get(), LOCK_EX | LOCK_NB), 0) << "the flock must still be the parent's";
+  // The device's own descriptor is another open file description: no new
+  // open, which exclusive mode refuses to all but root.
+  EXPECT_NE(::flock(pty.slaveFd(), LOCK_EX | LOCK_NB), 0) << "the flock must still be the parent's";
   DWORD written = 0;
   EXPECT_EQ(WriteFile(port.get(), "X", 1, &written, nullptr), TRUE) << GetLastError();
   EXPECT_EQ(pty.receiveAll(), "X");

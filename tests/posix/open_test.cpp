@@ -82,11 +82,13 @@ TEST_F(OpenTest, GivesASessionLeaderNoControllingTerminal) {
 // Write access is the device's to give: a user without it is told so, and
 // nothing of the attempt stays behind.
 TEST_F(OpenTest, WithoutPermissionIsAccessDeniedAndLeavesNothingBehind) {
-  SKIP_UNLESS_ROOT();
   ASSERT_EQ(::chmod(lockFolder.Path().c_str(), 01777), 0) << "so that a lock file could be left there";
-  ASSERT_EQ(::chmod(pty.slavePath().c_str(), 0600), 0) << "root's alone";
+  ASSERT_EQ(::chmod(pty.slavePath().c_str(), 0400), 0) << "its owner may read it, and nobody may write";
   const std::string result = RunInChild([&]() -> std::string {
-    if (auto failed = BecomeNobody(); !failed.empty()) return failed;
+    // Root writes whatever the mode says; nobody is not the owner.
+    if (::geteuid() == 0) {
+      if (auto failed = BecomeNobody(); !failed.empty()) return failed;
+    }
     const std::size_t descriptors = OpenDescriptorCount();
     const PortHandle port = Open();
     std::string outcome = port.valid() ? "opened" : "refused " + std::to_string(GetLastError());

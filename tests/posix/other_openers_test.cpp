@@ -31,8 +31,7 @@ namespace {
 
 // Only CAP_SYS_ADMIN opens a terminal in exclusive mode, and only such an
 // opener looks for other processes.
-#define SKIP_UNLESS_PRIVILEGED_OPENER() \
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root: opening a terminal in exclusive mode needs CAP_SYS_ADMIN"
+#define SKIP_UNLESS_PRIVILEGED_OPENER() SKIP_UNLESS_ROOT("opening a terminal in exclusive mode needs CAP_SYS_ADMIN")
 
 std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
 

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "open_serial_device.h"
+#include "private_namespace.h"
 #include "pty.h"
 #include "test_files.h"
 #include "uucp_lock_file.h"
@@ -75,6 +76,13 @@ struct RowName {
 
 }  // namespace qm47::test
 
-// The root-only tests change mounts or drop privileges; CI runs them as root.
-#define SKIP_UNLESS_ROOT() \
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root: private mount namespaces and dropping to another user"
+// Cases that make a private mount namespace: as root, or as a user where
+// the kernel lets users make user namespaces. The reason says which.
+#define SKIP_UNLESS_PRIVATE_NAMESPACES()                                           \
+  if (const auto refusal = qm47::private_port::privateMountNamespaceRefusal()) \
+  GTEST_SKIP() << "needs a private mount namespace: " << *refusal
+
+// What only root can show, `why` saying what: becoming another user, or an
+// open through exclusive mode (CAP_SYS_ADMIN).
+#define SKIP_UNLESS_ROOT(why) \
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: " why

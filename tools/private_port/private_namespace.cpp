@@ -4,10 +4,13 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <fstream>
 #include <optional>
 #include <stdexcept>
@@ -59,18 +62,39 @@ bool sameNode(const fs::path& one, const fs::path& other) {
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-void enterUserNamespaceAsRoot() {
+std::string readLine(const std::string& path) {
+  std::ifstream file(path);
+  std::string line;
+  std::getline(file, line);
+  return line;
+}
+
+// Why the kernel refused this user a user namespace, as the user can mend it.
+std::string userNamespaceRefusal() {
+  const std::string limit = readLine("/proc/sys/user/max_user_namespaces");
+  if (limit == "0") {
+    return "this kernel lets no unprivileged user make a user namespace (user.max_user_namespaces is 0): run as "
+           "root (sudo), or allow them (sysctl -w user.max_user_namespaces=10000)";
+  }
+  return "this machine lets this user make no user namespace (user.max_user_namespaces is " +
+         (limit.empty() ? std::string("unknown") : limit) +
+         ", so a container or a security policy forbids it): run as root (sudo), or where they are allowed";
+}
+
+// The user stays who they are inside (their own uid and gid mapped, not
+// root): a D-Bus session bus outside checks the uid a client claims against
+// the one the kernel reports, so a program that claimed uid 0 would be
+// turned away. The new namespace's capabilities are this process's until it
+// runs another program.
+void enterUserNamespaceAsOneself() {
   const uid_t uid = ::geteuid();
   const gid_t gid = ::getegid();
   if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
-    throw std::system_error(errno, std::generic_category(),
-                            "this kernel does not let unprivileged users make namespaces: run as root (sudo), or "
-                            "allow them (sysctl -w kernel.unprivileged_userns_clone=1 on Debian kernels, or raise "
-                            "user.max_user_namespaces)");
+    throw std::system_error(errno, std::generic_category(), userNamespaceRefusal());
   }
   writeFile("/proc/self/setgroups", "deny");
-  writeFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
-  writeFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+  writeFile("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1");
+  writeFile("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1");
 }
 
 }  // namespace
@@ -82,10 +106,40 @@ void enterPrivateMountNamespace() {
                               "root here may not make a mount namespace (a container without CAP_SYS_ADMIN?)");
     }
   } else {
-    enterUserNamespaceAsRoot();
+    enterUserNamespaceAsOneself();
   }
   // Without this, the mounts made here would still reach the machine's namespace.
   check(::mount(nullptr, "/", kUnchangedType, MS_REC | MS_PRIVATE, nullptr), "making / private");
+}
+
+std::optional<std::string> privateMountNamespaceRefusal() {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return std::string("pipe2: ") + std::strerror(errno);
+  const qm47::winfile::posix::UniqueFd readEnd(ends[0]);
+  qm47::winfile::posix::UniqueFd writeEnd(ends[1]);
+  const pid_t child = ::fork();
+  if (child < 0) return std::string("fork: ") + std::strerror(errno);
+  if (child == 0) {
+    std::string refusal;
+    try {
+      enterPrivateMountNamespace();
+    } catch (const std::exception& failure) {
+      refusal = failure.what();
+    }
+    static_cast<void>(::write(writeEnd.get(), refusal.data(), refusal.size()));
+    ::_exit(0);
+  }
+  writeEnd.reset();
+  std::string refusal;
+  char buffer[512];
+  ssize_t got = 0;
+  while ((got = ::read(readEnd.get(), buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)) {
+    if (got > 0) refusal.append(buffer, static_cast<std::size_t>(got));
+  }
+  while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  if (refusal.empty()) return std::nullopt;
+  return refusal;
 }
 
 void mountLockFolder(LockFolder folder) {

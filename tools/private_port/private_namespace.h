@@ -10,6 +10,7 @@
 // must never be taken for one that is whole.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace qm47::private_port {
@@ -21,6 +22,10 @@ inline constexpr const char* kPort = "/dev/ttyS0";
 // unprivileged caller gets a user namespace first, in which it is root.
 // Call it before any thread starts.
 void enterPrivateMountNamespace();
+
+// Why enterPrivateMountNamespace would fail here (as its exception would
+// say), or nothing when it would work: tried in a child that ends at once.
+std::optional<std::string> privateMountNamespaceRefusal();
 
 // What the namespace has at /run/lock, where the file calls put their lock files.
 enum class LockFolder {

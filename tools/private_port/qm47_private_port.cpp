@@ -7,6 +7,8 @@
 //                                                   (started as above), seeing the same
 //   qm47-private-port --no-serial-ports -- COMMAND [ARG...]
 //                                                   a /dev with no serial port (Wine)
+//   qm47-private-port --check                        says why the above cannot work here
+//                                                   (status 1), or nothing (status 0)
 //
 // COMMAND replaces this process (same PID), so a caller that stops the PID
 // stops the command. No root needed where the kernel allows unprivileged
@@ -38,7 +40,7 @@ constexpr int kUsageStatus = 2;
 void say(const std::string& text) { static_cast<void>(std::fprintf(stderr, "qm47-private-port: %s\n", text.c_str())); }
 
 [[noreturn]] void usage() {
-  say("usage: qm47-private-port DEVICE -- COMMAND [ARG...] | --join PID -- COMMAND [ARG...]"
+  say("usage: qm47-private-port DEVICE -- COMMAND [ARG...] | --join PID -- COMMAND [ARG...] | --check"
       " | --no-serial-ports -- COMMAND [ARG...]");
   std::exit(kUsageStatus);
 }
@@ -93,6 +95,11 @@ void withPort(const fs::path& given) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--check") == 0) {
+    const auto refusal = privateMountNamespaceRefusal();
+    if (refusal) say(*refusal);
+    return refusal ? 1 : 0;
+  }
   if (argc < 3) usage();
   const std::string first = argv[1];
   const int separator = first == "--join" ? 3 : 2;  // where "--" stands
