@@ -1,11 +1,9 @@
 #include "line.h"
 
-#include <fcntl.h>
 #include <poll.h>
 
 #include <thread>
 
-#include "unique_fd.h"
 
 namespace qm47::test {
 
@@ -14,12 +12,9 @@ std::string BytesReceived(device::Pty& device) {
 }
 
 bool WaitUntilLineStalled(const device::Pty& device, bool stalled) {
-  const winfile::posix::UniqueFd writer(
-      ::open(device.slavePath().c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-  if (!writer) return false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (std::chrono::steady_clock::now() < deadline) {
-    pollfd line{.fd = writer.get(), .events = POLLOUT, .revents = 0};
+    pollfd line{.fd = device.slaveFd(), .events = POLLOUT, .revents = 0};
     const bool writable = ::poll(&line, 1, 0) == 1 && (line.revents & POLLOUT) != 0;
     if (writable != stalled) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

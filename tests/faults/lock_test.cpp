@@ -34,14 +34,15 @@ struct DeviceLocks {
   bool exclusiveMode;
 };
 
-// Exclusive mode refuses only unprivileged openers; the cases run as root,
-// so this open gets through and can read the mode back.
-DeviceLocks LocksOnThePort() {
-  const UniqueFd other(::open("/dev/ttyS0", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-  if (!other) throw std::system_error(errno, std::generic_category(), "opening /dev/ttyS0 beside the program");
-  const bool flockHeld = ::flock(other.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+// Through the device's own descriptor on the port side, another open file
+// description than the program's: exclusive mode keeps a new open out
+// unless it is root's. A flock taken to see whether it can be is let go.
+DeviceLocks LocksOnThePort(const device::Pty& device) {
+  const int other = device.slaveFd();
+  const bool flockHeld = ::flock(other, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  if (!flockHeld) ::flock(other, LOCK_UN);
   int exclusive = 0;
-  if (::ioctl(other.get(), TIOCGEXCL, &exclusive) != 0) {
+  if (::ioctl(other, TIOCGEXCL, &exclusive) != 0) {
     throw std::system_error(errno, std::generic_category(), "TIOCGEXCL");
   }
   return {flockHeld, exclusive != 0};
@@ -78,7 +79,7 @@ TEST_P(UnusableLockFolderTest, PortStillOpensAndTheDeviceLocksStillHold) {
     EXPECT_EQ(form.Click(form->buSendX), kNoMessage);
     EXPECT_EQ(BytesReceived(port.device()), "X");
 
-    const DeviceLocks held = LocksOnThePort();
+    const DeviceLocks held = LocksOnThePort(port.device());
     EXPECT_TRUE(held.flockHeld);
     EXPECT_TRUE(held.exclusiveMode);
     const HANDLE second = OpenLikeTheProgram();
@@ -87,7 +88,7 @@ TEST_P(UnusableLockFolderTest, PortStillOpensAndTheDeviceLocksStillHold) {
     if (second != INVALID_HANDLE_VALUE) CloseHandle(second);
 
     EXPECT_EQ(form.Click(form->buCloseConnection), kNoMessage);
-    const DeviceLocks released = LocksOnThePort();
+    const DeviceLocks released = LocksOnThePort(port.device());
     EXPECT_FALSE(released.flockHeld);
     EXPECT_FALSE(released.exclusiveMode);
   });
@@ -153,7 +154,11 @@ TEST_F(KilledProgramTest, TheNextStartTakesOverItsStaleLockFileAndOpens) {
     killed.Kill();
     ASSERT_EQ(FileContent(kLockFile).size(), 11u) << "a killed program leaves its lock file behind";
     // And its exclusive mode, for as long as the device keeps its end open.
-    ASSERT_TRUE(LocksOnThePort().exclusiveMode);
+    ASSERT_TRUE(LocksOnThePort(port.device()).exclusiveMode);
+    // Only root opens through that (once no process holds the line). A
+    // user's next start meets a real port's line free of it, since the
+    // line's last close ends the mode; a fresh pty stands in for that.
+    if (::geteuid() != 0) port.plugInNew();
 
     RecordedForm next;
     ASSERT_EQ(next.Click(next->buOpenConnection), kNoMessage) << "last error " << GetLastError();

@@ -290,7 +290,8 @@ TEST_F(MappedPortTest, IsReadAgainAtEachOpen) {
 }
 
 // picocom, with a terminal of its own, on the node: it either takes the
-// port (its flock) or gives up at once.
+// port (its flock) or gives up at once. A holder's exclusive mode keeps it
+// out unless it runs as root, which then finds the flock.
 std::string PicocomOn(const std::string& node) {
   const Pty terminal{Pty::Line::AsMade};
   ChildProcess picocom = ChildProcess::Spawn({"picocom", "--quiet", "--noreset", node}, terminal.slaveFd());
@@ -299,7 +300,9 @@ std::string PicocomOn(const std::string& node) {
     if (HoldsFlock(picocom.Pid())) return "picocom took it";
     if (!picocom.Running()) {
       const std::string said = terminal.receiveAll();
-      return said.find("cannot lock " + node) != std::string::npos ? "picocom found it locked" : "picocom ended: " + said;
+      const bool refused = said.find("cannot lock " + node) != std::string::npos ||
+                           said.find("cannot open " + node + ": Device or resource busy") != std::string::npos;
+      return refused ? "picocom found it locked" : "picocom ended: " + said;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
