@@ -20,7 +20,9 @@ include(GoogleTest)
 
 # One test executable. Natively each case runs as its own ctest test; under
 # an emulator each process costs seconds, so the whole executable is one test.
-# ENVIRONMENT holds VAR=value entries that every case runs with.
+# ENVIRONMENT holds VAR=value entries that every case runs with. A program
+# that can run none of its cases on this machine says why and exits with 77,
+# which counts as skipped (tests/e2e/harness/needs_private_namespace.cpp).
 function(qm47_add_gtest target)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "SOURCES;LIBRARIES;LABELS;ENVIRONMENT")
   add_executable(${target} ${ARG_SOURCES})
@@ -31,6 +33,6 @@ function(qm47_add_gtest target)
   else()
     # NO_PRETTY_VALUES: a case is named by its row name, not by the bytes of its row.
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 30 NO_PRETTY_VALUES
-                         PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${ARG_ENVIRONMENT}")
+                         PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${ARG_ENVIRONMENT}" SKIP_RETURN_CODE 77)
   endif()
 endfunction()
