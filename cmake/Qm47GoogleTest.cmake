@@ -33,6 +33,6 @@ function(qm47_add_gtest target)
   else()
     # NO_PRETTY_VALUES: a case is named by its row name, not by the bytes of its row.
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 30 NO_PRETTY_VALUES
-                         PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${ARG_ENVIRONMENT}" SKIP_RETURN_CODE 77)
+                         PROPERTIES LABELS "${ARG_LABELS}" SKIP_RETURN_CODE 77 ENVIRONMENT "${ARG_ENVIRONMENT}")
   endif()
 endfunction()
