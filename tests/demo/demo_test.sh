@@ -16,6 +16,11 @@
 #
 # Every run of the demo is bounded (timeout), so that a demo that waits
 # where it should have failed fails the test instead of hanging it.
+#
+# nobody gets copies of what it runs (this script, scripts/demo and the
+# three programs) in the test's own temporary folder: the checkout may lie
+# in a folder that nobody may not enter (a clone under mktemp -d, a home of
+# mode 0750).
 set -euo pipefail
 
 self=$(realpath "$0")
@@ -253,6 +258,22 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
+
+if findmnt --noheadings --output OPTIONS --target "$work" | grep -qw noexec; then
+  echo "demo_test: /tmp is mounted noexec, so nobody cannot run the copied programs there; skipped"
+  exit 77
+fi
+kit=$work/kit
+mkdir -p "$kit/scripts" "$kit/tests/demo" "$kit/build"
+cp "$root/scripts/demo" "$kit/scripts/"
+cp "$self" "$kit/tests/demo/"
+for program in qm47 qm47-device qm47-private-port; do
+  [ -x "$build/$program" ] || fail "$build/$program is not built"
+  cp "$build/$program" "$kit/build/"
+done
+chmod -R a+rX,go-w "$kit"
+self=$kit/tests/demo/demo_test.sh
+build=$kit/build
 
 # A user namespace of the test's own, mapping the machine's users as they
 # are (so nobody inside is nobody outside), and a mount namespace it owns.
