@@ -18,9 +18,9 @@
 # where it should have failed fails the test instead of hanging it.
 #
 # nobody gets copies of what it runs (this script, scripts/demo and the
-# three programs) in the test's own temporary folder: the checkout may lie
-# in a folder that nobody may not enter (a clone under mktemp -d, a home of
-# mode 0750).
+# three programs) in a temporary folder of the test's own that everyone may
+# read: the checkout may lie in a folder that nobody may not enter (a clone
+# under mktemp -d, a home of mode 0750).
 set -euo pipefail
 
 self=$(realpath "$0")
@@ -244,6 +244,7 @@ done
 
 work=$(mktemp -d /tmp/qm47-demo-test.XXXXXX)
 chown "$nobody:$nobody" "$work"
+kit=$(mktemp -d /tmp/qm47-demo-kit.XXXXXX)
 namespace=
 cleanup() {
   # The namespace's first process leads a process group of its own: whatever
@@ -253,17 +254,19 @@ cleanup() {
     kill -KILL -- "-$namespace" 2>/dev/null || true
     wait "$namespace" 2>/dev/null || true
   fi
-  rm -rf -- "$work"
+  rm -rf -- "$work" "$kit"
 }
 trap cleanup EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
 
-if findmnt --noheadings --output OPTIONS --target "$work" | grep -qw noexec; then
+if findmnt --noheadings --output OPTIONS --target "$kit" | grep -qw noexec; then
   echo "demo_test: /tmp is mounted noexec, so nobody cannot run the copied programs there; skipped"
   exit 77
 fi
-kit=$work/kit
+# Read also by the namespace's first process before its users are mapped,
+# when it is nobody's "other".
+chmod 0755 "$kit"
 mkdir -p "$kit/scripts" "$kit/tests/demo" "$kit/build"
 cp "$root/scripts/demo" "$kit/scripts/"
 cp "$self" "$kit/tests/demo/"
