@@ -12,7 +12,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QByteArray>
-#include <QTimer>
+#include <QMetaObject>
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -34,7 +34,7 @@ class DestroyedWindowWatch final : public QAbstractNativeEventFilter {
       if (window->internalWinId() != destroyed->window) continue;
       // After the event has been dispatched: Qt's own handling of it comes
       // first, and the close may end a loop that this event came through.
-      QTimer::singleShot(0, window, [window] { window->close(); });
+      QMetaObject::invokeMethod(window, "close", Qt::QueuedConnection);
     }
     return false;  // Qt sees the event too
   }
