@@ -175,6 +175,9 @@ class DeviceMapWorld {
       case DeviceLookupFault::None: break;
       case DeviceLookupFault::EntryNotALink: return "entry not a link";
       case DeviceLookupFault::NotACharacterDevice: return "not a character device";
+      case DeviceLookupFault::EntriesDisagree:
+        return "entries disagree: " + lookup.entry.filename().string() + " " + lookup.otherEntry.filename().string();
+      case DeviceLookupFault::MapFolderUnreadable:
       case DeviceLookupFault::SystemError: return std::string("error ") + ::strerrorname_np(lookup.systemError);
     }
     const std::map<std::string, std::string> roles = {{userAdapter_.slavePath(), "user's adapter"},
@@ -268,8 +271,27 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"Com2NotInAMapOfCom1", Xdg::Absolute, Home::Absolute,
                    {{Place::Xdg, "com1", Target::UserAdapter}, {Place::Machine, "com1", Target::MachineAdapter}}, 2,
                    "ttyS1", ERROR_SUCCESS},
-        LookupCase{"UpperCaseLinkNameIsNoEntry", Xdg::Absolute, Home::Absolute,
-                   {{Place::Xdg, "COM1", Target::UserAdapter}}, 1, "ttyS0", ERROR_SUCCESS},
+        // Port names ignore case on Windows, and users write them in capitals.
+        LookupCase{"UpperCaseLinkName", Xdg::Absolute, Home::Absolute,
+                   {{Place::Xdg, "COM1", Target::UserAdapter}, {Place::Machine, "com1", Target::MachineAdapter}}, 1,
+                   "user's adapter", ERROR_SUCCESS},
+        LookupCase{"MixedCaseLinkNameInTheMachineMap", Xdg::Absolute, Home::Absolute,
+                   {{Place::Machine, "Com1", Target::MachineAdapter}}, 1, "machine's adapter", ERROR_SUCCESS},
+        LookupCase{"UpperCaseCom2IsNotCom1", Xdg::Absolute, Home::Absolute,
+                   {{Place::Xdg, "COM2", Target::UserAdapter}}, 1, "ttyS0", ERROR_SUCCESS},
+        LookupCase{"TwoCasesOneDevice", Xdg::Absolute, Home::Absolute,
+                   {{Place::Xdg, "COM1", Target::ChainToUserAdapter}, {Place::Xdg, "com1", Target::UserAdapter}}, 1,
+                   "user's adapter", ERROR_SUCCESS},
+        // Either could be what the user meant: neither is opened, and the
+        // machine's map is not asked instead.
+        LookupCase{"TwoCasesTwoDevices", Xdg::Absolute, Home::Absolute,
+                   {{Place::Xdg, "COM1", Target::UserAdapter},
+                    {Place::Xdg, "com1", Target::MachineAdapter},
+                    {Place::Machine, "com1", Target::MachineAdapter}},
+                   1, "entries disagree: com1 COM1", ERROR_BAD_DEVICE},
+        LookupCase{"TwoCasesOneDangling", Xdg::Absolute, Home::Absolute,
+                   {{Place::Xdg, "Com1", Target::Missing}, {Place::Xdg, "COM1", Target::UserAdapter}}, 1,
+                   "entries disagree: COM1 Com1", ERROR_BAD_DEVICE},
         LookupCase{"XdgUnsetMeansHome", Xdg::Unset, Home::Absolute,
                    {{Place::Home, "com1", Target::UserAdapter}, {Place::Machine, "com1", Target::MachineAdapter}}, 1,
                    "user's adapter", ERROR_SUCCESS},
@@ -330,6 +352,60 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"BrokenMachineMapNeverFallsBackToTtyS0", Xdg::Absolute, Home::Absolute,
                    {{Place::Machine, "com1", Target::Missing}}, 1, "error ENOENT", ERROR_FILE_NOT_FOUND},
         LookupCase{"NoMapAndNoTtyS2", Xdg::Absolute, Home::Absolute, {}, 3, "error ENOENT", ERROR_FILE_NOT_FOUND}),
+    RowName());
+
+struct WhereCase {
+  const char* name;
+  Xdg xdg;
+  Home home;
+  std::vector<Entry> entries;
+  const char* entry;    // the entry that named COM1, from the world's root; "" for none
+  const char* path;     // what was resolved, from the world's root
+  std::vector<const char*> searched;  // the map folders looked in, from the world's root
+};
+
+class DeviceLookupPlaceTest : public ::testing::TestWithParam<WhereCase> {};
+
+// What the lines on standard error name: the entry used, or the default and
+// the folders where an entry was looked for, those actually searched.
+TEST_P(DeviceLookupPlaceTest, SaysWhichEntryOrWhereItLooked) {
+  const WhereCase& row = GetParam();
+  const DeviceMapWorld world;
+  for (const Entry& entry : row.entries) world.Put(entry);
+  const ScopedVariable xdg("XDG_CONFIG_HOME", XdgValue(row.xdg, world));
+  const ScopedVariable home("HOME", HomeValue(row.home, world));
+  const ScopedWorkingFolder inTheWorld(world.Root());
+  auto folders = qm47::winfile::posix::DeviceMapFoldersFromEnvironment();
+  folders.machine = world.MachineMap();
+  folders.devices = world.Devices();
+
+  const DeviceLookup lookup = qm47::winfile::posix::LookUpPortDevice(1, folders);
+  const auto fromRoot = [&](const fs::path& path) { return path.empty() ? "" : path.lexically_relative(world.Root()).string(); };
+  EXPECT_EQ(fromRoot(lookup.entry), row.entry);
+  EXPECT_EQ(fromRoot(lookup.path), row.path);
+  std::vector<std::string> searched;
+  for (const auto& folder : lookup.foldersSearched) searched.push_back(fromRoot(folder));
+  EXPECT_EQ(searched, std::vector<std::string>(row.searched.begin(), row.searched.end()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, DeviceLookupPlaceTest,
+    ::testing::Values(
+        WhereCase{"UserEntry", Xdg::Absolute, Home::Absolute, {{Place::Xdg, "COM1", Target::UserAdapter}},
+                  "xdg/qm47/dosdevices/COM1", "xdg/qm47/dosdevices/COM1", {"xdg/qm47/dosdevices"}},
+        WhereCase{"MachineEntry", Xdg::Absolute, Home::Absolute, {{Place::Machine, "com1", Target::MachineAdapter}},
+                  "etc/qm47/dosdevices/com1", "etc/qm47/dosdevices/com1",
+                  {"xdg/qm47/dosdevices", "etc/qm47/dosdevices"}},
+        WhereCase{"TheDefault", Xdg::Absolute, Home::Absolute, {}, "", "dev/ttyS0",
+                  {"xdg/qm47/dosdevices", "etc/qm47/dosdevices"}},
+        WhereCase{"RelativeXdgSearchesHome", Xdg::Relative, Home::Absolute, {}, "", "dev/ttyS0",
+                  {"home/.config/qm47/dosdevices", "etc/qm47/dosdevices"}},
+        WhereCase{"NoUserFolderOnlyTheMachines", Xdg::Relative, Home::Relative, {}, "", "dev/ttyS0",
+                  {"etc/qm47/dosdevices"}},
+        WhereCase{"BrokenEntryNamed", Xdg::Absolute, Home::Absolute, {{Place::Xdg, "com1", Target::Missing}},
+                  "xdg/qm47/dosdevices/com1", "xdg/qm47/dosdevices/com1", {"xdg/qm47/dosdevices"}},
+        WhereCase{"UnreadableFolderNamed", Xdg::LoopingLink, Home::Absolute, {}, "", "xdg-loop/qm47/dosdevices",
+                  {"xdg-loop/qm47/dosdevices"}}),
     RowName());
 
 }  // namespace

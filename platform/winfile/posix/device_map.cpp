@@ -1,10 +1,15 @@
 #include "device_map.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
 
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
 namespace qm47::winfile::posix {
 
@@ -14,8 +19,12 @@ constexpr const char* kMapFolderUnderConfig = "qm47/dosdevices";
 
 bool IsAbsolute(const char* path) { return path != nullptr && path[0] == '/'; }
 
-DeviceLookup Fault(DeviceLookupFault fault, int systemError = 0) {
-  return {.node = {}, .fault = fault, .systemError = systemError};
+DeviceLookup Fault(DeviceLookupFault fault, int systemError = 0, unsigned fileType = 0) {
+  DeviceLookup lookup;
+  lookup.fault = fault;
+  lookup.systemError = systemError;
+  lookup.fileType = fileType;
+  return lookup;
 }
 
 // The whole chain at once, links in the folders on the way included; the
@@ -28,20 +37,77 @@ DeviceLookup NodeAtEndOf(const std::filesystem::path& path) {
   if (::lstat(resolved.get(), &node) != 0) return Fault(DeviceLookupFault::SystemError, errno);
   // Opening some devices does something by itself, and a FIFO or a folder
   // is no port at all: only a character device is worth an open.
-  if (!S_ISCHR(node.st_mode)) return Fault(DeviceLookupFault::NotACharacterDevice);
-  return {.node = resolved.get(), .fault = DeviceLookupFault::None, .systemError = 0};
+  if (!S_ISCHR(node.st_mode)) return Fault(DeviceLookupFault::NotACharacterDevice, 0, node.st_mode & S_IFMT);
+  DeviceLookup lookup;
+  lookup.node = resolved.get();
+  return lookup;
 }
 
-enum class EntryState { Absent, Link, Other, Unreadable };
-
-EntryState Inspect(const std::filesystem::path& entry, int& systemError) {
+DeviceLookup FromEntry(const std::filesystem::path& entry) {
   struct stat status {};
-  if (::lstat(entry.c_str(), &status) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return EntryState::Absent;
-    systemError = errno;  // e.g. a folder the user may not read: no telling what it says
-    return EntryState::Unreadable;
+  if (::lstat(entry.c_str(), &status) != 0) return Fault(DeviceLookupFault::SystemError, errno);
+  if (!S_ISLNK(status.st_mode)) return Fault(DeviceLookupFault::EntryNotALink, 0, status.st_mode & S_IFMT);
+  return NodeAtEndOf(entry);
+}
+
+bool EqualsIgnoringCase(std::string_view text, std::string_view lowerCase) {
+  if (text.size() != lowerCase.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) != lowerCase[i]) return false;
   }
-  return S_ISLNK(status.st_mode) ? EntryState::Link : EntryState::Other;
+  return true;
+}
+
+struct DirectoryCloser {
+  void operator()(DIR* directory) const { ::closedir(directory); }
+};
+
+struct FolderEntries {
+  std::vector<std::filesystem::path> entries;  // the lower-case name first, if there
+  int systemError = 0;                         // the folder could not be read
+};
+
+// The entries of folder named entryName in any case. A folder that may be
+// searched but not listed still answers for the name as Wine writes it.
+FolderEntries EntriesNamed(const std::filesystem::path& folder, const std::string& entryName) {
+  const std::unique_ptr<DIR, DirectoryCloser> listing(::opendir(folder.c_str()));
+  if (!listing) {
+    // No folder, or a path through a file: no map here.
+    if (errno == ENOENT || errno == ENOTDIR) return {};
+    if (errno != EACCES) return {.entries = {}, .systemError = errno};
+    struct stat status {};
+    if (::lstat((folder / entryName).c_str(), &status) == 0) return {.entries = {folder / entryName}, .systemError = 0};
+    if (errno == ENOENT) return {};
+    return {.entries = {}, .systemError = errno};  // no telling what the folder says
+  }
+  FolderEntries found;
+  while (const dirent* entry = ::readdir(listing.get())) {
+    if (EqualsIgnoringCase(entry->d_name, entryName)) found.entries.emplace_back(folder / entry->d_name);
+  }
+  std::sort(found.entries.begin(), found.entries.end(), [&](const auto& a, const auto& b) {
+    const bool aExact = a.filename() == entryName;
+    const bool bExact = b.filename() == entryName;
+    return aExact != bExact ? aExact : a < b;
+  });
+  return found;
+}
+
+bool SamePlace(const DeviceLookup& a, const DeviceLookup& b) {
+  return a.fault == b.fault && a.node == b.node && a.systemError == b.systemError;
+}
+
+// One folder's word on the port: its entries must agree.
+DeviceLookup FromEntries(const std::vector<std::filesystem::path>& entries) {
+  DeviceLookup lookup = FromEntry(entries.front());
+  lookup.entry = entries.front();
+  for (std::size_t i = 1; i < entries.size(); ++i) {
+    if (SamePlace(FromEntry(entries[i]), lookup)) continue;
+    DeviceLookup disagreement = Fault(DeviceLookupFault::EntriesDisagree);
+    disagreement.entry = entries.front();
+    disagreement.otherEntry = entries[i];
+    return disagreement;
+  }
+  return lookup;
 }
 
 }  // namespace
@@ -59,22 +125,29 @@ DeviceMapFolders DeviceMapFoldersFromEnvironment() {
 DeviceLookup LookUpPortDevice(int portNumber, const DeviceMapFolders& folders) {
   const std::string entryName = "com" + std::to_string(portNumber);  // lower case, as Wine's links are
   const std::filesystem::path* const mapsInOrder[] = {folders.user ? &*folders.user : nullptr, &folders.machine};
+  std::vector<std::filesystem::path> searched;
   for (const auto* map : mapsInOrder) {
     if (map == nullptr) continue;
-    const auto entry = *map / entryName;
-    int systemError = 0;
-    switch (Inspect(entry, systemError)) {
-      case EntryState::Absent:
-        continue;
-      case EntryState::Link:
-        return NodeAtEndOf(entry);
-      case EntryState::Other:
-        return Fault(DeviceLookupFault::EntryNotALink);
-      case EntryState::Unreadable:
-        return Fault(DeviceLookupFault::SystemError, systemError);
+    searched.push_back(*map);
+    const FolderEntries found = EntriesNamed(*map, entryName);
+    DeviceLookup lookup;
+    if (found.systemError != 0) {
+      lookup = Fault(DeviceLookupFault::MapFolderUnreadable, found.systemError);
+      lookup.path = *map;
+    } else if (found.entries.empty()) {
+      continue;
+    } else {
+      lookup = FromEntries(found.entries);
+      lookup.path = lookup.entry;
     }
+    lookup.foldersSearched = std::move(searched);
+    return lookup;
   }
-  return NodeAtEndOf(folders.devices / ("ttyS" + std::to_string(portNumber - 1)));
+  const auto defaultNode = folders.devices / ("ttyS" + std::to_string(portNumber - 1));
+  DeviceLookup lookup = NodeAtEndOf(defaultNode);
+  lookup.path = defaultNode;
+  lookup.foldersSearched = std::move(searched);
+  return lookup;
 }
 
 }  // namespace qm47::winfile::posix

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qm47::winfile::posix {
 
@@ -31,13 +32,27 @@ enum class DeviceLookupFault {
   None,
   EntryNotALink,        // the map has com<n>, but not as a symbolic link
   NotACharacterDevice,  // the chain ends at a regular file, a folder, a FIFO, ...
+  EntriesDisagree,      // com1 and COM1 in one folder, leading to different places
+  MapFolderUnreadable,  // a map folder that may say something cannot be read; errno in systemError
   SystemError,          // a call failed (ENOENT for a dangling link); errno in systemError
 };
 
+// What a lookup found, for whoever explains it: which entry named the port
+// and where a link was looked for, down to what the chain ends at.
 struct DeviceLookup {
   std::string node;  // the device node itself, no link left; empty on a fault
   DeviceLookupFault fault = DeviceLookupFault::None;
   int systemError = 0;
+  // The map entry that named the port; empty when none did, and then path
+  // is the default /dev/ttyS(n-1).
+  std::filesystem::path entry;
+  std::filesystem::path path;  // the entry or the default: what was resolved
+  // The map folders where an entry was looked for, in order.
+  std::vector<std::filesystem::path> foldersSearched;
+  // EntryNotALink, NotACharacterDevice: the file type (S_IFMT) found.
+  unsigned fileType = 0;
+  // EntriesDisagree: the other entry of the folder.
+  std::filesystem::path otherEntry;
 
   explicit operator bool() const { return fault == DeviceLookupFault::None; }
 };
@@ -46,6 +61,9 @@ struct DeviceLookup {
 // open. Opens nothing: whatever the chain ends at, it is only looked at. An
 // entry that exists is the user's word on where the device is: when it
 // leads nowhere usable the lookup fails, and no other folder is tried.
+// Entries match the port's name in any case (com1, COM1, Com1), as Windows
+// port names do; entries of one folder that differ only in case must lead
+// to the same node.
 DeviceLookup LookUpPortDevice(int portNumber, const DeviceMapFolders& folders);
 
 }  // namespace qm47::winfile::posix

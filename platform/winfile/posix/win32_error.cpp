@@ -50,7 +50,9 @@ DWORD Win32ErrorFromDeviceLookup(const DeviceLookup& lookup) {
       return ERROR_SUCCESS;
     case DeviceLookupFault::EntryNotALink:
     case DeviceLookupFault::NotACharacterDevice:
-      return ERROR_BAD_DEVICE;  // the map names something, but no device
+    case DeviceLookupFault::EntriesDisagree:
+      return ERROR_BAD_DEVICE;  // the map names something, but no one device
+    case DeviceLookupFault::MapFolderUnreadable:
     case DeviceLookupFault::SystemError:
       return Win32ErrorFromErrno(lookup.systemError);  // a dangling link is a port that is not there
   }
