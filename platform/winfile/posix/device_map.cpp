@@ -47,7 +47,10 @@ DeviceLookup FromEntry(const std::filesystem::path& entry) {
   struct stat status {};
   if (::lstat(entry.c_str(), &status) != 0) return Fault(DeviceLookupFault::SystemError, errno);
   if (!S_ISLNK(status.st_mode)) return Fault(DeviceLookupFault::EntryNotALink, 0, status.st_mode & S_IFMT);
-  return NodeAtEndOf(entry);
+  DeviceLookup lookup = NodeAtEndOf(entry);
+  std::error_code ignored;  // a link replaced meanwhile: the lookup says what it found
+  lookup.linkTarget = std::filesystem::read_symlink(entry, ignored);
+  return lookup;
 }
 
 bool EqualsIgnoringCase(std::string_view text, std::string_view lowerCase) {

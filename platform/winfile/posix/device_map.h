@@ -47,6 +47,7 @@ struct DeviceLookup {
   // is the default /dev/ttyS(n-1).
   std::filesystem::path entry;
   std::filesystem::path path;  // the entry or the default: what was resolved
+  std::filesystem::path linkTarget;  // the entry's link as written, when it is one
   // The map folders where an entry was looked for, in order.
   std::vector<std::filesystem::path> foldersSearched;
   // EntryNotALink, NotACharacterDevice: the file type (S_IFMT) found.

@@ -33,14 +33,19 @@ DWORD CheckArguments(const char* devicePath, DWORD desiredAccess, DWORD shareMod
 HANDLE OpenSerialDevice(const char* devicePath, DWORD desiredAccess, DWORD shareMode,
                         LPSECURITY_ATTRIBUTES securityAttributes, DWORD creationDisposition,
                         DWORD flagsAndAttributes, HANDLE templateFile,
-                        const std::filesystem::path& lockFolder) {
+                        const std::filesystem::path& lockFolder, DeviceOpenFindings* findings) {
   const DWORD refusal = CheckArguments(devicePath, desiredAccess, shareMode, securityAttributes,
                                        creationDisposition, flagsAndAttributes, templateFile);
   if (refusal != ERROR_SUCCESS) {
+    if (findings != nullptr) findings->argumentsRefused = true;
     SetLastWin32Error(refusal);
     return INVALID_HANDLE_VALUE;
   }
   auto opening = SerialPort::Open(devicePath, lockFolder);
+  if (findings != nullptr) {
+    findings->fault = opening.fault;
+    findings->lockFile = opening.lockFile;
+  }
   if (!opening.port) {
     SetLastWin32Error(opening.error);
     return INVALID_HANDLE_VALUE;

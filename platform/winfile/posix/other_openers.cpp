@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "unique_fd.h"
+
 namespace qm47::winfile::posix {
 
 namespace {
@@ -72,20 +74,54 @@ Holds ProcessHolds(pid_t pid, const Device& device) {
   return Holds::No;
 }
 
-}  // namespace
+struct ScanResult {
+  Holds holds = Holds::No;
+  pid_t pid = 0;  // with Holds::Yes
+};
 
-bool OpenInAnotherProcess(int descriptor) {
+ScanResult ScanForOthers(int descriptor) {
   const auto device = DeviceOpenOn(descriptor);
-  if (!device) return true;
+  if (!device) return {.holds = Holds::CannotTell};
   const Directory processes(::opendir("/proc"));
-  if (!processes) return true;
+  if (!processes) return {.holds = Holds::CannotTell};
   const pid_t self = ::getpid();
+  ScanResult result;
   while (const dirent* entry = ::readdir(processes.get())) {
     const auto pid = PidNamed(entry->d_name);
     if (!pid || *pid == self) continue;
-    if (ProcessHolds(*pid, *device) != Holds::No) return true;
+    switch (ProcessHolds(*pid, *device)) {
+      case Holds::Yes:
+        return {.holds = Holds::Yes, .pid = *pid};
+      case Holds::CannotTell:
+        result.holds = Holds::CannotTell;  // one that can be told may still come
+        break;
+      case Holds::No:
+        break;
+    }
   }
-  return false;
+  return result;
+}
+
+}  // namespace
+
+bool OpenInAnotherProcess(int descriptor) { return ScanForOthers(descriptor).holds != Holds::No; }
+
+std::optional<pid_t> AnotherOpener(int descriptor) {
+  const ScanResult result = ScanForOthers(descriptor);
+  if (result.holds != Holds::Yes) return std::nullopt;
+  return result.pid;
+}
+
+std::string ProgramName(pid_t pid) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/comm";
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return {};
+  char name[64];
+  const ssize_t length = ::read(fd.get(), name, sizeof name);
+  if (length <= 0) return {};
+  std::string program(name, static_cast<std::size_t>(length));
+  while (!program.empty() && program.back() == '\n') program.pop_back();
+  return program;
 }
 
 }  // namespace qm47::winfile::posix

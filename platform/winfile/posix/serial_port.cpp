@@ -20,7 +20,31 @@ namespace qm47::winfile::posix {
 
 namespace {
 
-SerialPortOpening Failure(DWORD error) { return {.port = nullptr, .error = error}; }
+SerialPortOpening SystemFailure(int systemError) {
+  return {.port = nullptr, .error = Win32ErrorFromErrno(systemError), .fault = {.systemError = systemError}};
+}
+
+SerialPortOpening NotASerialLine() {
+  return {.port = nullptr, .error = ERROR_INVALID_FUNCTION, .fault = {.notASerialLine = true}};
+}
+
+SerialPortOpening Held(PortHolder holder) {
+  if (holder.pid) holder.program = ProgramName(*holder.pid);
+  return {.port = nullptr, .error = ERROR_SHARING_VIOLATION, .fault = {.holder = std::move(holder)}};
+}
+
+// Whoever else has the device open: the holder that a lock or exclusive
+// mode stands for. The node is reached without opening the device.
+PortHolder OpenerOf(int descriptor) {
+  const auto pid = AnotherOpener(descriptor);
+  return {.evidence = pid ? PortHolder::Evidence::OpenDescriptor : PortHolder::Evidence::Unseen, .pid = pid};
+}
+
+PortHolder OpenerOf(const char* devicePath) {
+  const UniqueFd node(::open(devicePath, O_PATH | O_CLOEXEC));
+  if (!node) return {};
+  return OpenerOf(node.get());
+}
 
 int PollTimeout(std::chrono::steady_clock::duration left) {
   const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(left).count();
@@ -35,20 +59,24 @@ int PollTimeout(std::chrono::steady_clock::duration left) {
 // very device that was checked.
 SerialPortOpening SerialPort::Open(const char* devicePath, const std::filesystem::path& lockFolder) {
   struct stat checked {};
-  if (::stat(devicePath, &checked) != 0) return Failure(Win32ErrorFromErrno(errno));
-  if (!S_ISCHR(checked.st_mode) || !IsSerialLine(checked.st_rdev, ControllingTerminal())) {
-    return Failure(ERROR_INVALID_FUNCTION);
-  }
+  if (::stat(devicePath, &checked) != 0) return SystemFailure(errno);
+  if (!S_ISCHR(checked.st_mode) || !IsSerialLine(checked.st_rdev, ControllingTerminal())) return NotASerialLine();
   // O_NONBLOCK: without it, opening a serial line waits for carrier detect.
   // It stays on, and writes wait with poll instead, under a time limit.
   UniqueFd fd(::open(devicePath, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
-  if (!fd) return Failure(Win32ErrorFromErrno(errno));
+  if (!fd && errno == EBUSY) return Held(OpenerOf(devicePath));  // in another's exclusive mode
+  if (!fd) return SystemFailure(errno);
   struct stat opened {};
-  if (::fstat(fd.get(), &opened) != 0) return Failure(Win32ErrorFromErrno(errno));
-  if (!S_ISCHR(opened.st_mode) || opened.st_rdev != checked.st_rdev) return Failure(ERROR_BAD_DEVICE);
+  if (::fstat(fd.get(), &opened) != 0) return SystemFailure(errno);
+  if (!S_ISCHR(opened.st_mode) || opened.st_rdev != checked.st_rdev) {
+    return {.port = nullptr, .error = ERROR_BAD_DEVICE, .fault = {.changedWhileOpening = true}};
+  }
 
   // picocom's convention.
-  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return Failure(Win32ErrorFromErrno(errno));
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return Held(OpenerOf(fd.get()));
+    return SystemFailure(errno);
+  }
 
   // Exclusive mode refuses only unprivileged openers, so a privileged one
   // finds it already set by whoever holds the port: a peer that takes no
@@ -57,19 +85,27 @@ SerialPortOpening SerialPort::Open(const char* devicePath, const std::filesystem
   // The peer still has the device open, the dead holder no longer: the mode
   // is taken over only when no other process has it open.
   int alreadyExclusive = 0;
-  if (::ioctl(fd.get(), TIOCGEXCL, &alreadyExclusive) != 0) return Failure(Win32ErrorFromErrno(errno));
-  if (alreadyExclusive != 0 && OpenInAnotherProcess(fd.get())) return Failure(ERROR_SHARING_VIOLATION);
+  if (::ioctl(fd.get(), TIOCGEXCL, &alreadyExclusive) != 0) return SystemFailure(errno);
+  if (alreadyExclusive != 0 && OpenInAnotherProcess(fd.get())) return Held(OpenerOf(fd.get()));
 
   // Named after the device that was checked, which the descriptor is.
   auto lockAttempt = UucpLockFile::Take(lockFolder, devicePath);
-  if (lockAttempt.heldByAnother) return Failure(ERROR_SHARING_VIOLATION);
+  if (lockAttempt.heldByAnother) {
+    return Held({.evidence = PortHolder::Evidence::LockFile,
+                 .pid = lockAttempt.holder,
+                 .lockFile = lockFolder / UucpLockFile::FileNameFor(devicePath)});
+  }
+  const LockFileOutcome lockFile{
+      .made = lockAttempt.lock.has_value(), .folder = lockFolder, .systemError = lockAttempt.systemError};
 
-  if (::ioctl(fd.get(), TIOCEXCL) != 0) return Failure(Win32ErrorFromErrno(errno));
+  if (::ioctl(fd.get(), TIOCEXCL) != 0) return SystemFailure(errno);
   ExclusiveTerminal exclusive(fd.get());
 
   return {.port = std::unique_ptr<SerialPort>(
-              new SerialPort(std::move(fd), std::move(lockAttempt.lock), std::move(exclusive))),
-          .error = ERROR_SUCCESS};
+              new SerialPort(devicePath, std::move(fd), std::move(lockAttempt.lock), std::move(exclusive))),
+          .error = ERROR_SUCCESS,
+          .fault = {},
+          .lockFile = lockFile};
 }
 
 // Nothing is added behind bytes that have not left: where the driver cannot
@@ -135,7 +171,7 @@ SerialPortWrite SerialPort::GiveUp(std::size_t taken, int error) const {
   if (error == ETIMEDOUT) {
     if (const int discardError = DiscardIfQueued(fd_.get()); discardError != 0) error = discardError;
   }
-  return {.bytesWritten = left, .error = Win32ErrorFromErrno(error)};
+  return {.bytesWritten = left, .error = Win32ErrorFromErrno(error), .systemError = error};
 }
 
 }  // namespace qm47::winfile::posix

@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "exclusive_terminal.h"
+#include "open_fault.h"
 #include "serial_descriptor.h"
 #include "unique_fd.h"
 #include "uucp_lock_file.h"
@@ -22,11 +24,14 @@ class SerialPort;
 struct SerialPortOpening {
   std::unique_ptr<SerialPort> port;  // empty on failure
   DWORD error = ERROR_SUCCESS;
+  OpenFault fault{};           // on failure: why, as found
+  LockFileOutcome lockFile{};  // on success
 };
 
 struct SerialPortWrite {
   std::size_t bytesWritten = 0;  // also on failure: what left before it
   DWORD error = ERROR_SUCCESS;
+  int systemError = 0;  // on failure: the errno behind error
 };
 
 class SerialPort {
@@ -39,11 +44,21 @@ class SerialPort {
   // nothing of a failed write goes out later where the driver can help it.
   SerialPortWrite Write(const std::byte* data, std::size_t size, std::chrono::milliseconds timeLimit);
 
+  // How the port is named in what is reported of it: the device's path
+  // until the caller gives it the port's name ("COM1").
+  const std::string& DevicePath() const { return devicePath_; }
+  const std::string& Name() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+
  private:
   using Deadline = std::chrono::steady_clock::time_point;
 
-  SerialPort(UniqueFd fd, std::optional<UucpLockFile> lockFile, ExclusiveTerminal exclusive)
-      : fd_(std::move(fd)), lockFile_(std::move(lockFile)), exclusive_(std::move(exclusive)) {}
+  SerialPort(std::string devicePath, UniqueFd fd, std::optional<UucpLockFile> lockFile, ExclusiveTerminal exclusive)
+      : devicePath_(devicePath),
+        name_(std::move(devicePath)),
+        fd_(std::move(fd)),
+        lockFile_(std::move(lockFile)),
+        exclusive_(std::move(exclusive)) {}
 
   struct HandOver {
     std::size_t taken = 0;
@@ -58,6 +73,8 @@ class SerialPort {
   // flock is the first lock taken and the last let go, so among openers
   // that take it, only its holder ever makes or removes a lock file. The
   // descriptor's close is the one step that can wait on the line.
+  std::string devicePath_;
+  std::string name_;
   SerialDescriptor fd_;
   std::optional<UucpLockFile> lockFile_;
   ExclusiveTerminal exclusive_;

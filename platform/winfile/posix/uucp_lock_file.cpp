@@ -60,25 +60,28 @@ bool BeingWritten(std::string_view content) {
 
 bool ProcessIsAlive(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
-// A file that is there but cannot be read may well be a live holder's. A
-// symbolic link is no lock file of anyone's: it is never followed, and goes
-// as garbage does.
-LockFileState InspectUnopened(const std::filesystem::path& lockPath, int openError) {
-  if (openError == ENOENT || openError == ENOTDIR) return LockFileState::Absent;
-  if (openError == ELOOP) return LockFileState::Stale;
-  struct stat file {};
-  if (::lstat(lockPath.c_str(), &file) == 0) return LockFileState::HeldByLiveProcess;
-  return errno == ENOENT ? LockFileState::Absent : LockFileState::Unreachable;
-}
-
 struct LockFileReading {
   std::optional<LockFileState> state;  // none while the file is still being written
   std::chrono::system_clock::duration age{};
+  std::optional<pid_t> holder{};  // the live owner, HeldByLiveProcess
+  int systemError = 0;            // Unreachable
 };
+
+// A file that is there but cannot be read may well be a live holder's. A
+// symbolic link is no lock file of anyone's: it is never followed, and goes
+// as garbage does.
+LockFileReading InspectUnopened(const std::filesystem::path& lockPath, int openError) {
+  if (openError == ENOENT || openError == ENOTDIR) return {.state = LockFileState::Absent};
+  if (openError == ELOOP) return {.state = LockFileState::Stale};
+  struct stat file {};
+  if (::lstat(lockPath.c_str(), &file) == 0) return {.state = LockFileState::HeldByLiveProcess};
+  if (errno == ENOENT) return {.state = LockFileState::Absent};
+  return {.state = LockFileState::Unreachable, .systemError = errno};
+}
 
 LockFileReading Read(const std::filesystem::path& lockPath) {
   const UniqueFd fd(::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-  if (!fd) return {.state = InspectUnopened(lockPath, errno)};
+  if (!fd) return InspectUnopened(lockPath, errno);
   char content[64];
   ssize_t length = 0;
   do {
@@ -87,9 +90,9 @@ LockFileReading Read(const std::filesystem::path& lockPath) {
   if (length < 0) return {.state = LockFileState::Stale};
   const std::string_view text(content, static_cast<std::size_t>(length));
   const auto owners = OwnersNamedBy(text);
-  const bool held = std::any_of(owners.begin(), owners.end(),
-                                [](pid_t owner) { return owner != ::getpid() && ProcessIsAlive(owner); });
-  if (held) return {.state = LockFileState::HeldByLiveProcess};
+  const auto live = std::find_if(owners.begin(), owners.end(),
+                                 [](pid_t owner) { return owner != ::getpid() && ProcessIsAlive(owner); });
+  if (live != owners.end()) return {.state = LockFileState::HeldByLiveProcess, .holder = *live};
   struct stat file {};
   if (!BeingWritten(text) || ::fstat(fd.get(), &file) != 0) return {.state = LockFileState::Stale};
   const auto changed = std::chrono::system_clock::time_point(std::chrono::seconds(file.st_ctim.tv_sec) +
@@ -101,14 +104,14 @@ LockFileReading Read(const std::filesystem::path& lockPath) {
 // writing it: minicom and most others create it with O_CREAT|O_EXCL and
 // write their PID just after. Once it has stayed so for the grace time, by
 // its change time or by reading it again, nobody is writing it.
-LockFileState Inspect(const std::filesystem::path& lockPath) {
+LockFileReading Inspect(const std::filesystem::path& lockPath) {
   using namespace std::chrono_literals;
   constexpr std::chrono::steady_clock::duration kBeingWrittenAtMost = 1s;
   constexpr auto kReadAgainAfter = 20ms;
   std::optional<std::chrono::steady_clock::time_point> stopWaiting;
   for (;;) {
     const LockFileReading reading = Read(lockPath);
-    if (reading.state) return *reading.state;
+    if (reading.state) return reading;
     const auto now = std::chrono::steady_clock::now();
     if (!stopWaiting) {
       const auto age = std::clamp<std::chrono::steady_clock::duration>(
@@ -116,7 +119,7 @@ LockFileState Inspect(const std::filesystem::path& lockPath) {
           std::chrono::steady_clock::duration::zero(), kBeingWrittenAtMost);
       stopWaiting = now + (kBeingWrittenAtMost - age);
     }
-    if (now >= *stopWaiting) return LockFileState::Stale;
+    if (now >= *stopWaiting) return {.state = LockFileState::Stale};
     std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(kReadAgainAfter, *stopWaiting - now));
   }
 }
@@ -183,25 +186,28 @@ std::string UucpLockFile::FileNameFor(std::string_view devicePath) {
 UucpLockAttempt UucpLockFile::Take(const std::filesystem::path& lockFolder, std::string_view devicePath) {
   const std::filesystem::path lockPath = lockFolder / FileNameFor(devicePath);
   const auto temporary = TemporaryLockFile::Create(lockFolder);
+  const int temporaryError = temporary ? 0 : errno;
+  const auto noLockFile = [](int error) { return UucpLockAttempt{.systemError = error}; };
   // A stale file is removed and the link tried once more; finding one there
   // again means another program has just taken the port.
   for (int attempt = 0; attempt < 2; ++attempt) {
-    switch (Inspect(lockPath)) {
+    const LockFileReading reading = Inspect(lockPath);
+    switch (*reading.state) {
       case LockFileState::HeldByLiveProcess:
-        return {.heldByAnother = true, .lock = std::nullopt};
+        return {.heldByAnother = true, .lock = std::nullopt, .holder = reading.holder};
       case LockFileState::Stale:
-        if (::unlink(lockPath.c_str()) != 0 && errno != ENOENT) return {};
+        if (::unlink(lockPath.c_str()) != 0 && errno != ENOENT) return noLockFile(errno);
         break;
       case LockFileState::Absent:
         break;
       case LockFileState::Unreachable:
-        return {};
+        return noLockFile(reading.systemError);
     }
-    if (!temporary) return {};
+    if (!temporary) return noLockFile(temporaryError);
     if (::link(temporary->Path().c_str(), lockPath.c_str()) == 0) {
       return {.heldByAnother = false, .lock = UucpLockFile(lockPath, temporary->Device(), temporary->Inode())};
     }
-    if (errno != EEXIST) return {};  // e.g. a file system without hard links
+    if (errno != EEXIST) return noLockFile(errno);  // e.g. a file system without hard links
   }
   return {.heldByAnother = true, .lock = std::nullopt};
 }

@@ -59,7 +59,9 @@ class UucpLockFile {
 
 struct UucpLockAttempt {
   bool heldByAnother = false;
-  std::optional<UucpLockFile> lock;  // empty when held, or when the folder takes no lock file
+  std::optional<UucpLockFile> lock{};  // empty when held, or when the folder takes no lock file
+  std::optional<pid_t> holder{};     // the live PID the lock file names, when held and readable
+  int systemError = 0;               // why no lock file was made, when none is held by another
 };
 
 }  // namespace qm47::winfile::posix

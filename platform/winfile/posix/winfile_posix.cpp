@@ -4,6 +4,8 @@
 //   WriteFile     one write, done once its bytes have left the line, within two seconds
 //   CloseHandle   gives the port back, without waiting on a stalled line
 //   GetLastError  (last_error.cpp)
+// Each open and each failed send leaves one line on standard error
+// (port_report.h).
 
 #include <winfile.h>
 
@@ -15,6 +17,7 @@
 #include "last_error.h"
 #include "open_serial_device.h"
 #include "port_name.h"
+#include "port_report.h"
 #include "win32_error.h"
 
 using namespace qm47::winfile::posix;
@@ -43,13 +46,26 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
   // The node, not the name the map gave: the locks others look for are the
   // node's (flock and exclusive mode belong to it, and a lock file is named
   // after it, LCK..ttyUSB0, whatever link led there).
+  const std::string portName = "COM" + std::to_string(*portNumber);
   const auto device = LookUpPortDevice(*portNumber, DeviceMapFoldersFromEnvironment());
   if (!device) {
+    Report(LookupFailureLine(portName, device));
     SetLastWin32Error(Win32ErrorFromDeviceLookup(device));
     return INVALID_HANDLE_VALUE;
   }
-  return OpenSerialDevice(device.node.c_str(), dwDesiredAccess, dwShareMode, lpSecurityAttributes,
-                          dwCreationDisposition, dwFlagsAndAttributes, hTemplateFile, kSystemLockFolder);
+  DeviceOpenFindings findings;
+  const HANDLE handle =
+      OpenSerialDevice(device.node.c_str(), dwDesiredAccess, dwShareMode, lpSecurityAttributes,
+                       dwCreationDisposition, dwFlagsAndAttributes, hTemplateFile, kSystemLockFolder, &findings);
+  // Arguments refused are the caller's mistake, not the user's to mend.
+  if (findings.argumentsRefused) return handle;
+  if (handle == INVALID_HANDLE_VALUE) {
+    Report(OpenFailureLine(portName, device, findings.fault));
+    return handle;
+  }
+  FindHandle(handle)->SetName(portName);
+  Report(OpenedLine(portName, device, findings.lockFile));
+  return handle;
 }
 
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
@@ -63,7 +79,10 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
 
   const auto result = port->Write(static_cast<const std::byte*>(lpBuffer), nNumberOfBytesToWrite, kWriteTimeLimit);
   *lpNumberOfBytesWritten = static_cast<DWORD>(result.bytesWritten);
-  if (result.error != ERROR_SUCCESS) return Fail(result.error);
+  if (result.error != ERROR_SUCCESS) {
+    Report(WriteFailureLine(port->Name(), port->DevicePath(), result.systemError));
+    return Fail(result.error);
+  }
   return TRUE;
 }
 

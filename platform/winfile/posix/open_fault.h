@@ -1,0 +1,40 @@
+#pragma once
+// Why an open failed, and what became of the lock file, as found: plain
+// data for whoever explains it (port_report.h).
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace qm47::winfile::posix {
+
+// Who has the port, as far as it could be told.
+struct PortHolder {
+  enum class Evidence {
+    LockFile,        // its PID in the lock file
+    OpenDescriptor,  // the device among its open descriptors (/proc/<pid>/fd)
+    Unseen,          // the port refused us, but no holder could be seen
+  };
+  Evidence evidence = Evidence::Unseen;
+  std::optional<pid_t> pid{};
+  std::string program{};         // /proc/<pid>/comm, when it could be read
+  std::filesystem::path lockFile{};  // Evidence::LockFile
+};
+
+struct OpenFault {
+  int systemError = 0;  // the call's errno; 0 when the port is held, or not a serial line
+  bool notASerialLine = false;
+  bool changedWhileOpening = false;  // the node opened is not the one checked
+  std::optional<PortHolder> holder{};  // the port is held by another program
+};
+
+// The lock file of an open that succeeded.
+struct LockFileOutcome {
+  bool made = false;
+  std::filesystem::path folder;
+  int systemError = 0;  // why none was made
+};
+
+}  // namespace qm47::winfile::posix

@@ -1,0 +1,171 @@
+#include "port_report.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+namespace qm47::winfile::posix {
+
+namespace {
+
+std::string SystemMessage(int error) { return std::strerror(error); }
+
+std::string EntryName(std::string_view portName) {
+  std::string name;
+  for (const char c : portName) name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+// Where a link was looked for: "a, b or c", in the order of the search.
+std::string FolderList(const DeviceLookup& lookup) {
+  std::string list;
+  for (std::size_t i = 0; i < lookup.foldersSearched.size(); ++i) {
+    if (i > 0) list += i + 1 == lookup.foldersSearched.size() ? " or " : ", ";
+    list += lookup.foldersSearched[i].string();
+  }
+  return list;
+}
+
+// "map entry X" or "the default /dev/ttyS0, no link com1 in A or B".
+std::string Source(std::string_view portName, const DeviceLookup& lookup) {
+  if (!lookup.entry.empty()) return "map entry " + lookup.entry.string();
+  const std::string source = "the default " + lookup.path.string();
+  if (lookup.foldersSearched.empty()) return source + ", no map folder";
+  return source + ", no link " + EntryName(portName) + " in " + FolderList(lookup);
+}
+
+// "cannot open COM1, which is /dev/ttyUSB0 (map entry X): ", without the
+// device when none was reached.
+std::string Head(std::string_view portName, const DeviceLookup& lookup) {
+  std::string head = "cannot open " + std::string(portName);
+  if (!lookup.node.empty()) head += ", which is " + lookup.node;
+  return head + " (" + Source(portName, lookup) + "): ";
+}
+
+std::string FileKind(unsigned fileType) {
+  switch (fileType) {
+    case S_IFREG: return "a regular file";
+    case S_IFDIR: return "a folder";
+    case S_IFIFO: return "a FIFO";
+    case S_IFSOCK: return "a socket";
+    case S_IFBLK: return "a block device";
+    default: return "no device";
+  }
+}
+
+std::string MapAdvice(std::string_view portName) {
+  return "for a USB adapter, link " + EntryName(portName) +
+         " to it in ${XDG_CONFIG_HOME:-$HOME/.config}/qm47/dosdevices (see /dev/serial/by-id)";
+}
+
+std::string NotThere(std::string_view portName, const DeviceLookup& lookup) {
+  if (!lookup.entry.empty()) {
+    return "the link's target " + lookup.linkTarget.string() +
+           " does not exist: the adapter is unplugged, or the link names the wrong device";
+  }
+  return lookup.path.string() + " does not exist on this machine; " + MapAdvice(portName);
+}
+
+std::string Holder(const PortHolder& holder) {
+  std::string who;
+  if (holder.pid) {
+    who = "PID " + std::to_string(*holder.pid);
+    if (!holder.program.empty()) who += " (" + holder.program + ")";
+  }
+  constexpr const char* kAdvice = "; end that program or close its connection, then try again";
+  switch (holder.evidence) {
+    case PortHolder::Evidence::LockFile:
+      if (who.empty()) who = "another user's program";  // a lock file that we may not read
+      return "in use by " + who + ", whose lock file " + holder.lockFile.string() + " holds it" + kAdvice;
+    case PortHolder::Evidence::OpenDescriptor:
+      return "in use by " + who + ", which has it open" + kAdvice;
+    case PortHolder::Evidence::Unseen:
+      break;
+  }
+  return std::string("in use by another program, which could not be told (another user's?)") + kAdvice;
+}
+
+}  // namespace
+
+std::string OpenedLine(std::string_view portName, const DeviceLookup& lookup, const LockFileOutcome& lockFile) {
+  std::string line = std::string(portName) + " is " + lookup.node + " (" + Source(portName, lookup) + ")";
+  if (!lockFile.made) {
+    line += "; no lock file was made in " + lockFile.folder.string();
+    if (lockFile.systemError != 0) line += " (" + SystemMessage(lockFile.systemError) + ")";
+    line += ", so only flock and exclusive mode keep other programs off it";
+  }
+  return line;
+}
+
+std::string LookupFailureLine(std::string_view portName, const DeviceLookup& lookup) {
+  const std::string head = Head(portName, lookup);
+  switch (lookup.fault) {
+    case DeviceLookupFault::None:
+      break;
+    case DeviceLookupFault::EntryNotALink:
+      return head + "the entry is " + FileKind(lookup.fileType) +
+             ", not a symbolic link; make it a link to the device (ln -sfn DEVICE " + lookup.entry.string() + ")";
+    case DeviceLookupFault::NotACharacterDevice:
+      return head + "not a serial line: the link leads to " + FileKind(lookup.fileType);
+    case DeviceLookupFault::EntriesDisagree:
+      return head + "it and " + lookup.otherEntry.string() +
+             " differ only in case and lead to different devices; remove one";
+    case DeviceLookupFault::MapFolderUnreadable:
+      return "cannot open " + std::string(portName) + ": the map folder " + lookup.path.string() +
+             " cannot be read (" + SystemMessage(lookup.systemError) + ")";
+    case DeviceLookupFault::SystemError:
+      if (lookup.systemError == ENOENT || lookup.systemError == ENOTDIR) return head + NotThere(portName, lookup);
+      return head + SystemMessage(lookup.systemError);
+  }
+  return head + "no device";
+}
+
+std::string OpenFailureLine(std::string_view portName, const DeviceLookup& lookup, const OpenFault& fault) {
+  const std::string head = Head(portName, lookup);
+  if (fault.holder) return head + Holder(*fault.holder);
+  if (fault.notASerialLine) return head + "not a serial line";
+  if (fault.changedWhileOpening) return head + "the device changed while it was being opened; try again";
+  switch (fault.systemError) {
+    case EACCES:
+    case EPERM:
+      return head + "permission denied; to use serial ports, join the dialout group "
+                    "(sudo usermod -aG dialout $USER), then log out and in again";
+    case ENOENT:
+      return head + "it is gone: the adapter is unplugged";
+    case ENXIO:
+    case ENODEV:
+      return head + "no device answers behind it (" + SystemMessage(fault.systemError) + "); " + MapAdvice(portName);
+    case EIO:
+      return head + "the device does not answer (" + SystemMessage(fault.systemError) + "): is it unplugged?";
+    default:
+      return head + SystemMessage(fault.systemError);
+  }
+}
+
+std::string WriteFailureLine(std::string_view portName, std::string_view device, int systemError) {
+  const std::string head = "cannot send to " + std::string(portName) + " (" + std::string(device) + "): ";
+  switch (systemError) {
+    case ETIMEDOUT:
+      return head + "the bytes did not leave within 2 seconds: the device is holding the line (flow control), or "
+                    "is switched off";
+    case EIO:
+    case ENXIO:
+    case ENODEV:
+      return head + "the device is gone (" + SystemMessage(systemError) +
+             "); plug the adapter back in, then close the connection and open it again";
+    default:
+      return head + SystemMessage(systemError);
+  }
+}
+
+void Report(const std::string& line) {
+  const std::string text = std::string(program_invocation_short_name) + ": " + line + "\n";
+  // One write, so that no other thread's output cuts into the line; a
+  // failure here has nowhere else to be told.
+  static_cast<void>(::write(STDERR_FILENO, text.data(), text.size()));
+}
+
+}  // namespace qm47::winfile::posix

@@ -1,0 +1,31 @@
+#pragma once
+// The one line on standard error that each open of a port and each failed
+// send leaves, as Qt leaves its warnings there (and the journal keeps them
+// for a program started from the desktop): which port, which device and
+// from where, why it failed in words, and what usually mends it. Made here
+// from what the lower layers found; nothing else decides its words.
+
+#include <string>
+#include <string_view>
+
+#include "device_map.h"
+#include "open_fault.h"
+
+namespace qm47::winfile::posix {
+
+// "COM1 is /dev/ttyUSB0, from the map entry ...": the open succeeded.
+std::string OpenedLine(std::string_view portName, const DeviceLookup& lookup, const LockFileOutcome& lockFile);
+
+// The map named no device that could be opened.
+std::string LookupFailureLine(std::string_view portName, const DeviceLookup& lookup);
+
+// The device was found but could not be taken.
+std::string OpenFailureLine(std::string_view portName, const DeviceLookup& lookup, const OpenFault& fault);
+
+// A send to an open port failed; systemError is the errno behind it.
+std::string WriteFailureLine(std::string_view portName, std::string_view device, int systemError);
+
+// Writes "<program>: <line>\n" to standard error in one write.
+void Report(const std::string& line);
+
+}  // namespace qm47::winfile::posix

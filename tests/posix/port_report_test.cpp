@@ -1,0 +1,194 @@
+// The lines the file calls leave on standard error, made from what the
+// lower layers found: one row for each reason a user meets.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <functional>
+#include <string>
+
+#include "port_fixture.h"
+#include "port_report.h"
+
+namespace qm47::test {
+
+using namespace qm47::winfile::posix;
+
+namespace {
+
+constexpr const char* kUserMap = "/home/ann/.config/qm47/dosdevices";
+constexpr const char* kMachineMap = "/etc/qm47/dosdevices";
+
+DeviceLookup FromEntry(const char* entry, const char* node) {
+  DeviceLookup lookup;
+  lookup.node = node;
+  lookup.entry = entry;
+  lookup.path = entry;
+  lookup.foldersSearched = {kUserMap};
+  return lookup;
+}
+
+DeviceLookup ByDefault(const char* node) {
+  DeviceLookup lookup;
+  lookup.node = node;
+  lookup.path = "/dev/ttyS0";
+  lookup.foldersSearched = {kUserMap, kMachineMap};
+  return lookup;
+}
+
+DeviceLookup Broken(DeviceLookup lookup, DeviceLookupFault fault, int systemError = 0, unsigned fileType = 0) {
+  lookup.node.clear();
+  lookup.fault = fault;
+  lookup.systemError = systemError;
+  lookup.fileType = fileType;
+  return lookup;
+}
+
+const DeviceLookup kAdapter = FromEntry("/home/ann/.config/qm47/dosdevices/com1", "/dev/ttyUSB0");
+const LockFileOutcome kLockFileMade{.made = true, .folder = "/run/lock", .systemError = 0};
+
+OpenFault HeldBy(PortHolder holder) { return {.holder = holder}; }
+OpenFault Errno(int error) { return {.systemError = error}; }
+
+struct ReportCase {
+  const char* name;
+  std::function<std::string()> line;
+  const char* expected;
+};
+
+class PortReportTest : public ::testing::TestWithParam<ReportCase> {};
+
+TEST_P(PortReportTest, SaysWhichDeviceFromWhereWhyAndWhatMendsIt) {
+  EXPECT_EQ(GetParam().line(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, PortReportTest,
+    ::testing::Values(
+        ReportCase{"OpenedThroughTheUsersMap", [] { return OpenedLine("COM1", kAdapter, kLockFileMade); },
+                   "COM1 is /dev/ttyUSB0 (map entry /home/ann/.config/qm47/dosdevices/com1)"},
+        ReportCase{"OpenedByDefault", [] { return OpenedLine("COM1", ByDefault("/dev/ttyS0"), kLockFileMade); },
+                   "COM1 is /dev/ttyS0 (the default /dev/ttyS0, no link com1 in "
+                   "/home/ann/.config/qm47/dosdevices or /etc/qm47/dosdevices)"},
+        ReportCase{"OpenedByDefaultWithOnlyTheMachinesMap",
+                   [] {
+                     DeviceLookup lookup = ByDefault("/dev/ttyS0");
+                     lookup.foldersSearched = {kMachineMap};
+                     return OpenedLine("COM1", lookup, kLockFileMade);
+                   },
+                   "COM1 is /dev/ttyS0 (the default /dev/ttyS0, no link com1 in /etc/qm47/dosdevices)"},
+        ReportCase{"OpenedWithoutALockFile",
+                   [] {
+                     return OpenedLine("COM1", kAdapter, {.made = false, .folder = "/run/lock", .systemError = EACCES});
+                   },
+                   "COM1 is /dev/ttyUSB0 (map entry /home/ann/.config/qm47/dosdevices/com1); no lock file was made "
+                   "in /run/lock (Permission denied), so only flock and exclusive mode keep other programs off it"},
+        ReportCase{"PermissionDenied", [] { return OpenFailureLine("COM1", ByDefault("/dev/ttyS0"), Errno(EACCES)); },
+                   "cannot open COM1, which is /dev/ttyS0 (the default /dev/ttyS0, no link com1 in "
+                   "/home/ann/.config/qm47/dosdevices or /etc/qm47/dosdevices): permission denied; to use serial "
+                   "ports, join the dialout group (sudo usermod -aG dialout $USER), then log out and in again"},
+        ReportCase{"HeldByALockFile",
+                   [] {
+                     return OpenFailureLine("COM1", kAdapter,
+                                            HeldBy({.evidence = PortHolder::Evidence::LockFile,
+                                                    .pid = 4242,
+                                                    .program = "minicom",
+                                                    .lockFile = "/run/lock/LCK..ttyUSB0"}));
+                   },
+                   "cannot open COM1, which is /dev/ttyUSB0 (map entry /home/ann/.config/qm47/dosdevices/com1): in "
+                   "use by PID 4242 (minicom), whose lock file /run/lock/LCK..ttyUSB0 holds it; end that program or "
+                   "close its connection, then try again"},
+        ReportCase{"HeldByALockFileWeMayNotRead",
+                   [] {
+                     return OpenFailureLine("COM1", kAdapter,
+                                            HeldBy({.evidence = PortHolder::Evidence::LockFile,
+                                                    .lockFile = "/run/lock/LCK..ttyUSB0"}));
+                   },
+                   "cannot open COM1, which is /dev/ttyUSB0 (map entry /home/ann/.config/qm47/dosdevices/com1): in "
+                   "use by another user's program, whose lock file /run/lock/LCK..ttyUSB0 holds it; end that program "
+                   "or close its connection, then try again"},
+        ReportCase{"HeldOpenByAProgram",
+                   [] {
+                     return OpenFailureLine(
+                         "COM1", kAdapter,
+                         HeldBy({.evidence = PortHolder::Evidence::OpenDescriptor, .pid = 77, .program = "picocom"}));
+                   },
+                   "cannot open COM1, which is /dev/ttyUSB0 (map entry /home/ann/.config/qm47/dosdevices/com1): in "
+                   "use by PID 77 (picocom), which has it open; end that program or close its connection, then try "
+                   "again"},
+        ReportCase{"HeldByNobodyToBeSeen",
+                   [] { return OpenFailureLine("COM1", kAdapter, HeldBy({.evidence = PortHolder::Evidence::Unseen})); },
+                   "cannot open COM1, which is /dev/ttyUSB0 (map entry /home/ann/.config/qm47/dosdevices/com1): in "
+                   "use by another program, which could not be told (another user's?); end that program or close its "
+                   "connection, then try again"},
+        ReportCase{"LinkTargetMissing",
+                   [] {
+                     DeviceLookup lookup = Broken(kAdapter, DeviceLookupFault::SystemError, ENOENT);
+                     lookup.linkTarget = "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0";
+                     return LookupFailureLine("COM1", lookup);
+                   },
+                   "cannot open COM1 (map entry /home/ann/.config/qm47/dosdevices/com1): the link's target "
+                   "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0 does not exist: the adapter is unplugged, or the "
+                   "link names the wrong device"},
+        ReportCase{"NoTtyS0",
+                   [] { return LookupFailureLine("COM1", Broken(ByDefault(""), DeviceLookupFault::SystemError, ENOENT)); },
+                   "cannot open COM1 (the default /dev/ttyS0, no link com1 in /home/ann/.config/qm47/dosdevices or "
+                   "/etc/qm47/dosdevices): /dev/ttyS0 does not exist on this machine; for a USB adapter, link com1 to "
+                   "it in ${XDG_CONFIG_HOME:-$HOME/.config}/qm47/dosdevices (see /dev/serial/by-id)"},
+        ReportCase{"NoUartBehindTtyS0", [] { return OpenFailureLine("COM1", ByDefault("/dev/ttyS0"), Errno(EIO)); },
+                   "cannot open COM1, which is /dev/ttyS0 (the default /dev/ttyS0, no link com1 in "
+                   "/home/ann/.config/qm47/dosdevices or /etc/qm47/dosdevices): the device does not answer "
+                   "(Input/output error): is it unplugged?"},
+        ReportCase{"NoDeviceBehindTheNode",
+                   [] { return OpenFailureLine("COM1", ByDefault("/dev/ttyS0"), Errno(ENXIO)); },
+                   "cannot open COM1, which is /dev/ttyS0 (the default /dev/ttyS0, no link com1 in "
+                   "/home/ann/.config/qm47/dosdevices or /etc/qm47/dosdevices): no device answers behind it (No such "
+                   "device or address); for a USB adapter, link com1 to it in "
+                   "${XDG_CONFIG_HOME:-$HOME/.config}/qm47/dosdevices (see /dev/serial/by-id)"},
+        ReportCase{"NotASerialLine",
+                   [] {
+                     return OpenFailureLine("COM1", FromEntry("/home/ann/.config/qm47/dosdevices/com1", "/dev/null"),
+                                            {.notASerialLine = true});
+                   },
+                   "cannot open COM1, which is /dev/null (map entry /home/ann/.config/qm47/dosdevices/com1): not a "
+                   "serial line"},
+        ReportCase{"LinkToARegularFile",
+                   [] {
+                     return LookupFailureLine("COM1",
+                                              Broken(kAdapter, DeviceLookupFault::NotACharacterDevice, 0, S_IFREG));
+                   },
+                   "cannot open COM1 (map entry /home/ann/.config/qm47/dosdevices/com1): not a serial line: the link "
+                   "leads to a regular file"},
+        ReportCase{"EntryNotALink",
+                   [] { return LookupFailureLine("COM1", Broken(kAdapter, DeviceLookupFault::EntryNotALink, 0, S_IFREG)); },
+                   "cannot open COM1 (map entry /home/ann/.config/qm47/dosdevices/com1): the entry is a regular file, "
+                   "not a symbolic link; make it a link to the device (ln -sfn DEVICE "
+                   "/home/ann/.config/qm47/dosdevices/com1)"},
+        ReportCase{"EntriesDifferingInCaseDisagree",
+                   [] {
+                     DeviceLookup lookup = Broken(kAdapter, DeviceLookupFault::EntriesDisagree);
+                     lookup.otherEntry = "/home/ann/.config/qm47/dosdevices/COM1";
+                     return LookupFailureLine("COM1", lookup);
+                   },
+                   "cannot open COM1 (map entry /home/ann/.config/qm47/dosdevices/com1): it and "
+                   "/home/ann/.config/qm47/dosdevices/COM1 differ only in case and lead to different devices; remove "
+                   "one"},
+        ReportCase{"MapFolderUnreadable",
+                   [] {
+                     DeviceLookup lookup = Broken(ByDefault(""), DeviceLookupFault::MapFolderUnreadable, EACCES);
+                     lookup.path = kUserMap;
+                     return LookupFailureLine("COM1", lookup);
+                   },
+                   "cannot open COM1: the map folder /home/ann/.config/qm47/dosdevices cannot be read (Permission "
+                   "denied)"},
+        ReportCase{"SendToAnUnpluggedAdapter", [] { return WriteFailureLine("COM1", "/dev/ttyUSB0", EIO); },
+                   "cannot send to COM1 (/dev/ttyUSB0): the device is gone (Input/output error); plug the adapter "
+                   "back in, then close the connection and open it again"},
+        ReportCase{"SendToAStalledLine", [] { return WriteFailureLine("COM1", "/dev/ttyUSB0", ETIMEDOUT); },
+                   "cannot send to COM1 (/dev/ttyUSB0): the bytes did not leave within 2 seconds: the device is "
+                   "holding the line (flow control), or is switched off"}),
+    RowName());
+
+}  // namespace
+}  // namespace qm47::test
