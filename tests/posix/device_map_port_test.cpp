@@ -7,6 +7,8 @@
 
 #include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -108,6 +110,7 @@ class MappedPortTest : public ::testing::Test {
   fs::path XdgConfigHome() const { return world.Path() / "xdg"; }
   fs::path UserMap() const { return XdgConfigHome() / "qm47" / "dosdevices"; }
   fs::path Home() const { return world.Path() / "home"; }
+  void StallAdapter() const { adapter.stall(); }
 
   // /dev/serial/by-id/<name> -> ../../ttyUSB0 -> the adapter, as udev lays
   // them out.
@@ -338,6 +341,151 @@ TEST_F(MappedPortTest, PeersLockingTheNodeByItsOwnNameSeeItHeld) {
                         std::to_string(ERROR_SHARING_VIOLATION));
   EXPECT_EQ(ttyS0.receiveAll(), "");
 }
+
+// The line each open and each failed send leaves on standard error, from
+// the real paths: what COM1 resolved to and from where, and why it failed.
+struct LineCase {
+  const char* name;
+  // Inside the child: sets the world up, does what the user does (opening
+  // COM1 and perhaps sending), and returns the line expected, without the
+  // program's name.
+  std::function<std::string(const MappedPortTest&, const std::string& adapter)> act;
+};
+
+class ReportedLineTest : public MappedPortTest, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(ReportedLineTest, NamesTheDeviceWhereFromAndWhy) {
+  const std::string result = InPrivateWorld([&]() -> std::string {
+    std::string expected;
+    std::string said;
+    {
+      const ErrorOutputCapture errors;
+      expected = GetParam().act(*this, adapter.slavePath());
+      said = errors.Text();
+    }
+    const std::string wanted = std::string(program_invocation_short_name) + ": " + expected + "\n";
+    return said == wanted ? "as expected" : "said:\n" + said + "wanted:\n" + wanted;
+  });
+  EXPECT_EQ(result, "as expected");
+  EXPECT_EQ(ttyS0.receiveAll(), "");
+}
+
+std::string DefaultSource(const MappedPortTest& test) {
+  return "the default /dev/ttyS0, no link com1 in " + test.UserMap().string() + " or /etc/qm47/dosdevices";
+}
+
+// The open's own line is not the point of a case that sends: it goes first.
+std::string OpenedLineOf(const std::string& node, const fs::path& entry) {
+  return "COM1 is " + node + " (map entry " + entry.string() + ")";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ReportedLineTest,
+    ::testing::Values(
+        LineCase{"OpenedThroughAnUpperCaseEntry",
+                 [](const MappedPortTest& test, const std::string& adapter) {
+                   Link(adapter, test.UserMap() / "COM1");
+                   const PortHandle port = OpenCom1();
+                   return OpenedLineOf(adapter, test.UserMap() / "COM1");
+                 }},
+        LineCase{"OpenedByDefault",
+                 [](const MappedPortTest& test, const std::string&) {
+                   const PortHandle port = OpenCom1();
+                   return "COM1 is /dev/ttyS0 (" + DefaultSource(test) + ")";
+                 }},
+        // A relative XDG_CONFIG_HOME is no folder to look in: the line names
+        // the one that was searched.
+        LineCase{"RelativeXdgConfigHomeNamesTheFolderSearched",
+                 [](const MappedPortTest& test, const std::string&) {
+                   ::setenv("XDG_CONFIG_HOME", "relative/config", 1);
+                   const PortHandle port = OpenCom1();
+                   return "COM1 is /dev/ttyS0 (the default /dev/ttyS0, no link com1 in " +
+                          (test.Home() / ".config" / "qm47" / "dosdevices").string() + " or /etc/qm47/dosdevices)";
+                 }},
+        LineCase{"EntriesDifferingInCaseDisagree",
+                 [](const MappedPortTest& test, const std::string& adapter) {
+                   Link(adapter, test.UserMap() / "com1");
+                   Link(test.ChainToAdapter(), test.UserMap() / "Com1");  // the same device: no quarrel
+                   Link("/dev/ttyS0", test.UserMap() / "COM1");
+                   const PortHandle port = OpenCom1();
+                   return "cannot open COM1 (map entry " + (test.UserMap() / "com1").string() + "): it and " +
+                          (test.UserMap() / "COM1").string() +
+                          " differ only in case and lead to different devices; remove one";
+                 }},
+        LineCase{"LinkTargetMissing",
+                 [](const MappedPortTest& test, const std::string&) {
+                   Link("/dev/serial/by-id/usb-QM47_Unplugged-if00", test.UserMap() / "com1");
+                   const PortHandle port = OpenCom1();
+                   return "cannot open COM1 (map entry " + (test.UserMap() / "com1").string() +
+                          "): the link's target /dev/serial/by-id/usb-QM47_Unplugged-if00 does not exist: the "
+                          "adapter is unplugged, or the link names the wrong device";
+                 }},
+        LineCase{"HeldByPicocom",
+                 [](const MappedPortTest& test, const std::string& adapter) {
+                   Link(adapter, test.UserMap() / "com1");
+                   const Pty terminal{Pty::Line::AsMade};
+                   ChildProcess picocom =
+                       ChildProcess::Spawn({"picocom", "--quiet", "--noreset", adapter}, terminal.slaveFd());
+                   while (!HoldsFlock(picocom.Pid()) && picocom.Running()) {
+                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                   }
+                   const PortHandle port = OpenCom1();
+                   return "cannot open COM1, which is " + adapter + " (map entry " +
+                          (test.UserMap() / "com1").string() + "): in use by PID " + std::to_string(picocom.Pid()) +
+                          " (picocom), which holds its lock (flock); end that program or close its connection, then "
+                          "try again";
+                 }},
+        LineCase{"HeldByALockFile",
+                 [](const MappedPortTest& test, const std::string& adapter) {
+                   Link(adapter, test.UserMap() / "com1");
+                   const ChildProcess minicomLike = ChildProcess::Sleeping();
+                   const fs::path lockFile = fs::path("/run/lock") / LockFileOf(adapter);
+                   PutFile(lockFile, PidLine(minicomLike.Pid()));
+                   const std::string program = FileContent("/proc/" + std::to_string(minicomLike.Pid()) + "/comm");
+                   const PortHandle port = OpenCom1();
+                   return "cannot open COM1, which is " + adapter + " (map entry " +
+                          (test.UserMap() / "com1").string() + "): in use by PID " +
+                          std::to_string(minicomLike.Pid()) + " (" + program.substr(0, program.size() - 1) +
+                          "), whose lock file " + lockFile.string() +
+                          " holds it; end that program or close its connection, then try again";
+                 }},
+        LineCase{"PermissionDenied",
+                 [](const MappedPortTest& test, const std::string&) {
+                   ::unsetenv("XDG_CONFIG_HOME");
+                   ::setenv("HOME", "/nonexistent", 1);
+                   if (::chmod("/dev/ttyS0", 0600) != 0) return std::string("chmod failed");
+                   if (auto failed = BecomeNobody(); !failed.empty()) return failed;
+                   const PortHandle port = OpenCom1();
+                   static_cast<void>(test);
+                   return std::string(
+                       "cannot open COM1, which is /dev/ttyS0 (the default /dev/ttyS0, no link com1 in "
+                       "/nonexistent/.config/qm47/dosdevices or /etc/qm47/dosdevices): permission denied; to use "
+                       "serial ports, join the dialout group (sudo usermod -aG dialout $USER), then log out and in "
+                       "again");
+                 }},
+        LineCase{"NoLockFileCouldBeMade",
+                 [](const MappedPortTest& test, const std::string& adapter) {
+                   Link(adapter, test.UserMap() / "com1");
+                   if (::mount(nullptr, "/run/lock", nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+                     return std::string("remount failed");
+                   }
+                   const PortHandle port = OpenCom1();
+                   return OpenedLineOf(adapter, test.UserMap() / "com1") +
+                          "; no lock file was made in /run/lock (Read-only file system), so only flock and exclusive "
+                          "mode keep other programs off it";
+                 }},
+        LineCase{"SendToAStalledLine",
+                 [](const MappedPortTest& test, const std::string& adapter) {
+                   Link(adapter, test.UserMap() / "com1");
+                   test.StallAdapter();
+                   const PortHandle port = OpenCom1();
+                   static_cast<void>(Sent(port, "X"));
+                   return OpenedLineOf(adapter, test.UserMap() / "com1") + "\n" +
+                          std::string(program_invocation_short_name) + ": cannot send to COM1 (" + adapter +
+                          "): the bytes did not leave within 2 seconds: the device is holding the line (flow "
+                          "control), or is switched off";
+                 }}),
+    RowName());
 
 }  // namespace
 }  // namespace qm47::test

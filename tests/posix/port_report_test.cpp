@@ -108,15 +108,22 @@ INSTANTIATE_TEST_SUITE_P(
                    "cannot open COM1, which is /dev/ttyUSB0 (map entry /home/ann/.config/qm47/dosdevices/com1): in "
                    "use by another user's program, whose lock file /run/lock/LCK..ttyUSB0 holds it; end that program "
                    "or close its connection, then try again"},
+        ReportCase{"HeldByAFlock",
+                   [] {
+                     return OpenFailureLine("COM1", kAdapter,
+                                            HeldBy({.evidence = PortHolder::Evidence::Flock, .pid = 77, .program = "picocom"}));
+                   },
+                   "cannot open COM1, which is /dev/ttyUSB0 (map entry /home/ann/.config/qm47/dosdevices/com1): in "
+                   "use by PID 77 (picocom), which holds its lock (flock); end that program or close its connection, "
+                   "then try again"},
         ReportCase{"HeldOpenByAProgram",
                    [] {
                      return OpenFailureLine(
                          "COM1", kAdapter,
-                         HeldBy({.evidence = PortHolder::Evidence::OpenDescriptor, .pid = 77, .program = "picocom"}));
+                         HeldBy({.evidence = PortHolder::Evidence::OpenDescriptor, .pid = 78, .program = "tio"}));
                    },
                    "cannot open COM1, which is /dev/ttyUSB0 (map entry /home/ann/.config/qm47/dosdevices/com1): in "
-                   "use by PID 77 (picocom), which has it open; end that program or close its connection, then try "
-                   "again"},
+                   "use by PID 78 (tio), which has it open; end that program or close its connection, then try again"},
         ReportCase{"HeldByNobodyToBeSeen",
                    [] { return OpenFailureLine("COM1", kAdapter, HeldBy({.evidence = PortHolder::Evidence::Unseen})); },
                    "cannot open COM1, which is /dev/ttyUSB0 (map entry /home/ann/.config/qm47/dosdevices/com1): in "

@@ -14,6 +14,7 @@ namespace qm47::winfile::posix {
 struct PortHolder {
   enum class Evidence {
     LockFile,        // its PID in the lock file
+    Flock,           // its flock(2) on the device (/proc/locks)
     OpenDescriptor,  // the device among its open descriptors (/proc/<pid>/fd)
     Unseen,          // the port refused us, but no holder could be seen
   };

@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -110,6 +112,28 @@ std::optional<pid_t> AnotherOpener(int descriptor) {
   const ScanResult result = ScanForOthers(descriptor);
   if (result.holds != Holds::Yes) return std::nullopt;
   return result.pid;
+}
+
+// Each line: "1: FLOCK  ADVISORY  WRITE 4242 00:1a:6 0 EOF", the file as
+// its device's major and minor (hex) and its inode. A lock waited for is
+// marked "->" and held by nobody yet.
+std::optional<pid_t> FlockHolder(int descriptor) {
+  struct stat file {};
+  if (::fstat(descriptor, &file) != 0) return std::nullopt;
+  const std::unique_ptr<FILE, decltype(&std::fclose)> locks(std::fopen("/proc/locks", "re"), &std::fclose);
+  if (!locks) return std::nullopt;
+  char line[256];
+  while (std::fgets(line, sizeof line, locks.get()) != nullptr) {
+    char kind[16];
+    int pid = 0;
+    unsigned major = 0;
+    unsigned minor = 0;
+    unsigned long inode = 0;
+    if (std::sscanf(line, "%*d: %15s %*s %*s %d %x:%x:%lu", kind, &pid, &major, &minor, &inode) != 5) continue;
+    if (std::string_view(kind) != "FLOCK" || pid <= 0 || pid == ::getpid()) continue;
+    if (makedev(major, minor) == file.st_dev && inode == file.st_ino) return pid;
+  }
+  return std::nullopt;
 }
 
 std::string ProgramName(pid_t pid) {

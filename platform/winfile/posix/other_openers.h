@@ -19,6 +19,10 @@ bool OpenInAnotherProcess(int descriptor);
 // such process could be seen.
 std::optional<pid_t> AnotherOpener(int descriptor);
 
+// The process holding a flock(2) on the file open on `descriptor`, as
+// /proc/locks lists it; none when it cannot be told.
+std::optional<pid_t> FlockHolder(int descriptor);
+
 // The program a process runs, as /proc/<pid>/comm names it; empty when it
 // cannot be read.
 std::string ProgramName(pid_t pid);

@@ -80,6 +80,8 @@ std::string Holder(const PortHolder& holder) {
     case PortHolder::Evidence::LockFile:
       if (who.empty()) who = "another user's program";  // a lock file that we may not read
       return "in use by " + who + ", whose lock file " + holder.lockFile.string() + " holds it" + kAdvice;
+    case PortHolder::Evidence::Flock:
+      return "in use by " + who + ", which holds its lock (flock)" + kAdvice;
     case PortHolder::Evidence::OpenDescriptor:
       return "in use by " + who + ", which has it open" + kAdvice;
     case PortHolder::Evidence::Unseen:

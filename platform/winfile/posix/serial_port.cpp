@@ -74,7 +74,10 @@ SerialPortOpening SerialPort::Open(const char* devicePath, const std::filesystem
 
   // picocom's convention.
   if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EWOULDBLOCK) return Held(OpenerOf(fd.get()));
+    if (errno == EWOULDBLOCK) {
+      if (const auto holder = FlockHolder(fd.get())) return Held({.evidence = PortHolder::Evidence::Flock, .pid = holder});
+      return Held(OpenerOf(fd.get()));
+    }
     return SystemFailure(errno);
   }
 
