@@ -57,7 +57,7 @@ if gzip -t "$manual"; then
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$manual" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "the manual page renders with warnings: $warnings"
   for text in /dev/ttyS0 dialout LCK..ttyS0 flock TIOCEXCL "Unable to open COM1" "Unable to send" \
-              "DEVICE MAP" /etc/qm47/dosdevices/ .config/qm47/dosdevices/ LCK..ttyUSB0 Ports; do
+              "DEVICE MAP" /etc/qm47/dosdevices/ .config/qm47/dosdevices/ LCK..ttyUSB0 Ports DIAGNOSTICS; do
     zcat "$manual" | grep -qF -- "$text" || fail "the manual page does not mention $text"
   done
 else
