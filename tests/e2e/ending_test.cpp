@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "qm47_session.h"
+#include "thread_alarm.h"
 
 namespace qm47::test {
 namespace {
@@ -154,6 +155,33 @@ TEST(UnderNohup, AHangUpLeavesItRunningWithThePort) {
   EXPECT_EQ(session.lockFiles(), std::vector<std::string>{});
 }
 
+// Until `done` holds, or the timeout has passed; whether it held.
+template <typename Condition>
+bool waitUntil(Condition done, std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (!done()) {
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(milliseconds(25));
+  }
+  return true;
+}
+
+// The signal with which the file calls end a wait on a stalled line ends
+// nothing else, whenever it comes: here with the port open and before any
+// write has been made.
+TEST(WaitSignal, BeforeAnyWriteEndsNothingAndTheNextSendGoesOut) {
+  Qm47Session session;
+  session.click(buOpenConnection);
+  ASSERT_TRUE(waitUntil([&] { return session.lockFiles().size() == 1; }, kExitTimeout)) << "the port was not opened";
+  ASSERT_EQ(::kill(session.program().pid(), qm47::winfile::posix::ThreadAlarm::Signal()), 0);
+  std::this_thread::sleep_for(milliseconds(300));
+  ASSERT_TRUE(session.program().running()) << "ended by the signal, with its lock file left";
+  session.click(buSendX);
+  EXPECT_EQ(session.bytesReceived(), "X");
+  EXPECT_EQ(session.quit(), 0);
+  EXPECT_EQ(session.lockFiles(), std::vector<std::string>{});
+}
+
 // How the display goes.
 enum class Loss {
   // The X server dies: the program's reads see the end and its writes fail
@@ -175,16 +203,6 @@ void PrintTo(const DisplayLossCase& row, std::ostream* out) { *out << row.name; 
 
 class EndsWithItsDisplay : public testing::TestWithParam<DisplayLossCase> {};
 
-// Until `done` holds, or the timeout has passed; whether it held.
-template <typename Condition>
-bool waitUntil(Condition done, std::chrono::milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
-  while (!done()) {
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(milliseconds(25));
-  }
-  return true;
-}
 
 // The display goes away: the program fails, but does not crash, and gives
 // the port back.

@@ -20,6 +20,9 @@
 //                                     count, then CMD's reply
 //   on-thread CMD                     CMD on a second thread, the first one waiting
 //   hangup                            the line hung up (TIOCVHANGUP), as an unplugged one
+//   drain-late                        a byte queued by a second descriptor, root's, then the file
+//                                     calls' bounded drain on it, its deadline already passed;
+//                                     whether it drained, its error and its time
 //   reset | poweroff
 
 #include <fcntl.h>
@@ -43,6 +46,9 @@
 #include <sstream>
 #include <string>
 #include <thread>
+
+#include "thread_alarm.h"
+#include "transmit_queue.h"
 
 // The file calls' tcflush, wrapped at link time (--wrap=tcflush): the USB
 // serial drivers return success and leave their queue as it is, and only a
@@ -151,6 +157,31 @@ std::string HangUp() {
   const bool done = ::ioctl(fd, TIOCVHANGUP) == 0;
   ::close(fd);
   return done ? "ok" : "error";
+}
+
+// A wait that begins after its deadline has passed: the alarm's first
+// signal came before the wait, and only a later one can end it. The byte is
+// thrown away afterwards; the close is not the last (the port is open).
+std::string DrainLate() {
+  using qm47::winfile::posix::ThreadAlarm;
+  const int fd = OpenLineAsRoot(O_WRONLY);
+  if (fd < 0) return "error";
+  const char byte = 'L';
+  std::string reply = "error";
+  if (::write(fd, &byte, 1) == 1) {
+    if (const auto alarm = ThreadAlarm::ArmAt(Clock::now() - 100ms)) {
+      // Its first signal comes during the pause, as it would during whatever
+      // came before the wait.
+      std::this_thread::sleep_for(50ms);
+      const auto start = Clock::now();
+      const auto drain = qm47::winfile::posix::DrainBefore(fd, *alarm);
+      reply = std::to_string(drain.drained ? 1 : 0) + ' ' + std::to_string(drain.error) + ' ' +
+              std::to_string(MicrosecondsSince(start));
+    }
+  }
+  __real_tcflush(fd, TCOFLUSH);
+  ::close(fd);
+  return reply;
 }
 
 void Interrupted(int /*signal*/) {}
@@ -263,6 +294,7 @@ class Agent {
       return reply;
     }
     if (verb == "hangup") return HangUp();
+    if (verb == "drain-late") return DrainLate();
     if (verb == "reset") return Reset();
     if (verb == "poweroff") {
       Reply("off");

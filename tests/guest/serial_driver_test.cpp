@@ -15,6 +15,7 @@
 #include <winfile.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -482,6 +483,22 @@ TEST_P(LineGoneTest, TheWriteFailsTheHandleClosesAndThePortOpensAgain) {
 INSTANTIATE_TEST_SUITE_P(Hangups, LineGoneTest,
                          ::testing::Values(GoneCase{"BeforeTheWrite", false}, GoneCase{"DuringAStalledWrite", true}),
                          RowName());
+
+using LateWaitTest = SerialDriverTest;
+
+// A drain that begins when its deadline has already passed, as after a
+// device that lets go right at the time limit, or a close delayed past its
+// own on a busy machine: the alarm's first signal came before the wait, and
+// only its firing again ends it.
+TEST_F(LateWaitTest, ADrainStartingAfterItsDeadlineReturnsAtOnceOnAStalledLine) {
+  ASSERT_NO_FATAL_FAILURE(Open());  // the line receives XOFF only while it is open
+  ASSERT_NO_FATAL_FAILURE(StallTheLine(Stall::Xoff));
+  const auto reply = guest().Call("drain-late", std::chrono::seconds(10));
+  ASSERT_EQ(reply.size(), 3u) << "no answer within 10 s: the wait was never ended";
+  EXPECT_EQ(reply[0], "0") << "the line was stalled, so nothing can have drained";
+  EXPECT_EQ(reply[1], std::to_string(ETIMEDOUT));
+  EXPECT_LE(std::chrono::microseconds(std::stoll(reply[2])), kEndingAtMost);
+}
 
 using KilledHolderTest = SerialDriverTest;
 

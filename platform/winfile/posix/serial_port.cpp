@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <utility>
 
 #include "other_openers.h"
 #include "serial_line.h"
+#include "thread_alarm.h"
 #include "transmit_queue.h"
 #include "win32_error.h"
 
@@ -114,41 +116,48 @@ SerialPortOpening SerialPort::Open(const char* devicePath, const std::filesystem
 // Nothing is added behind bytes that have not left: where the driver cannot
 // discard (USB adapters), those of an earlier failed write are still queued,
 // and clicks during a stall would otherwise go out together once the line
-// resumes. All three steps share one deadline.
+// resumes. Once a write has ended with all of it sent, nothing is queued,
+// and the driver is not asked again. All steps share one deadline, and one
+// arming of the thread's alarm.
 SerialPortWrite SerialPort::Write(const std::byte* data, std::size_t size, std::chrono::milliseconds timeLimit) {
-  const Deadline deadline = std::chrono::steady_clock::now() + timeLimit;
-  if (auto failure = WaitUntilSent(0, deadline)) return *failure;
-  const HandOver handOver = HandOverBefore(data, size, deadline);
+  const auto alarm = ThreadAlarm::ArmAt(std::chrono::steady_clock::now() + timeLimit);
+  if (!alarm) return {.bytesWritten = 0, .error = Win32ErrorFromErrno(errno)};
+  const bool nothingQueued = std::exchange(allSent_, false);
+  if (!nothingQueued) {
+    if (auto failure = WaitUntilSent(0, *alarm)) return *failure;
+  }
+  const HandOver handOver = HandOverBefore(data, size, alarm->deadline());
   if (handOver.error != 0) return GiveUp(handOver.taken, handOver.error);
-  if (auto failure = WaitUntilSent(size, deadline)) return *failure;
+  if (auto failure = WaitUntilSent(size, *alarm)) return *failure;
+  allSent_ = true;
   return {.bytesWritten = size, .error = ERROR_SUCCESS};
 }
 
-// A pty whose device has sent XOFF, or a full output buffer, never becomes
-// writable: the deadline is what ends the wait. A signal ends poll or write
-// early with EINTR; the loop goes on with what is left of the time.
+// A pty whose device has sent XOFF, or a full output buffer, takes nothing
+// and never becomes writable: the deadline is what ends the wait. A signal
+// ends poll early with EINTR; the loop goes on with what is left of the
+// time. The write comes first: a line that takes the bytes at once, as it
+// mostly does, needs no poll.
 SerialPort::HandOver SerialPort::HandOverBefore(const std::byte* data, std::size_t size, Deadline deadline) const {
   std::size_t taken = 0;
   while (taken < size) {
     const auto left = deadline - std::chrono::steady_clock::now();
     if (left <= std::chrono::steady_clock::duration::zero()) return {taken, ETIMEDOUT};
 
+    const ssize_t written = ::write(fd_.get(), data + taken, size - taken);
+    if (written >= 0) {
+      taken += static_cast<std::size_t>(written);
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN) return {taken, errno};
+
     pollfd port{.fd = fd_.get(), .events = POLLOUT, .revents = 0};
     const int ready = ::poll(&port, 1, PollTimeout(left));
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      return {taken, errno};
-    }
-    if (ready == 0) continue;
+    if (ready < 0 && errno != EINTR) return {taken, errno};
+    if (ready <= 0) continue;
     if ((port.revents & POLLNVAL) != 0) return {taken, EBADF};
     if ((port.revents & (POLLERR | POLLHUP)) != 0) return {taken, EIO};
-
-    const ssize_t written = ::write(fd_.get(), data + taken, size - taken);
-    if (written < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
-      return {taken, errno};
-    }
-    taken += static_cast<std::size_t>(written);
   }
   return {taken, 0};
 }
@@ -156,8 +165,8 @@ SerialPort::HandOver SerialPort::HandOverBefore(const std::byte* data, std::size
 // Empty once the driver's transmitter is empty. A line hung up during the
 // wait (unplugged) ends it as if drained, its queue thrown away: only the
 // line still answering afterwards makes it a success.
-std::optional<SerialPortWrite> SerialPort::WaitUntilSent(std::size_t taken, Deadline deadline) const {
-  const DrainOutcome drain = DrainBefore(fd_.get(), deadline);
+std::optional<SerialPortWrite> SerialPort::WaitUntilSent(std::size_t taken, const ThreadAlarm& alarm) const {
+  const DrainOutcome drain = DrainBefore(fd_.get(), alarm);
   if (!drain.drained) return GiveUp(taken, drain.error);
   if (!QueuedBytes(fd_.get())) return GiveUp(taken, errno);
   return std::nullopt;

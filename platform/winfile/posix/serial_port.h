@@ -14,6 +14,7 @@
 #include "exclusive_terminal.h"
 #include "open_fault.h"
 #include "serial_descriptor.h"
+#include "thread_alarm.h"
 #include "unique_fd.h"
 #include "uucp_lock_file.h"
 
@@ -65,7 +66,7 @@ class SerialPort {
     int error = 0;
   };
   HandOver HandOverBefore(const std::byte* data, std::size_t size, Deadline deadline) const;
-  std::optional<SerialPortWrite> WaitUntilSent(std::size_t taken, Deadline deadline) const;
+  std::optional<SerialPortWrite> WaitUntilSent(std::size_t taken, const ThreadAlarm& alarm) const;
   SerialPortWrite GiveUp(std::size_t taken, int error) const;
 
   // Taken in this order and released in reverse, as members are destroyed:
@@ -78,6 +79,8 @@ class SerialPort {
   SerialDescriptor fd_;
   std::optional<UucpLockFile> lockFile_;
   ExclusiveTerminal exclusive_;
+  // The last write ended with all of it sent, so nothing is queued.
+  bool allSent_ = false;
 };
 
 }  // namespace qm47::winfile::posix

@@ -1,6 +1,8 @@
 #include "thread_alarm.h"
 
 #include <pthread.h>
+#include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,9 +18,6 @@ using namespace std::chrono_literals;
 // within a few milliseconds of it.
 constexpr auto kRefireInterval = 5ms;
 
-// A real-time signal: the program and its toolkit use none of them.
-int AlarmSignal() { return SIGRTMIN + 3; }
-
 void WakeOnly(int /*signal*/) {}
 
 bool InstallWakeHandler() {
@@ -26,8 +25,9 @@ bool InstallWakeHandler() {
   action.sa_handler = WakeOnly;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: ending the interrupted call is the point
-  return ::sigaction(AlarmSignal(), &action, nullptr) == 0;
+  return ::sigaction(ThreadAlarm::Signal(), &action, nullptr) == 0;
 }
+
 
 timespec ToTimespec(std::chrono::steady_clock::duration sinceEpoch) {
   const auto seconds = std::chrono::floor<std::chrono::seconds>(sinceEpoch);
@@ -35,48 +35,98 @@ timespec ToTimespec(std::chrono::steady_clock::duration sinceEpoch) {
           .tv_nsec = static_cast<long>(std::chrono::nanoseconds(sinceEpoch - seconds).count())};
 }
 
-}  // namespace
+// A thread's timer, deleted when the thread ends. The main thread's lives as
+// long as the process: closes at exit still use it.
+struct ThreadTimer {
+  timer_t timer;
+};
 
-std::optional<ThreadAlarm> ThreadAlarm::ArmAt(std::chrono::steady_clock::time_point deadline) {
-  static const bool handlerInstalled = InstallWakeHandler();
-  if (!handlerInstalled) return std::nullopt;
+void DeleteThreadTimer(void* threadTimer) {
+  auto* const owned = static_cast<ThreadTimer*>(threadTimer);
+  ::timer_delete(owned->timer);
+  delete owned;
+}
 
+pthread_key_t MakeThreadTimerKey() {
+  pthread_key_t key{};
+  static_cast<void>(::pthread_key_create(&key, DeleteThreadTimer));
+  return key;
+}
+
+thread_local ThreadTimer* threadTimer = nullptr;
+
+// A child made by fork has no timers: the one its thread inherits the
+// address of is its parent's.
+void ForgetTheParentsTimer() { threadTimer = nullptr; }
+
+bool PrepareAtStart() {
+  return InstallWakeHandler() && ::pthread_atfork(nullptr, nullptr, ForgetTheParentsTimer) == 0;
+}
+
+// Before main: the signal's default action ends the process, and a stray one
+// before the first wait would take the port's lock file with it.
+const bool preparedAtStart = PrepareAtStart();
+
+ThreadTimer* TheThreadsTimer() {
+  if (threadTimer != nullptr) return threadTimer;
+  static const pthread_key_t key = MakeThreadTimerKey();
   sigevent event{};
   event.sigev_notify = SIGEV_THREAD_ID;
-  event.sigev_signo = AlarmSignal();
+  event.sigev_signo = ThreadAlarm::Signal();
   event._sigev_un._tid = ::gettid();
   timer_t timer{};
   // steady_clock is CLOCK_MONOTONIC.
   if (::timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) {
     if (errno == EAGAIN) errno = ENOMEM;  // what timer_create says when the kernel has no room
-    return std::nullopt;
+    return nullptr;
   }
+  threadTimer = new ThreadTimer{timer};
+  static_cast<void>(::pthread_setspecific(key, threadTimer));
+  return threadTimer;
+}
 
-  // A thread that blocks the signal would never see it.
+sigset_t AlarmOnly() {
   sigset_t alarmOnly;
   sigemptyset(&alarmOnly);
-  sigaddset(&alarmOnly, AlarmSignal());
+  sigaddset(&alarmOnly, ThreadAlarm::Signal());
+  return alarmOnly;
+}
+
+}  // namespace
+
+// A real-time signal: the program and its toolkit use none of them.
+int ThreadAlarm::Signal() { return SIGRTMIN + 3; }
+
+std::optional<ThreadAlarm> ThreadAlarm::ArmAt(Deadline deadline) {
+  if (!preparedAtStart) return std::nullopt;
+  ThreadTimer* const timer = TheThreadsTimer();
+  if (timer == nullptr) return std::nullopt;
+
+  // A thread that blocks the signal would never see it.
+  const sigset_t alarmOnly = AlarmOnly();
   sigset_t previous;
   ::pthread_sigmask(SIG_UNBLOCK, &alarmOnly, &previous);
-  ThreadAlarm alarm(timer, sigismember(&previous, AlarmSignal()) == 1);
+  ThreadAlarm alarm(timer->timer, deadline, sigismember(&previous, Signal()) == 1);
 
   const itimerspec schedule{.it_interval = ToTimespec(kRefireInterval),
                             .it_value = ToTimespec(deadline.time_since_epoch())};
-  if (::timer_settime(timer, TIMER_ABSTIME, &schedule, nullptr) != 0) return std::nullopt;
+  if (::timer_settime(timer->timer, TIMER_ABSTIME, &schedule, nullptr) != 0) return std::nullopt;
   return alarm;
 }
 
 ThreadAlarm::ThreadAlarm(ThreadAlarm&& other) noexcept
-    : timer_(other.timer_), wasBlocked_(other.wasBlocked_), armed_(std::exchange(other.armed_, false)) {}
+    : timer_(other.timer_),
+      deadline_(other.deadline_),
+      wasBlocked_(other.wasBlocked_),
+      armed_(std::exchange(other.armed_, false)) {}
 
 ThreadAlarm::~ThreadAlarm() {
   if (!armed_) return;
   const int savedErrno = errno;  // callers read the errno of the call this alarm bounded
-  ::timer_delete(timer_);
+  const itimerspec disarmed{};
+  ::timer_settime(timer_, 0, &disarmed, nullptr);
   if (wasBlocked_) {
-    sigset_t alarmOnly;
-    sigemptyset(&alarmOnly);
-    sigaddset(&alarmOnly, AlarmSignal());
+    const sigset_t alarmOnly = AlarmOnly();
     ::pthread_sigmask(SIG_BLOCK, &alarmOnly, nullptr);
   }
   errno = savedErrno;

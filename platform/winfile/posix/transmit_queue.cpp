@@ -5,16 +5,13 @@
 
 #include <cerrno>
 
-#include "thread_alarm.h"
 
 namespace qm47::winfile::posix {
 
-DrainOutcome DrainBefore(int fd, std::chrono::steady_clock::time_point deadline) {
-  const auto alarm = ThreadAlarm::ArmAt(deadline);
-  if (!alarm) return {.drained = false, .error = errno};
+DrainOutcome DrainBefore(int fd, const ThreadAlarm& alarm) {
   while (::tcdrain(fd) != 0) {
     if (errno != EINTR) return {.drained = false, .error = errno};
-    if (std::chrono::steady_clock::now() >= deadline) return {.drained = false, .error = ETIMEDOUT};
+    if (std::chrono::steady_clock::now() >= alarm.deadline()) return {.drained = false, .error = ETIMEDOUT};
   }
   return {.drained = true, .error = 0};
 }

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <optional>
 
+#include "thread_alarm.h"
+
 namespace qm47::winfile::posix {
 
 struct DrainOutcome {
@@ -17,9 +19,9 @@ struct DrainOutcome {
   int error = 0;  // ETIMEDOUT once the deadline has passed, else what tcdrain reported
 };
 
-// tcdrain, ended at the deadline. Other signals do not end it, nor start the
-// time anew.
-DrainOutcome DrainBefore(int fd, std::chrono::steady_clock::time_point deadline);
+// tcdrain, ended by the alarm at its deadline, also when the wait begins
+// after it. Other signals do not end it, nor start the time anew.
+DrainOutcome DrainBefore(int fd, const ThreadAlarm& alarm);
 
 // TIOCOUTQ: the bytes in the driver's queue; empty, with errno set, when the
 // line cannot say (an unplugged adapter). A USB adapter's chip may still hold
