@@ -420,6 +420,13 @@ INSTANTIATE_TEST_SUITE_P(
                           "): the link's target /dev/serial/by-id/usb-QM47_Unplugged-if00 does not exist: the "
                           "adapter is unplugged, or the link names the wrong device";
                  }},
+        LineCase{"NotASerialLine",
+                 [](const MappedPortTest& test, const std::string&) {
+                   Link("/dev/null", test.UserMap() / "com1");
+                   const PortHandle port = OpenCom1();
+                   return "cannot open COM1, which is /dev/null (map entry " + (test.UserMap() / "com1").string() +
+                          "): not a serial line";
+                 }},
         LineCase{"HeldByPicocom",
                  [](const MappedPortTest& test, const std::string& adapter) {
                    Link(adapter, test.UserMap() / "com1");

@@ -160,6 +160,10 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "cannot open COM1, which is /dev/null (map entry /home/ann/.config/qm47/dosdevices/com1): not a "
                    "serial line"},
+        ReportCase{"NoTerminalAtAll",
+                   [] { return OpenFailureLine("COM1", kAdapter, Errno(ENOTTY)); },
+                   "cannot open COM1, which is /dev/ttyUSB0 (map entry /home/ann/.config/qm47/dosdevices/com1): not a "
+                   "serial line"},
         ReportCase{"LinkToARegularFile",
                    [] {
                      return LookupFailureLine("COM1",

@@ -142,6 +142,8 @@ std::string OpenFailureLine(std::string_view portName, const DeviceLookup& looku
       return head + "no device answers behind it (" + SystemMessage(fault.systemError) + "); " + MapAdvice(portName);
     case EIO:
       return head + "the device does not answer (" + SystemMessage(fault.systemError) + "): is it unplugged?";
+    case ENOTTY:
+      return head + "not a serial line";  // no terminal at all
     default:
       return head + SystemMessage(fault.systemError);
   }
