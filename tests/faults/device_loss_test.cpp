@@ -1,5 +1,8 @@
 // The device unplugged while the program holds its port.
 
+#include <cerrno>
+
+#include "error_output.h"
 #include "fault_test.h"
 #include "line.h"
 #include "private_case.h"
@@ -18,7 +21,17 @@ TEST_F(DeviceLossTest, SendFailsVisiblyAndANewDeviceAtTheSamePlaceOpensAfterClos
     ASSERT_EQ(BytesReceived(port.device()), "X") << "the line must work before it is cut";
 
     port.unplug();
-    EXPECT_EQ(form.Click(form->buSendY), kUnableToSend);
+    std::string said;
+    {
+      const ErrorOutputCapture errors;
+      EXPECT_EQ(form.Click(form->buSendY), kUnableToSend);
+      said = errors.Text();
+    }
+    // What the user reads in the terminal or the journal: that the device
+    // is gone, and that only a new connection helps.
+    EXPECT_EQ(said, std::string(program_invocation_short_name) +
+                        ": cannot send to COM1 (/dev/ttyS0): the device is gone (Input/output error); plug the "
+                        "adapter back in, then close the connection and open it again\n");
     EXPECT_EQ(form.Click(form->buCloseConnection), kNoMessage);
 
     port.plugInNew();

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "child_process.h"
+#include "error_output.h"
 #include "port_fixture.h"
 #include "private_namespace.h"
 #include "unique_fd.h"

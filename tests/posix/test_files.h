@@ -40,19 +40,4 @@ std::size_t OpenDescriptorCount();
 // Whether process pid holds a flock(2) on anything.
 bool HoldsFlock(pid_t pid);
 
-// What this process writes to standard error while one lives, kept aside
-// instead of shown; standard error is put back when it goes.
-class ErrorOutputCapture {
- public:
-  ErrorOutputCapture();
-  ErrorOutputCapture(const ErrorOutputCapture&) = delete;
-  ErrorOutputCapture& operator=(const ErrorOutputCapture&) = delete;
-  ~ErrorOutputCapture();
-  std::string Text() const;
-
- private:
-  int saved_;
-  int capture_;
-};
-
 }  // namespace qm47::test
