@@ -105,9 +105,10 @@ LockFileReading Read(const std::filesystem::path& lockPath) {
 // write their PID just after. Once it has stayed so for the grace time, by
 // its change time or by reading it again, nobody is writing it.
 LockFileReading Inspect(const std::filesystem::path& lockPath) {
-  using namespace std::chrono_literals;
-  constexpr std::chrono::steady_clock::duration kBeingWrittenAtMost = 1s;
-  constexpr auto kReadAgainAfter = 20ms;
+  // Spelled out rather than as 1s and 20ms: cppcheck 2.10 fails on those
+  // literals here with an internal error.
+  constexpr std::chrono::steady_clock::duration kBeingWrittenAtMost = std::chrono::seconds(1);
+  constexpr auto kReadAgainAfter = std::chrono::milliseconds(20);
   std::optional<std::chrono::steady_clock::time_point> stopWaiting;
   for (;;) {
     const LockFileReading reading = Read(lockPath);
