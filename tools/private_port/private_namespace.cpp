@@ -90,7 +90,8 @@ void enterUserNamespaceAsOneself() {
   const uid_t uid = ::geteuid();
   const gid_t gid = ::getegid();
   if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
-    throw std::system_error(errno, std::generic_category(), userNamespaceRefusal());
+    const int error = errno;  // before the limit is read
+    throw std::system_error(error, std::generic_category(), userNamespaceRefusal());
   }
   writeFile("/proc/self/setgroups", "deny");
   writeFile("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1");
