@@ -7,11 +7,13 @@
 
 #include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -470,6 +472,31 @@ INSTANTIATE_TEST_SUITE_P(
                        "/nonexistent/.config/qm47/dosdevices or /etc/qm47/dosdevices): permission denied; to use "
                        "serial ports, join the dialout group (sudo usermod -aG dialout $USER), then log out and in "
                        "again");
+                 }},
+        // Refused by another's exclusive mode, whose holder's descriptors
+        // an ordinary user may not read.
+        LineCase{"HeldInExclusiveModeByAnotherUser",
+                 [](const MappedPortTest&, const std::string&) {
+                   ::unsetenv("XDG_CONFIG_HOME");
+                   ::setenv("HOME", "/nonexistent", 1);
+                   const ChildProcess holder = ChildProcess::Prepared([] {
+                     const int fd = ::open("/dev/ttyS0", O_WRONLY | O_NOCTTY | O_NONBLOCK);  // kept till it ends
+                     if (fd < 0 || ::ioctl(fd, TIOCEXCL) != 0) return std::string("exclusive mode: ") + std::strerror(errno);
+                     return std::string();
+                   });
+                   if (::chmod("/dev/ttyS0", 0666) != 0) return std::string("chmod failed");
+                   // In a child of its own, so that the holder, root's, can still be ended here.
+                   const std::string refused = RunInChild([] {
+                     if (auto failed = BecomeNobody(); !failed.empty()) return failed;
+                     const PortHandle port = OpenCom1();
+                     return std::string();
+                   });
+                   if (!refused.empty()) return refused;
+                   return std::string(
+                       "cannot open COM1, which is /dev/ttyS0 (the default /dev/ttyS0, no link com1 in "
+                       "/nonexistent/.config/qm47/dosdevices or /etc/qm47/dosdevices): in use by another program, "
+                       "which could not be told (another user's?); end that program or close its connection, then "
+                       "try again");
                  }},
         LineCase{"NoLockFileCouldBeMade",
                  [](const MappedPortTest& test, const std::string& adapter) {

@@ -106,8 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
                                                     .lockFile = "/run/lock/LCK..ttyUSB0"}));
                    },
                    "cannot open COM1, which is /dev/ttyUSB0 (map entry /home/ann/.config/qm47/dosdevices/com1): in "
-                   "use by another user's program, whose lock file /run/lock/LCK..ttyUSB0 holds it; end that program "
-                   "or close its connection, then try again"},
+                   "use by another program (its PID could not be read), whose lock file /run/lock/LCK..ttyUSB0 holds "
+                   "it; end that program or close its connection, then try again"},
         ReportCase{"HeldByAFlock",
                    [] {
                      return OpenFailureLine("COM1", kAdapter,

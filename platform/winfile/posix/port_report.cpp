@@ -78,7 +78,8 @@ std::string Holder(const PortHolder& holder) {
   constexpr const char* kAdvice = "; end that program or close its connection, then try again";
   switch (holder.evidence) {
     case PortHolder::Evidence::LockFile:
-      if (who.empty()) who = "another user's program";  // a lock file that we may not read
+      // One we may not read (another user's), or one still being written.
+      if (who.empty()) who = "another program (its PID could not be read)";
       return "in use by " + who + ", whose lock file " + holder.lockFile.string() + " holds it" + kAdvice;
     case PortHolder::Evidence::Flock:
       return "in use by " + who + ", which holds its lock (flock)" + kAdvice;
