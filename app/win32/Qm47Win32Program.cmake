@@ -33,6 +33,11 @@ set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/QM47.rc PROPERTIES
     OBJECT_DEPENDS "${QM47_ICON_FILE};${QM47_MANIFEST_FILE}")
 
 if(TARGET qm47_program)
-  target_link_libraries(qm47_program PRIVATE qm47_resources)
+  target_link_libraries(qm47_program PRIVATE qm47_resources qm47_small_runtime)
   set_target_properties(qm47_program PROPERTIES WIN32_EXECUTABLE ON)
+  # Marks the program as one that runs as it should on a terminal server
+  # (IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE), as Microsoft's linker
+  # does by default: without it, Remote Desktop sessions give the program a
+  # private copy of the Windows folder and its INI files.
+  target_link_options(qm47_program PRIVATE -Wl,--tsaware)
 endif()

@@ -2,7 +2,7 @@
 #   cmake -DEXECUTABLE=QM47.exe -DOBJDUMP=... -DSTRINGS=... -DVERSION=x.y.z
 #         -DXP_FUNCTIONS=windows_xp_functions.txt -P check_executable.cmake
 # a 32-bit PE for Intel 80386, the GUI subsystem, a header that Windows XP
-# loads, under 256 KiB, the MAINICON icon group with one 32 x 32 16-colour
+# loads, marked as aware of terminal servers, at most 64 KiB, the MAINICON icon group with one 32 x 32 16-colour
 # image, a manifest resource, the version information, and imports from
 # Windows' own DLLs only (the runtimes are linked in statically), each of
 # them a function that Windows XP has.
@@ -58,11 +58,27 @@ foreach(kind OSystem Subsystem)
   endif()
 endforeach()
 
+# IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE, which Microsoft's linker
+# sets by default: without it a Remote Desktop session gives the program a
+# private copy of the Windows folder.
+string(REGEX MATCH "DllCharacteristics[ \t]+([0-9a-fA-F]+)" characteristics "${private_headers}")
+message(STATUS "DllCharacteristics: ${CMAKE_MATCH_1}")
+if(CMAKE_MATCH_1 STREQUAL "")
+  fail("no DllCharacteristics in the header")
+else()
+  math(EXPR terminal_server_aware "0x${CMAKE_MATCH_1} & 0x8000")
+  if(terminal_server_aware EQUAL 0)
+    fail("DllCharacteristics ${CMAKE_MATCH_1} lacks TERMINAL_SERVER_AWARE (0x8000): link with --tsaware")
+  endif()
+endif()
+
+# A small tool stays small: the C++ runtime's unused parts are left out
+# (docs/internals.md), and what is left is the program and its resources.
 file(SIZE ${EXECUTABLE} size)
-math(EXPR limit "256 * 1024")
+math(EXPR limit "64 * 1024")
 message(STATUS "Size: ${size} bytes (limit ${limit})")
-if(NOT size LESS limit)
-  fail("${size} bytes, not under 256 KiB")
+if(size GREATER limit)
+  fail("${size} bytes, more than 64 KiB")
 endif()
 
 # The resource directory as objdump prints it: the type table's entries are

@@ -19,7 +19,7 @@ void EndForWantOfWindow(const char* failedCall) {
   const DWORD error = GetLastError();
   const std::string text =
       std::string("Unable to create the window: ") + failedCall + " failed (error " + std::to_string(error) + ")";
-  static_cast<void>(std::fprintf(stderr, "%s: %s\n", Application.Title().c_str(), text.c_str()));
+  static_cast<void>(std::fputs((Application.Title() + ": " + text + "\n").c_str(), stderr));
   static_cast<void>(std::fflush(stderr));
   MessageBoxA(nullptr, text.c_str(), Application.Title().c_str(), MB_OK | MB_ICONERROR | MB_TASKMODAL);
   std::_Exit(EXIT_FAILURE);
