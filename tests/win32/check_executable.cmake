@@ -5,7 +5,7 @@
 # loads, marked as aware of terminal servers, at most 64 KiB, the MAINICON icon group with one 32 x 32 16-colour
 # image, a manifest resource, the version information, and imports from
 # Windows' own DLLs only (the runtimes are linked in statically), each of
-# them a function that Windows XP has.
+# them a function that Windows XP has (windows_xp_functions.txt).
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -162,13 +162,18 @@ if(NOT imports_kernel32)
   fail("no import of KERNEL32.dll found: objdump's import table not read")
 endif()
 
-# Every imported function against the list of what Windows XP has. objdump
-# prints each DLL's imports under its name as "<vma> <hint> <name>".
+# Every imported function against the list of which Windows each came with.
+# objdump prints each DLL's imports under its name as "<vma> <hint> <name>".
 file(STRINGS ${XP_FUNCTIONS} xp_lines REGEX "^[^#]")
-set(xp_functions "")
+set(listed_functions "")
+set(listed_minimums "")
 foreach(line IN LISTS xp_lines)
-  string(TOLOWER "${line}" line)
-  list(APPEND xp_functions "${line}")
+  if(NOT line MATCHES "^([^ ]+ [^ ]+) ([^ ]+)$")
+    message(FATAL_ERROR "${XP_FUNCTIONS}: not 'DLL function minimum': ${line}")
+  endif()
+  string(TOLOWER "${CMAKE_MATCH_1}" function)
+  list(APPEND listed_functions "${function}")
+  list(APPEND listed_minimums "${CMAKE_MATCH_2}")
 endforeach()
 set(dll "")
 set(function_count 0)
@@ -178,13 +183,20 @@ foreach(line IN LISTS lines)
     string(STRIP "${CMAKE_MATCH_1}" dll)
     string(TOLOWER "${dll}" dll)
   elseif(NOT dll STREQUAL "" AND line MATCHES "^\t[0-9a-f]+\t +[0-9]+ +([A-Za-z0-9_@?$]+)")
+    set(function ${CMAKE_MATCH_1})
     math(EXPR function_count "${function_count} + 1")
-    string(TOLOWER "${dll} ${CMAKE_MATCH_1}" wanted)
+    string(TOLOWER "${dll} ${function}" wanted)
     if(wanted STREQUAL "comctl32.dll initcommoncontrolsex")
       set(initializes_common_controls ON)
     endif()
-    if(NOT wanted IN_LIST xp_functions)
-      fail("imports ${CMAKE_MATCH_1} from ${dll}, which is not in the list of functions that Windows XP has")
+    list(FIND listed_functions "${wanted}" at)
+    if(at EQUAL -1)
+      fail("imports ${function} from ${dll}, which is not in the list of functions and the Windows each came with")
+    else()
+      list(GET listed_minimums ${at} minimum)
+      if(NOT minimum STREQUAL "XP")
+        fail("imports ${function} from ${dll}, which needs Windows ${minimum}: look it up with GetProcAddress")
+      endif()
     endif()
   elseif(NOT dll STREQUAL "" AND line MATCHES "^\t[0-9a-f]+\t +[0-9]+ *$")
     fail("imports from ${dll} by ordinal only: '${line}'")
