@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 
@@ -35,6 +36,13 @@ std::optional<Control> parseControl(const std::string& line) {
   return control;
 }
 
+// The cross build's QM47.exe, or another build of it that a test names (the
+// signing test runs the signed copy).
+std::string programUnderTest() {
+  const char* other = std::getenv("QM47_E2E_WIN32_EXE");
+  return other != nullptr && *other != '\0' ? other : QM47_WIN32_EXE;
+}
+
 }  // namespace
 
 std::vector<std::string> underWine(Com1 com1, const std::string& device, const std::vector<std::string>& command) {
@@ -49,7 +57,7 @@ std::vector<std::string> underWine(Com1 com1, const std::string& device, const s
 Qm47WineSession::Qm47WineSession(Com1 com1, desktop::ScreenSize screen)
     : com1_(com1), xvfb_(screen), screen_(xvfb_.display()) {
   if (com1 == Com1::Device) device_.emplace();
-  program_ = std::make_unique<desktop::Process>(underWine(com1, device_ ? device_->slavePath() : "", {QM47_WIN32_EXE}),
+  program_ = std::make_unique<desktop::Process>(underWine(com1, device_ ? device_->slavePath() : "", {programUnderTest()}),
                                        onDisplay(xvfb_.display()));
   const auto window = screen_.findWindow(kMainWindowTitle, kWineWindowTimeout);
   if (!window) throw std::runtime_error("the main window did not appear");

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Two plain builds of the checked-out commit, in two different folders and
-# some seconds apart, give byte-identical QM47.exe and Debian package, and
-# their dates are the commit's:
+# some seconds apart, give byte-identical QM47.exe, Debian package and
+# Windows zip, and their dates are the commit's:
 #   check_reproducible.sh SOURCE_DIR JOBS
 # Each build is a fresh clone of SOURCE_DIR's HEAD, configured with the
 # project's presets (tests and bench left out, which do not ship). No
@@ -28,30 +28,33 @@ trap 'rm -rf "$work"' EXIT
 # The two folders differ in name and depth.
 folders=("$work/first/qm47" "$work/second/elsewhere/QM47-src")
 build() {
-  local folder=$1
+  local folder=$1 zone=$2
   # --shared: the clone borrows the objects, so even a commit that no branch
   # holds can be checked out.
   git clone --quiet --shared --no-checkout "$source_dir" "$folder"
   git -C "$folder" checkout --quiet --detach "$commit"
   (
     cd "$folder"
+    export TZ=$zone
     cmake --preset win32 -DBUILD_TESTING=OFF >/dev/null
     cmake --build --preset win32 -j "$jobs" >/dev/null
     cmake --preset linux -DBUILD_TESTING=OFF -DQM47_BUILD_BENCH=OFF >/dev/null
-    cmake --build --preset linux -j "$jobs" --target package >/dev/null
+    cmake --build --preset linux -j "$jobs" --target package qm47_win32_zip >/dev/null
   )
 }
 
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
-build "${folders[0]}"
+# In two time zones, so that a date written in local time would differ too.
+build "${folders[0]}" UTC
 sleep 3  # so that a date taken from the clock would differ
-build "${folders[1]}"
+build "${folders[1]}" JST-9
 
 exe=build/win32/QM47.exe
 deb=$(cd "${folders[0]}" && ls build/linux/package/qm47_*.deb)
-for file in "$exe" "$deb"; do
+zip=$(cd "${folders[0]}" && ls build/linux/package/QM47-*-win32.zip)
+for file in "$exe" "$deb" "$zip"; do
   if cmp -s "${folders[0]}/$file" "${folders[1]}/$file"; then
     echo "same: $file ($(stat -c %s "${folders[0]}/$file") bytes)"
   else
@@ -67,6 +70,19 @@ pe_epoch=$(date -d "$pe_time" +%s)
 other_dates=$(dpkg-deb --fsys-tarfile "${folders[0]}/$deb" | tar -tv --full-time | awk '{print $4 " " $5}' | sort -u |
   while read -r stamp; do [ "$(date -d "$stamp" +%s)" = "$commit_time" ] || echo "$stamp"; done)
 [ -z "$other_dates" ] || fail "files in the package are dated $other_dates, not at the commit's $commit_time"
+# A zip entry holds its time in two-second steps, with no zone: UTC here.
+zip_problems=$(python3 - "${folders[0]}/$zip" "$commit_time" <<'PYTHON'
+import sys, time, zipfile
+path, commit_time = sys.argv[1], int(sys.argv[2])
+wanted = time.gmtime(commit_time - commit_time % 2)[:6]
+for info in zipfile.ZipFile(path).infolist():
+    if info.date_time != wanted:
+        print(f"{info.filename} is dated {info.date_time}, not {wanted}")
+    if info.extra:
+        print(f"{info.filename} has extra fields ({len(info.extra)} bytes)")
+PYTHON
+)
+[ -z "$zip_problems" ] || fail "in the zip: $zip_problems"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "reproducible: commit $commit, dated $(date -u -d "@$commit_time" '+%F %T') UTC"
