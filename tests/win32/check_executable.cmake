@@ -2,9 +2,11 @@
 #   cmake -DEXECUTABLE=QM47.exe -DOBJDUMP=... -DSTRINGS=... -DVERSION=x.y.z
 #         -DXP_FUNCTIONS=windows_xp_functions.txt -P check_executable.cmake
 # a 32-bit PE for Intel 80386, the GUI subsystem, a header that Windows XP
-# loads, marked as aware of terminal servers, at most 64 KiB, the MAINICON icon group with one 32 x 32 16-colour
-# image, a manifest resource, the version information, and imports from
-# Windows' own DLLs only (the runtimes are linked in statically), each of
+# loads, marked as aware of terminal servers, at most 64 KiB, the MAINICON
+# icon group with its 16, 32 and 48 pixel 16-colour images and a 256 pixel
+# one, a manifest resource, the version information (FileDescription the
+# program's name, as Task Manager shows it), and imports from Windows' own
+# DLLs only (the runtimes are linked in statically), each of
 # them a function that Windows XP has (windows_xp_functions.txt).
 
 cmake_minimum_required(VERSION 3.25)
@@ -113,10 +115,15 @@ message(STATUS "Icon groups: ${icon_group_names}; icon images (bytes, hex): ${ic
 if(NOT "MAINICON" IN_LIST icon_group_names)
   fail("no icon group named MAINICON")
 endif()
-# One image of 32 x 32 at 4 bits per pixel: header 40, palette 64,
-# colours 512, mask 128 bytes.
-if(NOT icon_sizes STREQUAL "2e8")
-  fail("the icon images are not one 32 x 32 16-colour image (sizes ${icon_sizes})")
+# Images of 16, 32 and 48 pixels at 4 bits per pixel (header 40, palette
+# 64, colours and mask with rows of whole 32-bit words: 0x128, 0x2e8 and
+# 0x668 bytes), then the 256 pixel PNG, whose size follows its compression.
+list(LENGTH icon_sizes icon_count)
+if(icon_count EQUAL 4)
+  list(SUBLIST icon_sizes 0 3 bitmap_sizes)
+endif()
+if(NOT icon_count EQUAL 4 OR NOT bitmap_sizes STREQUAL "128;2e8;668")
+  fail("the icon images are not 16, 32 and 48 pixels in 16 colours and one more (sizes ${icon_sizes})")
 endif()
 if(NOT has_version)
   fail("no version resource")
@@ -128,7 +135,8 @@ if(NOT manifest_ids STREQUAL "1")
 endif()
 
 run_tool(wide_strings ${STRINGS} -el ${EXECUTABLE})
-foreach(pair "ProductName\nQM47\n" "OriginalFilename\nQM47.exe\n" "ProductVersion\n${VERSION}\n"
+foreach(pair "ProductName\nQM47\n" "FileDescription\nQM47\n"
+             "Comments\nSends X and Y to the first serial port\n" "OriginalFilename\nQM47.exe\n" "ProductVersion\n${VERSION}\n"
              "FileVersion\n${VERSION}\n" "CompanyName\nQM47 developers\n"
              "LegalCopyright\nCopyright (C) 2026 QM47 developers\n")
   string(FIND "${wide_strings}" "${pair}" found)

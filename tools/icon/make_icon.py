@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Draws QM47's icon, the face of a nine-pin serial plug, and writes it as a
-Windows icon (32 x 32, 16 colours) or as a PNG of any square size.
+Windows icon or as a PNG of any square size that is a multiple of 32.
 
     make_icon.py --ico OUT.ico
     make_icon.py --png SIZE OUT.png
 
-The picture is described once, on a 32 x 32 grid in the standard 16-colour
-palette; the PNG is the same grid scaled up with square pixels.
+The picture is drawn in the standard 16-colour palette on a grid of each size
+Windows shows an icon at without stretching it: 16 x 16 (title bar, taskbar,
+small icons), 32 x 32 (the desktop, Alt+Tab) and 48 x 48 (Explorer's medium
+icons). The icon holds those three and a 256 x 256 PNG for the large views,
+the 32 x 32 grid scaled up with square pixels, as every PNG is.
 """
 
 import argparse
@@ -47,13 +50,62 @@ def outline(cells):
             if any((x + dx, y + dy) not in cells for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)))}
 
 
-def picture():
-    """The icon as rows of palette indices, None where it is transparent."""
-    grid = [[None] * SIZE for _ in range(SIZE)]
+def canvas(size):
+    """An empty grid of size x size, and a brush that paints cells on it."""
+    grid = [[None] * size for _ in range(size)]
 
     def paint(cells, colour):
         for x, y in cells:
             grid[y][x] = colour
+
+    return grid, paint
+
+
+def picture_16():
+    """The plug at 16 x 16: one-pixel pins in two rows, which still read as
+    five and four, a shell with no grey rim inside its outline, and no screw
+    holes, which would merge with the shell."""
+    grid, paint = canvas(16)
+    flange = rectangle(0, 2, 15, 13)
+    paint(flange, SILVER)
+    paint(outline(flange), GRAY)
+    shell = trapezoid(4, 11, 2, 14, 4, 12)
+    paint(shell, NAVY)
+    paint(outline(shell), BLACK)
+    for x in (4, 6, 8, 10, 12):
+        paint({(x, 6)}, YELLOW)
+    for x in (5, 7, 9, 11):
+        paint({(x, 9)}, YELLOW)
+    return grid
+
+
+def picture_48():
+    """The plug at 48 x 48: the 32 x 32 drawing's shapes, laid out again on
+    this grid with pins of three pixels a side."""
+    grid, paint = canvas(48)
+    flange = rectangle(0, 10, 47, 37)
+    paint(flange, SILVER)
+    paint(outline(flange), GRAY)
+    for screw_left in (2, 41):
+        paint(rectangle(screw_left, 21, screw_left + 4, 26), BLACK)
+        paint({(screw_left + 1, 22), (screw_left + 2, 23), (screw_left + 3, 24)}, GRAY)
+
+    shell = trapezoid(13, 34, 9, 38, 14, 33)
+    paint(shell, GRAY)
+    paint(outline(shell), BLACK)
+    paint(trapezoid(15, 32, 12, 35, 16, 31), NAVY)
+    for x in (12, 17, 22, 27, 32):
+        paint(rectangle(x, 19, x + 2, 21), YELLOW)
+        paint({(x, 19)}, WHITE)
+    for x in (15, 20, 25, 30):
+        paint(rectangle(x, 26, x + 2, 28), YELLOW)
+        paint({(x, 26)}, WHITE)
+    return grid
+
+
+def picture():
+    """The icon as rows of palette indices, None where it is transparent."""
+    grid, paint = canvas(SIZE)
 
     flange = rectangle(0, 7, 31, 24)
     paint(flange, SILVER)
@@ -75,25 +127,44 @@ def picture():
     return grid
 
 
-def ico_bytes(grid):
-    """A one-image .ico: 32 x 32, 4 bits per pixel, with its AND mask."""
+def bitmap_image(grid):
+    """One icon image of 4 bits per pixel: BITMAPINFOHEADER, palette, the
+    colours and the AND mask, each row padded to 32 bits."""
+    size = len(grid)
     rows = list(reversed(grid))  # bitmaps are stored bottom-up
     xor = bytearray()
     for row in rows:
         indices = [0 if c is None else c for c in row]
-        xor.extend((indices[i] << 4) | indices[i + 1] for i in range(0, SIZE, 2))
+        line = bytes((indices[i] << 4) | indices[i + 1] for i in range(0, size, 2))
+        xor.extend(line + bytes(-len(line) % 4))
     mask = bytearray()
     for row in rows:
         bits = 0
         for c in row:
             bits = (bits << 1) | (1 if c is None else 0)
-        mask.extend(bits.to_bytes(SIZE // 8, "big"))  # 4 bytes: rows already 32-bit aligned
+        line = bits.to_bytes(size // 8, "big")
+        mask.extend(line + bytes(-len(line) % 4))
     palette = b"".join(struct.pack("<BBBB", b, g, r, 0) for (r, g, b) in PALETTE)
-    header = struct.pack("<IiiHHIIiiII", 40, SIZE, 2 * SIZE, 1, 4, 0, len(xor) + len(mask), 0, 0, 16, 0)
-    image = header + palette + bytes(xor) + bytes(mask)
-    directory = struct.pack("<HHH", 0, 1, 1)
-    entry = struct.pack("<BBBBHHII", SIZE, SIZE, 16, 0, 1, 4, len(image), 6 + 16)
-    return directory + entry + image
+    header = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 4, 0, len(xor) + len(mask), 0, 0, 16, 0)
+    return header + palette + bytes(xor) + bytes(mask)
+
+
+def ico_bytes():
+    """The .ico: 16, 32 and 48 pixels in 16 colours, and 256 as a PNG."""
+    images = [(16, 16, bitmap_image(picture_16())),
+              (32, 16, bitmap_image(picture())),
+              (48, 16, bitmap_image(picture_48())),
+              (256, 0, png_bytes(picture(), 256))]
+    directory = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    entries, data = b"", b""
+    for size, colours, image in images:
+        bits = 4 if colours == 16 else 32
+        # A width or height of 256 is written as 0.
+        entries += struct.pack("<BBBBHHII", size % 256, size % 256, colours, 0, 1, bits, len(image), offset)
+        offset += len(image)
+        data += image
+    return directory + entries + data
 
 
 def png_bytes(grid, size):
@@ -126,11 +197,10 @@ def main(argv):
     group.add_argument("--ico", metavar="OUT")
     group.add_argument("--png", nargs=2, metavar=("SIZE", "OUT"))
     args = parser.parse_args(argv)
-    grid = picture()
     if args.ico:
-        data, out = ico_bytes(grid), args.ico
+        data, out = ico_bytes(), args.ico
     else:
-        data, out = png_bytes(grid, int(args.png[0])), args.png[1]
+        data, out = png_bytes(picture(), int(args.png[0])), args.png[1]
     with open(out, "wb") as f:
         f.write(data)
     return 0
