@@ -43,9 +43,21 @@ void ShowFocusedButtonAsDefault();
 RECT PlacedOnItsMonitor(const RECT& outer);
 
 // win32_scaling.cpp
+using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+using GetDpiForMonitorFunction = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+// Where a window's resolution can be had: GetDpiForWindow (Windows 10 1607
+// on), else GetDpiForMonitor (8.1 on); either may be missing.
+struct ResolutionSources {
+  GetDpiForWindowFunction forWindow;
+  GetDpiForMonitorFunction forMonitor;
+};
+// This system's, looked up by name.
+ResolutionSources SystemResolutionSources();
 int SystemPixelsPerInch();
-// The resolution of the monitor the window is on, where the system tells it.
+// The resolution of the monitor the window is on, where the system tells
+// it, else the system's.
 int WindowPixelsPerInch(HWND window);
+int WindowPixelsPerInch(HWND window, const ResolutionSources& sources);
 int Scale(int designPixels, int pixelsPerInch, int designPixelsPerInch);
 
 // win32_window_failure.cpp: says that `failedCall` could not make a window
