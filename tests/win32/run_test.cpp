@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "native_window.h"
+#include "reference_dialog.h"
 
 namespace qm47::test {
 namespace {
@@ -143,6 +144,97 @@ TEST_F(KeyRunTest, TheFocusedButtonIsDrawnAsTheDefaultButton) {
   EXPECT_EQ(type("buOpenConnection"), static_cast<DWORD>(BS_DEFPUSHBUTTON));
   EXPECT_EQ(type("buQuit"), static_cast<DWORD>(BS_PUSHBUTTON)) << "no longer focused";
 }
+
+// Shift and Ctrl as the thread's keyboard state has them: what GetKeyState
+// reads while the posted key is handled.
+void HoldModifiers(bool shift, bool control) {
+  BYTE state[256] = {};
+  GetKeyboardState(state);
+  const BYTE shiftState = shift ? 0x80 : 0;
+  const BYTE controlState = control ? 0x80 : 0;
+  state[VK_SHIFT] = state[VK_LSHIFT] = shiftState;
+  state[VK_CONTROL] = state[VK_LCONTROL] = controlState;
+  SetKeyboardState(state);
+}
+
+// A key with Shift, Ctrl or both held, from the button that has the focus
+// at start (buQuit, or buSendX once connected): the buttons clicked and the
+// one focused afterwards are what a dialog of Windows' own gives, through
+// IsDialogMessage, for the same buttons in the same states, and what the
+// row says. Return with Shift or Ctrl still presses the focused button; the
+// arrows move as they do without them.
+struct ModifiedKey {
+  const char* name;
+  bool connected;
+  bool shift;
+  bool control;
+  Key key;
+  std::vector<std::string> clicks;
+  const char* focused;
+};
+
+std::string NameOf(const ::testing::TestParamInfo<ModifiedKey>& info) { return info.param.name; }
+void PrintTo(const ModifiedKey& row, std::ostream* out) { *out << row.name; }
+
+const ModifiedKey kModifiedKeys[] = {
+    {"ShiftReturn", false, true, false, kReturn, {"buQuit"}, "buQuit"},
+    {"CtrlReturn", false, false, true, kReturn, {"buQuit"}, "buQuit"},
+    {"CtrlShiftReturn", false, true, true, kReturn, {"buQuit"}, "buQuit"},
+    {"CtrlKeypadEnter", false, false, true, kKeypadEnter, {"buQuit"}, "buQuit"},
+    {"CtrlUp", true, false, true, kUp, {}, "buQuit"},  // back round the end, over buOpenConnection
+    {"CtrlDown", true, false, true, kDown, {}, "buSendY"},
+    {"CtrlLeft", true, false, true, kLeft, {}, "buQuit"},
+    {"CtrlRight", true, false, true, kRight, {}, "buSendY"},
+    {"ShiftDown", true, true, false, kDown, {}, "buSendY"},
+    {"CtrlShiftUp", true, true, true, kUp, {}, "buQuit"},
+};
+
+class ModifiedKeyRunTest : public KeyRunTest, public ::testing::WithParamInterface<ModifiedKey> {};
+
+TEST_P(ModifiedKeyRunTest, ActsAsInADialogOfWindowsOwn) {
+  const ModifiedKey& row = GetParam();
+  const char* start = row.connected ? "buSendX" : "buQuit";
+
+  // The dialog first, and gone before the form shows, which then becomes
+  // the active window as at the program's start.
+  std::vector<std::string> dialogClicks;
+  std::string dialogFocused;
+  {
+    ReferenceDialog dialog({{"buSendX", row.connected},
+                            {"buSendY", row.connected},
+                            {"buCloseConnection", row.connected},
+                            {"buQuit", true},
+                            {"buOpenConnection", !row.connected}});
+    dialog.focus(start);
+    dialog.pump();
+    HoldModifiers(row.shift, row.control);
+    PostKey(dialog.button(start), row.key);
+    dialog.pump();
+    HoldModifiers(false, false);
+    dialogClicks = dialog.clicks();
+    dialogFocused = dialog.focused();
+  }
+  EXPECT_EQ(dialogClicks, row.clicks) << "Windows' own dialog";
+  EXPECT_EQ(dialogFocused, row.focused) << "Windows' own dialog";
+
+  form->buSendX->SetEnabled(row.connected);
+  form->buSendY->SetEnabled(row.connected);
+  form->buCloseConnection->SetEnabled(row.connected);
+  form->buOpenConnection->SetEnabled(!row.connected);
+  HoldModifiers(row.shift, row.control);
+  PostKey(button(start), row.key);
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  Application.Run();
+  HoldModifiers(false, false);
+  std::string focused = "(none)";
+  for (TButton* each : form->TabOrderList()) {
+    if (each->Focused()) focused = each->Name();
+  }
+  EXPECT_EQ(clicks, dialogClicks) << "the form, beside the dialog";
+  EXPECT_EQ(focused, dialogFocused) << "the form, beside the dialog";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ModifiedKeyRunTest, ::testing::ValuesIn(kModifiedKeys), NameOf);
 
 }  // namespace
 }  // namespace qm47::test

@@ -2,6 +2,7 @@
 // as the class library's forms do. Return and the keypad's Enter click the
 // focused button; the arrow keys move the focus to the previous (Left, Up)
 // or next (Right, Down) button in tab order that can take it, round the end.
+// Shift and Ctrl change none of them, as in Windows' own dialogs.
 // Tab, Shift+Tab and Space stay with IsDialogMessage and the BUTTON control.
 // The focused button is drawn as the default button, as in a dialog, so
 // that the user sees which one Return presses.
@@ -17,8 +18,6 @@ bool CanTakeFocus(const TButton& button) {
   HWND control = ButtonWindow(button);
   return IsWindowEnabled(control) != FALSE && IsWindowVisible(control) != FALSE;
 }
-
-bool Held(int virtualKey) { return (GetKeyState(virtualKey) & 0x8000) != 0; }
 
 // The button next to `from` in tab order, forward or back, that can take the
 // focus; `from` itself when no other can.
@@ -42,7 +41,9 @@ bool HandleDialogKey(const MSG& message) {
   if (button == nullptr) return false;
   switch (message.wParam) {
     case VK_RETURN:  // the keypad's Enter too: the same key code, marked extended
-      if (Held(VK_SHIFT) || Held(VK_CONTROL)) return false;
+      // With Shift or Ctrl held too, as IsDialogMessage has it in a dialog;
+      // left to IsDialogMessage here, it would click only a button already
+      // drawn as the default one.
       button->Click();
       return true;
     case VK_LEFT:

@@ -1,0 +1,48 @@
+#pragma once
+// A genuine dialog of the system's (CreateDialogIndirectParam) with five
+// push buttons named and ordered as the form's: what Windows' own dialogs do
+// with a key, through IsDialogMessage, to hold the form's dialog keys to.
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace qm47::test {
+
+class ReferenceDialog {
+ public:
+  // The buttons in tab order, each enabled or not.
+  struct Button {
+    const char* name;
+    bool enabled;
+  };
+  explicit ReferenceDialog(const std::vector<Button>& buttons);
+  ~ReferenceDialog();
+  ReferenceDialog(const ReferenceDialog&) = delete;
+  ReferenceDialog& operator=(const ReferenceDialog&) = delete;
+
+  HWND button(const char* name) const;
+  // Gives the button the focus as the dialog does (WM_NEXTDLGCTL), which
+  // also makes it the default button.
+  void focus(const char* name);
+  // Handles what is queued as a dialog's message loop does.
+  void pump();
+  // The names of the buttons clicked so far, and of the focused one.
+  const std::vector<std::string>& clicks() const { return clicks_; }
+  std::string focused() const;
+
+ private:
+  static INT_PTR CALLBACK Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+  std::vector<Button> buttons_;
+  std::vector<std::string> clicks_;
+  HWND dialog_ = nullptr;
+};
+
+}  // namespace qm47::test
