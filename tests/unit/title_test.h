@@ -15,6 +15,9 @@ struct TitleCase {
 
 class TitleTest : public ::testing::TestWithParam<TitleCase> {};
 
+// Names the row in failure messages instead of its bytes.
+inline void PrintTo(const TitleCase& row, std::ostream* out) { *out << row.name; }
+
 inline std::string TitleCaseName(const ::testing::TestParamInfo<TitleCase>& row) { return row.param.name; }
 
 }  // namespace qm47::test
