@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <thread>
 
 #include "qm47_session.h"
@@ -53,6 +54,50 @@ TEST(Port, OpenWithNoDeviceShowsMessageAndChangesNothing) {
   ASSERT_TRUE(message) << "buOpenConnection must stay enabled after a failed open";
   session.dismiss(*message);
   EXPECT_TRUE(session.program().running());
+}
+
+// The lines of standard error that start with the program's name and
+// mention COM1, once `count` of them are there or the bound has passed.
+std::vector<std::string> portLines(Qm47Session& session, std::size_t count) {
+  const auto deadline = std::chrono::steady_clock::now() + kWindowTimeout;
+  std::vector<std::string> lines;
+  for (;;) {
+    lines.clear();
+    std::istringstream output(session.program().errorOutput());
+    for (std::string line; std::getline(output, line);) {
+      if (line.starts_with("qm47: ") && line.find("COM1") != std::string::npos) lines.push_back(line);
+    }
+    if (lines.size() >= count || std::chrono::steady_clock::now() >= deadline) return lines;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+// What a user finds in the terminal or the journal: one line for each open,
+// naming the device COM1 is and where that came from, and why one failed.
+TEST(Port, EachOpenLeavesOneLineOnStandardError) {
+  const std::string defaultSource = "(the default /dev/ttyS0, no link com1 in ";
+  {
+    SessionOptions options;
+    options.captureErrorOutput = true;
+    Qm47Session session(options);
+    session.click(buOpenConnection);
+    const auto lines = portLines(session, 1);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].starts_with("qm47: COM1 is /dev/ttyS0 " + defaultSource)) << lines[0];
+  }
+  {
+    SessionOptions options;
+    options.slave = device::Pty::Slave::Locked;
+    options.captureErrorOutput = true;
+    Qm47Session session(options);
+    session.click(buOpenConnection);
+    const auto message = session.messageBox();
+    ASSERT_TRUE(message) << "a failed open must be reported";
+    session.dismiss(*message);
+    const auto lines = portLines(session, 1);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].starts_with("qm47: cannot open COM1, which is /dev/ttyS0 " + defaultSource)) << lines[0];
+  }
 }
 
 TEST(Port, OpenHoldsThePortAndCloseReleasesIt) {

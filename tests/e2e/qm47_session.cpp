@@ -21,6 +21,7 @@ namespace {
 desktop::ProcessOptions programEnvironment(const std::string& display, const SessionOptions& session) {
   desktop::ProcessOptions options;
   options.environment = session.environment;
+  options.captureErrorOutput = session.captureErrorOutput;
   options.environment.insert_or_assign("DISPLAY", display);
   options.environment.insert_or_assign("QT_QPA_PLATFORM", "xcb");
   options.environment.insert_or_assign("WAYLAND_DISPLAY", std::nullopt);

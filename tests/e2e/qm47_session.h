@@ -41,6 +41,8 @@ struct SessionOptions {
   // A command that starts the program in turn, as `nohup` does: its words
   // go before the program's.
   std::vector<std::string> launcher{};
+  // Keep the program's standard error for program().errorOutput().
+  bool captureErrorOutput = false;
 };
 
 class Qm47Session : public ProgramSession {
