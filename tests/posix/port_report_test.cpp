@@ -164,6 +164,10 @@ INSTANTIATE_TEST_SUITE_P(
                    [] { return OpenFailureLine("COM1", kAdapter, Errno(ENOTTY)); },
                    "cannot open COM1, which is /dev/ttyUSB0 (map entry /home/ann/.config/qm47/dosdevices/com1): not a "
                    "serial line"},
+        ReportCase{"DeviceSwappedWhileOpening",
+                   [] { return OpenFailureLine("COM1", kAdapter, {.changedWhileOpening = true}); },
+                   "cannot open COM1, which is /dev/ttyUSB0 (map entry /home/ann/.config/qm47/dosdevices/com1): the "
+                   "device changed while it was being opened; try again"},
         ReportCase{"LinkToARegularFile",
                    [] {
                      return LookupFailureLine("COM1",
