@@ -21,7 +21,11 @@ struct TButton::Native {
     widget.setFocusPolicy(Qt::StrongFocus);
     widget.setAutoDefault(true);
     QObject::connect(&widget, &QPushButton::clicked, [&button] { button.Click(); });
-    widget.show();
+    // A child shows with its window. Shown here, before its bounds are set,
+    // Qt would size it from its font first, which starts the font database
+    // before the window is mapped; so only a button added to a window that
+    // is already on the screen is shown by itself.
+    if (widget.parentWidget()->isVisible()) widget.show();
   }
   QPushButton widget;
 };
