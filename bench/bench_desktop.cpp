@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "stop_signals.h"
+
 namespace qm47::bench {
 namespace {
 
@@ -32,6 +34,7 @@ void makeFolders(const std::string& home) {
 }  // namespace
 
 BenchDesktop::BenchDesktop() : folder_(makeFolder()), home_(folder_ + "/home") {
+  removeOnStop(folder_);
   makeFolders(home_);
   xvfb_ = std::make_unique<desktop::Xvfb>();
   screen_ = std::make_unique<desktop::XSession>(xvfb_->display());
@@ -65,6 +68,7 @@ std::map<std::string, std::optional<std::string>> BenchDesktop::environment() co
 BenchDesktop::Ending BenchDesktop::finish() {
   if (finished_) return {};
   finished_ = true;
+  reachStage("finish");
   Ending ending;
   ending.startedByTheBus = bus_->stop();
   screen_.reset();
@@ -80,6 +84,7 @@ BenchDesktop::Ending BenchDesktop::finish() {
   const auto stubborn = desktop::stopProcesses(left);
   desktop::reapEndedChildren();
   std::filesystem::remove_all(folder_);
+  removeOnStop("");
   if (!stubborn.empty())
     throw std::runtime_error("these would not stop, even with SIGKILL: " + desktop::describe(stubborn));
   return ending;

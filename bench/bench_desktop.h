@@ -1,8 +1,7 @@
 #pragma once
 // Where the bench runs every program, as a desktop session would, but of its
 // own: a temporary folder that is the programs' HOME and XDG folders (so
-// nothing is written into the user's home) and holds this run's Wine prefix,
-// an X server, and a session bus. finish() stops all of it and then checks
+// nothing is written into the user's home), an X server, and a session bus. finish() stops all of it and then checks
 // that nothing the bench started is still running.
 
 #include <map>
@@ -31,8 +30,8 @@ class BenchDesktop {
   desktop::XSession& screen() { return *screen_; }
   const std::string& home() const { return home_; }
   const std::string& busAddress() const { return bus_->address(); }
-  // A Wine prefix for this run alone, made on first use.
-  std::string winePrefix() const { return folder_ + "/wine/prefix"; }
+  // XDG_CONFIG_HOME of the programs.
+  std::string configHome() const { return home_ + "/.config"; }
 
   // The environment changes every program the bench starts runs with.
   std::map<std::string, std::optional<std::string>> environment() const;

@@ -3,9 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -18,42 +18,86 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kByteTimeout = std::chrono::seconds(1);
-// After a series: long enough for any byte still on its way.
+// Before and after a series: long enough for any byte still on its way.
 constexpr auto kQuiet = std::chrono::milliseconds(300);
-// A burst is over once no byte has come for this long after the last click.
+// A burst that has not brought all its bytes is over once none has come for
+// this long after the last click.
 constexpr auto kBurstQuiet = std::chrono::seconds(2);
 // Until its first byte a program may take much longer: Wine takes in every X
 // event that is waiting before it dispatches the first click.
 constexpr auto kBurstFirstByte = std::chrono::seconds(60);
 constexpr std::size_t kClicksPerFlush = 32;
+// Every wait of the bench is cut into slices this long, with a look for a
+// stop between them.
+constexpr auto kSlice = std::chrono::milliseconds(50);
 
 double millisecondsSince(Clock::time_point from) {
   return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
 }
 
-template <typename Send>
-TimedSeries timeEach(device::Pty& port, std::size_t count, Send send) {
-  static_cast<void>(port.receiveAll(kQuiet));
-  TimedSeries series;
-  series.milliseconds.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
+std::optional<std::uint8_t> nextByte(const device::Pty& port, std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
     throwIfStopRequested();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (const auto byte = port.readByte(std::clamp(left, std::chrono::milliseconds(0), kSlice))) return byte;
+    if (Clock::now() >= deadline) return std::nullopt;
+  }
+}
+
+void sleepUntil(Clock::time_point when) {
+  for (;;) {
+    throwIfStopRequested();
+    const auto now = Clock::now();
+    if (now >= when) return;
+    std::this_thread::sleep_for(std::min<Clock::duration>(when - now, kSlice));
+  }
+}
+
+template <typename Send>
+TimedSeries timeEach(const device::Pty& port, std::size_t count, std::chrono::milliseconds spacing, Send send) {
+  TimedSeries series;
+  series.extra = drainLine(port, kQuiet).size();
+  series.milliseconds.reserve(count);
+  Clock::time_point previous{};
+  for (std::size_t i = 0; i < count; ++i) {
+    if (spacing.count() > 0 && i > 0) sleepUntil(previous + spacing);
     const auto sent = send();
-    if (port.readByte(kByteTimeout))
+    previous = sent;
+    if (nextByte(port, kByteTimeout))
       series.milliseconds.push_back(millisecondsSince(sent));
     else
       ++series.lost;
   }
-  series.extra = port.receiveAll(kQuiet).size();
+  series.extra += drainLine(port, kQuiet).size();
   return series;
 }
 
 }  // namespace
 
-TimedSeries clickToByte(desktop::XSession& screen, device::Pty& port, desktop::Point at, std::size_t count) {
+std::string drainLine(const device::Pty& port, std::chrono::milliseconds quiet, std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  std::string received;
+  auto lastByte = Clock::now();
+  for (;;) {
+    throwIfStopRequested();
+    if (const auto byte = port.readByte(std::min(quiet, std::chrono::duration_cast<std::chrono::milliseconds>(kSlice)))) {
+      received += static_cast<char>(*byte);
+      lastByte = Clock::now();
+    } else if (Clock::now() - lastByte >= quiet) {
+      return received;
+    }
+    if (Clock::now() >= deadline)
+      throw std::runtime_error("the line did not go quiet within " + std::to_string(limit.count()) + " ms (" +
+                               std::to_string(received.size()) + " bytes came)");
+  }
+}
+
+TimedSeries clickToByte(desktop::XSession& screen, const device::Pty& port, desktop::Point at, std::size_t count,
+                        std::chrono::milliseconds spacing) {
   screen.moveTo(at);
   screen.sync();
-  return timeEach(port, count, [&] {
+  return timeEach(port, count, spacing, [&] {
     screen.press();
     screen.release();
     // Taken before the flush: after it, the server and the program may
@@ -64,10 +108,10 @@ TimedSeries clickToByte(desktop::XSession& screen, device::Pty& port, desktop::P
   });
 }
 
-TimedSeries writeToByte(const std::string& portPath, device::Pty& port, std::size_t count) {
+TimedSeries writeToByte(const std::string& portPath, const device::Pty& port, std::size_t count) {
   const qm47::winfile::posix::UniqueFd fd(::open(portPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
   if (!fd) throw std::system_error(errno, std::generic_category(), "open " + portPath);
-  return timeEach(port, count, [&] {
+  return timeEach(port, count, std::chrono::milliseconds(0), [&] {
     const unsigned char byte = 'X';
     const auto sent = Clock::now();
     if (::write(fd.get(), &byte, 1) != 1) throw std::system_error(errno, std::generic_category(), "write");
@@ -75,11 +119,7 @@ TimedSeries writeToByte(const std::string& portPath, device::Pty& port, std::siz
   });
 }
 
-std::size_t BurstResult::count(char byte) const {
-  std::size_t n = 0;
-  for (const char c : received) n += c == byte ? 1U : 0U;
-  return n;
-}
+std::size_t BurstResult::count(char byte) const { return static_cast<std::size_t>(std::count(received.begin(), received.end(), byte)); }
 
 std::size_t BurstResult::repeats() const {
   std::size_t n = 0;
@@ -93,11 +133,10 @@ std::size_t BurstResult::firstMismatch() const {
   return i;
 }
 
-BurstResult burst(desktop::XSession& screen, device::Pty& port, desktop::Point first, desktop::Point second,
+BurstResult burst(desktop::XSession& screen, const device::Pty& port, desktop::Point first, desktop::Point second,
                   std::string_view expected, std::size_t count) {
-  throwIfStopRequested();
-  static_cast<void>(port.receiveAll(kQuiet));
   BurstResult result;
+  result.before = drainLine(port, kQuiet).size();
   result.clicks = count;
   for (std::size_t i = 0; i < count; ++i) result.expected += expected[i % expected.size()];
 
@@ -107,21 +146,22 @@ BurstResult burst(desktop::XSession& screen, device::Pty& port, desktop::Point f
   std::string received;
   const auto started = Clock::now();
   std::thread reader([&] {
-    for (;;) {
-      const auto byte = port.readByte(std::chrono::milliseconds(100));
+    while (!stopRequested()) {
+      const auto byte = port.readByte(kSlice);
       if (byte) {
         lastByte = Clock::now();
         received += static_cast<char>(*byte);
         continue;
       }
       if (!allSent) continue;
-      if (received.empty() ? Clock::now() - allSentAt.load() > kBurstFirstByte
-                           : Clock::now() - lastByte > kBurstQuiet)
+      const auto now = Clock::now();
+      if (received.empty() ? now - allSentAt.load() > kBurstFirstByte
+                           : now - lastByte > (received.size() >= count ? kQuiet : kBurstQuiet))
         return;
     }
   });
 
-  for (std::size_t i = 0; i < count; ++i) {
+  for (std::size_t i = 0; i < count && !stopRequested(); ++i) {
     screen.clickAt(i % 2 == 0 ? first : second);
     if (i % kClicksPerFlush == kClicksPerFlush - 1) screen.flush();
   }
@@ -129,7 +169,9 @@ BurstResult burst(desktop::XSession& screen, device::Pty& port, desktop::Point f
   allSentAt = Clock::now();
   allSent = true;
   result.injectSeconds = std::chrono::duration<double>(allSentAt.load() - started).count();
+  reachStage("burst-sent");
   reader.join();
+  throwIfStopRequested();
 
   result.received = std::move(received);
   if (!result.received.empty()) result.deliverSeconds = std::chrono::duration<double>(lastByte - started).count();

@@ -13,19 +13,22 @@ std::string fixed(double value) {
   return text;
 }
 
-// The floor's verdict: met when the median paired ratio of ready is within `limit`.
-StartupVerdict againstFloor(const StartupComparison& startup, const char* floorName, double limit) {
-  StartupVerdict verdict;
-  verdict.goal = "ready within " + fixed(limit) + "x " + floorName + " (median of the paired ratios)";
+// Met when the median paired ratio of `figure` is within `limit`; appends to `verdict`.
+void judgeAgainst(Verdict& verdict, const StartupComparison& startup, const char* floorName, Figure figure,
+                  double limit) {
+  const char* figureName = figure == Figure::Mapped ? "mapped" : "ready";
   const StartupSeries* floor = startup.find(floorName);
-  const auto ratios = floor ? pairedRatios(startup.program(), *floor, Figure::Ready) : std::vector<double>{};
+  const auto ratios = floor ? pairedRatios(startup.program(), *floor, figure) : std::vector<double>{};
+  const std::string separator = verdict.detail.empty() ? "" : "; ";
   if (ratios.empty()) {
-    verdict.detail = std::string("no pair with ") + floorName;
-    return verdict;
+    verdict.met = false;
+    verdict.detail += separator + "no " + figureName + " pair with " + floorName;
+    return;
   }
-  verdict.met = median(ratios) <= limit;
-  verdict.detail = fixed(median(ratios)) + "x " + floorName;
-  return verdict;
+  const Summary spread = summarize(ratios);
+  verdict.met = verdict.met && spread.median <= limit;
+  verdict.detail += separator + figureName + " " + fixed(spread.median) + "x " + floorName + " (" +
+                    fixed(spread.min) + " to " + fixed(spread.max) + ")";
 }
 
 }  // namespace
@@ -34,12 +37,19 @@ double ratio(double value, double floor) { return floor > 0 ? value / floor : 0;
 
 double median(const std::vector<double>& values) { return summarize(values).median; }
 
-StartupVerdict startupVerdict(const PlatformResults& platform) {
+Verdict startupVerdict(const PlatformResults& platform) {
   const StartupComparison& startup = platform.startup;
-  if (platform.name == "wine") return againstFloor(startup, kWin32Floor, kWin32FloorRatioGoal);
-
-  StartupVerdict verdict = againstFloor(startup, kToolkitFloor, kToolkitRatioGoal);
-  verdict.goal += ", and mapped before every peer (median of the paired ratios below 1)";
+  Verdict verdict;
+  verdict.met = true;
+  if (platform.name == "wine") {
+    verdict.goal = "ready within " + fixed(kWin32FloorRatioGoal) + "x " + kWin32Floor + " (median of the paired ratios)";
+    judgeAgainst(verdict, startup, kWin32Floor, Figure::Ready, kWin32FloorRatioGoal);
+    return verdict;
+  }
+  verdict.goal = "mapped within " + fixed(kToolkitMappedGoal) + "x and ready within " + fixed(kToolkitReadyGoal) +
+                 "x " + kToolkitFloor + ", and mapped before every peer (medians of the paired ratios)";
+  judgeAgainst(verdict, startup, kToolkitFloor, Figure::Mapped, kToolkitMappedGoal);
+  judgeAgainst(verdict, startup, kToolkitFloor, Figure::Ready, kToolkitReadyGoal);
   for (const auto& peer : startup.series) {
     if (peer.role != Role::Peer) continue;
     if (!peer.missing.empty()) {
@@ -53,17 +63,122 @@ StartupVerdict startupVerdict(const PlatformResults& platform) {
       continue;
     }
     verdict.met = verdict.met && median(ratios) < 1.0;
-    verdict.detail += "; " + fixed(median(ratios)) + "x " + peer.name;
+    verdict.detail += "; mapped " + fixed(median(ratios)) + "x " + peer.name;
   }
   return verdict;
 }
 
-double clickP99Difference(const ClickComparison& clicks) {
-  return summarize(clicks.program.milliseconds).p99 - summarize(clicks.windowFloor.milliseconds).p99;
+const char* clickFloorName(const PlatformResults& platform) {
+  return platform.name == "wine" ? kWin32Floor : kToolkitFloor;
 }
 
-bool clickGoalMet(const ClickComparison& clicks) {
-  return clickP99Difference(clicks) <= kClickP99GoalMs && clicks.program.lost == 0 && clicks.program.extra == 0;
+std::optional<double> p99Of(const ClickBlock& block, Spacing spacing) {
+  const TimedSeries& series = spacing == Spacing::BackToBack ? block.backToBack : block.spaced;
+  if (series.milliseconds.empty()) return std::nullopt;
+  return summarize(series.milliseconds).p99;
+}
+
+Verdict clickVerdict(const PlatformResults& platform, Spacing spacing) {
+  const char* floorName = clickFloorName(platform);
+  Verdict verdict;
+  verdict.goal = std::string("p99 within ") + fixed(kClickP99Goal) + "x " + floorName + "'s, " +
+                 (spacing == Spacing::BackToBack ? "back to back" : "paced") +
+                 " (median of the ratios paired by block), one byte per click";
+  const ClickComparison& clicks = platform.clicks;
+  const ClickSubject* floor = clicks.subjects.empty() ? nullptr : clicks.find(floorName);
+  if (floor == nullptr) {
+    verdict.detail = std::string("no ") + floorName + " to compare with";
+    return verdict;
+  }
+  const auto ratios =
+      pairedBlockRatios(clicks.program(), *floor, [spacing](const ClickBlock& block) { return p99Of(block, spacing); });
+  if (ratios.empty()) {
+    verdict.detail = std::string("no block pairs with ") + floorName;
+    return verdict;
+  }
+  const Summary spread = summarize(ratios);
+  verdict.met = spread.median <= kClickP99Goal && clicks.program().pooled(spacing).clean();
+  verdict.detail = fixed(spread.median) + "x (" + fixed(spread.min) + " to " + fixed(spread.max) + " over " +
+                   std::to_string(spread.count) + " blocks)";
+  return verdict;
+}
+
+Verdict burstVerdict(const PlatformResults& platform) {
+  const char* floorName = clickFloorName(platform);
+  Verdict verdict;
+  verdict.goal = std::string("every byte in order, none lost or doubled, in every block, at no less than ") +
+                 fixed(kBurstRateGoal) + "x " + floorName + "'s clicks per second (median of the ratios paired by block)";
+  const ClickComparison& clicks = platform.clicks;
+  const ClickSubject* floor = clicks.subjects.empty() ? nullptr : clicks.find(floorName);
+  if (floor == nullptr) {
+    verdict.detail = std::string("no ") + floorName + " to compare with";
+    return verdict;
+  }
+  bool exact = true;
+  std::size_t blocks = 0;
+  for (const auto& block : clicks.program().blocks) {
+    if (!block) continue;
+    ++blocks;
+    exact = exact && block->burst.exact();
+  }
+  const auto ratios = pairedBlockRatios(clicks.program(), *floor, [](const ClickBlock& block) {
+    return std::optional<double>(block.burst.clicksPerSecond());
+  });
+  if (blocks == 0 || ratios.empty()) {
+    verdict.detail = std::string("no block pairs with ") + floorName;
+    return verdict;
+  }
+  const Summary spread = summarize(ratios);
+  verdict.met = exact && spread.median >= kBurstRateGoal;
+  verdict.detail = std::string(exact ? "exact" : "NOT exact") + " in " + std::to_string(blocks) + " blocks; " +
+                   fixed(spread.median) + "x the clicks per second (" + fixed(spread.min) + " to " +
+                   fixed(spread.max) + ")";
+  return verdict;
+}
+
+std::vector<std::string> measurementFailures(const Results& results) {
+  std::vector<std::string> failures;
+  for (const PlatformResults* platform : {&results.native, &results.wine}) {
+    if (!platform->skipped.empty()) {
+      if (!platform->leftOutByChoice) failures.push_back(platform->name + ": not measured: " + platform->skipped);
+      continue;
+    }
+    for (const auto& series : platform->startup.series) {
+      if (series.role == Role::Peer) continue;  // a peer that does not start is reported as missing
+      if (!series.missing.empty()) failures.push_back(platform->name + " start-up: " + series.label + ": " + series.missing);
+      for (const auto& why : series.failures)
+        failures.push_back(platform->name + " start-up: a run of " + series.label + " failed: " + why);
+    }
+    for (const auto& subject : platform->clicks.subjects) {
+      for (const auto& why : subject.failures)
+        failures.push_back(platform->name + " clicks: a block of " + subject.label + " failed: " + why);
+      for (const Spacing spacing : {Spacing::BackToBack, Spacing::Spaced}) {
+        const TimedSeries pooled = subject.pooled(spacing);
+        if (!pooled.clean())
+          failures.push_back(platform->name + " clicks: " + subject.label + " " +
+                             (spacing == Spacing::BackToBack ? "back to back" : "paced") + ": " +
+                             std::to_string(pooled.lost) + " clicks brought no byte, " + std::to_string(pooled.extra) +
+                             " bytes came that no click asked for");
+      }
+      for (const auto& block : subject.blocks) {
+        if (!block) continue;
+        if (block->burst.before > 0)
+          failures.push_back(platform->name + " burst: " + subject.label + ": " + std::to_string(block->burst.before) +
+                             " bytes on the line before its first click: not its own");
+        // The floor's burst is the yardstick: one that lost bytes measured XTest or the line, not a program.
+        else if (subject.role == Role::Floor && !block->burst.exact())
+          failures.push_back(platform->name + " burst: " + subject.label + " received " +
+                             std::to_string(block->burst.received.size()) + " bytes for " +
+                             std::to_string(block->burst.clicks) + " clicks");
+      }
+    }
+    if (!platform->clicks.writeFloor.clean())
+      failures.push_back(platform->name + " clicks: the write(2) floor: " +
+                         std::to_string(platform->clicks.writeFloor.lost) + " writes brought no byte, " +
+                         std::to_string(platform->clicks.writeFloor.extra) + " bytes came unasked");
+  }
+  for (const auto& left : results.leftRunning) failures.push_back("left running at the end: " + left);
+  return failures;
 }
 
 }  // namespace qm47::bench

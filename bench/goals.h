@@ -3,6 +3,7 @@
 // the table and results.json.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,29 +12,42 @@
 namespace qm47::bench {
 
 // The Linux program starts as fast as its toolkit lets any program with the
-// same five buttons start: ready within 1.1 times the Qt Widgets floor
-// (median of the paired ratios), and faster than every peer to its window.
-inline constexpr double kToolkitRatioGoal = 1.1;
+// same five buttons start: mapped within 1.10 and ready within 1.05 times
+// the Qt Widgets floor (medians of the paired ratios), and mapped before
+// every peer.
+inline constexpr double kToolkitMappedGoal = 1.10;
+inline constexpr double kToolkitReadyGoal = 1.05;
 inline constexpr char kToolkitFloor[] = "qt-widgets";
+inline constexpr char kBareWindowFloor[] = "xlib";
 // QM47.exe uses USER32 itself, so its toolkit floor is the bare Win32 window.
 inline constexpr double kWin32FloorRatioGoal = 2.0;
 inline constexpr char kWin32Floor[] = "win32";
-inline constexpr double kClickP99GoalMs = 2.0;  // p99 within 2 ms of the click floor's
+// A click costs no more than the toolkit's: p99 within 1.25 times the
+// floor's, back to back and a person's pace apart (median of the ratios
+// paired by block); a burst brings every byte in order, at no less than
+// 1 / 1.25 of the floor's clicks per second.
+inline constexpr double kClickP99Goal = 1.25;
+inline constexpr double kBurstRateGoal = 1 / kClickP99Goal;
 inline constexpr std::uint64_t kExecutableSizeGoal = std::uint64_t{1024} * 1024;  // QM47.exe under 1 MiB
 
 inline constexpr char kStartupDefinition[] =
     "spawn to the MapNotify of the program's top-level window on the root (mapped), and on to the first byte "
     "on the pty's master after XTest clicks on buOpenConnection then buSendX, sent at once on the map and again "
     "every 2 ms until one is answered (ready). The floors write their byte on any button's click, so their first "
-    "click answers; the peers are timed to their window only. Rounds: each round starts every program once, in "
-    "an order that turns by one each round, after one untimed warm-up start of each; the paired ratios divide "
-    "the program's figure by the other's of the same round. Every program runs with the same private /dev/ttyS0 "
-    "and /run/lock, the same private session bus, and a private HOME. Under Wine both start through "
-    "scripts/wine-run (the same private /dev, a prefix of this run's own made in the warm-up, a wineserver kept "
-    "running between the runs)";
+    "click answers; the peers are timed to their main window only, with a returning user's settings. Rounds: each "
+    "round starts every program once, in an order that turns by one each round, after one untimed warm-up start "
+    "of each (which also shows that no other window of the program maps beside the one timed); the paired ratios "
+    "divide the program's figure by the other's of the same round. Each start begins on a quiet line and ends "
+    "once the program's own process is gone and its line quiet, with no more bytes than its clicks asked for. "
+    "Every program runs with the same private /dev/ttyS0 and /run/lock, the same private session bus, and a "
+    "private HOME. Under Wine both start through scripts/wine-run (the same private /dev, a prefix kept in the "
+    "build tree, a wineserver kept running between the runs)";
 inline constexpr char kClickDefinition[] =
     "XTest press and release on buSendX, timed from the XFlush that sends them (clock read just before it) to "
-    "the byte read on the pty's master; the next click once the byte is there. The write(2) floor is timed from "
+    "the byte read on the pty's master; the next click once the byte is there (back to back) or, paced, also no "
+    "sooner than the spacing after the one before. Blocks: each block starts every program once, in an order that "
+    "turns by one each block, and runs 10 untimed clicks, the back-to-back series, the paced series and the burst, "
+    "each on a quiet line; spreads are over the blocks, ratios paired by block. The write(2) floor is timed from "
     "just before the write";
 inline constexpr char kBurstDefinition[] =
     "clicks alternating buSendX and buSendY sent with XTest without waiting, every byte read by a thread; "
@@ -43,16 +57,22 @@ inline constexpr char kBurstDefinition[] =
 double ratio(double value, double floor);
 double median(const std::vector<double>& values);
 
-struct StartupVerdict {
+struct Verdict {
   std::string goal;  // what was asked, in words
   bool met = false;
   std::string detail;  // the figures it was judged on
 };
 // Linux: against the toolkit floor and every peer; Wine: against the Win32 floor.
-StartupVerdict startupVerdict(const PlatformResults& platform);
+Verdict startupVerdict(const PlatformResults& platform);
 
-double clickP99Difference(const ClickComparison& clicks);
-// Within the goal, and exactly one byte for every click.
-bool clickGoalMet(const ClickComparison& clicks);
+// The floor a platform's clicks are judged against.
+const char* clickFloorName(const PlatformResults& platform);
+std::optional<double> p99Of(const ClickBlock& block, Spacing spacing);
+Verdict clickVerdict(const PlatformResults& platform, Spacing spacing);
+Verdict burstVerdict(const PlatformResults& platform);
+
+// Everything that kept the run from measuring what it should, one line each;
+// empty when every section measured.
+std::vector<std::string> measurementFailures(const Results& results);
 
 }  // namespace qm47::bench

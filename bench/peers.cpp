@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 namespace qm47::bench {
 namespace {
@@ -29,7 +31,46 @@ std::optional<std::string> onPath(const std::string& executable) {
   return std::nullopt;
 }
 
+// What gtkterm 1.2 writes on its first start (the port being the one every
+// program of the bench has).
+constexpr char kGtktermSettings[] =
+    "[default]\n"
+    "port\t= /dev/ttyS0\n"
+    "speed\t= 115200\n"
+    "bits\t= 8\n"
+    "stopbits\t= 1\n"
+    "parity\t= none\n"
+    "flow\t= none\n"
+    "wait_delay\t= 0\n"
+    "wait_char\t= -1\n"
+    "rs485_rts_time_before_tx\t= 30\n"
+    "rs485_rts_time_after_tx\t= 30\n"
+    "echo\t= False\n"
+    "crlfauto\t= False\n"
+    "timestamp\t= False\n"
+    "font\t= \"Monospace 12\"\n"
+    "term_block_cursor\t= True\n"
+    "term_rows\t= 80\n"
+    "term_columns\t= 25\n"
+    "term_scrollback\t= 10000\n"
+    "term_visual_bell\t= True\n"
+    "term_foreground_red\t= 0.660000\n"
+    "term_foreground_blue\t= 0.660000\n"
+    "term_foreground_green\t= 0.660000\n"
+    "term_foreground_alpha\t= 1.000000\n"
+    "term_background_red\t= 0.000000\n"
+    "term_background_blue\t= 0.000000\n"
+    "term_background_green\t= 0.000000\n"
+    "term_background_alpha\t= 1.000000\n";
+
 }  // namespace
+
+void giveThePeersAReturningUsersSettings(const std::string& configHome) {
+  std::ofstream gtkterm(configHome + "/.gtktermrc");
+  gtkterm << kGtktermSettings;
+  gtkterm.close();
+  if (!gtkterm) throw std::runtime_error("cannot write " + configHome + "/.gtktermrc");
+}
 
 PeerLaunches peerLaunches(const desktop::ProcessOptions& options, std::chrono::milliseconds timeout) {
   PeerLaunches peers;

@@ -16,6 +16,12 @@ struct PeerLaunches {
   std::vector<StartupSeries> missing;  // not installed, with why
 };
 
+// Writes into `configHome` (XDG_CONFIG_HOME) the settings each peer keeps
+// once a user has run it, so that each starts as it does for a returning
+// user: gtkterm shows a dialog about the settings it made on every start
+// without them.
+void giveThePeersAReturningUsersSettings(const std::string& configHome);
+
 // Each peer on PATH as a Launch with `options`; the others as missing.
 PeerLaunches peerLaunches(const desktop::ProcessOptions& options, std::chrono::milliseconds timeout);
 

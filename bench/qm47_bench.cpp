@@ -3,8 +3,12 @@
 // doing the same and the peers a user would compare it with, measured in the
 // same run. Figures, not assertions: a table on stdout and results.json.
 //
-//   qm47-bench [--out FILE] [--program PATH] [--exe PATH] [--wine-prefix DIR] [--smoke]
+//   qm47-bench [--out FILE] [--program PATH] [--exe PATH] [--wine-prefix DIR] [--no-wine] [--smoke]
 //   BENCH_QUICK=1 for fewer runs; --smoke for one round, a few clicks and no Wine.
+//
+// Exits with 0 when every section measured what it should (goals met or
+// not: those are figures), 1 when one could not (the reasons are in the
+// table and in results.json), 128 + N when stopped by signal N.
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +20,7 @@
 #include "bench_desktop.h"
 #include "click_series.h"
 #include "footprint.h"
+#include "goals.h"
 #include "peers.h"
 #include "private_namespace.h"
 #include "private_port_device.h"
@@ -37,11 +42,19 @@ struct Settings {
   std::string exe = QM47_DEFAULT_EXE;
   std::string floorWin32 = QM47_FLOOR_WIN32;
   std::string wineRun = QM47_WINE_RUN;
-  std::string winePrefix;  // empty: one of this run's own, removed at its end
+  // Kept in the build tree between runs: making one takes a while and 600 MB.
+  std::string winePrefix = QM47_BENCH_DEFAULT_WINE_PREFIX;
   std::string mode = "full";
   bool wine = true;
-  std::size_t rounds = 20, clicks = 1000, burstClicks = 10000;
+  std::string wineLeftOut;  // why, when it is
+  std::size_t rounds = 20;
+  // Per block: clicks back to back, clicks kPace apart, clicks of a burst.
+  std::size_t blocks = 5, clicks = 200, pacedClicks = 100, burstClicks = 2000;
 };
+
+// A person's pace, about the fastest anyone clicks.
+constexpr auto kPace = std::chrono::milliseconds(10);
+constexpr std::size_t kWarmUpClicks = 10;
 
 constexpr auto kLinuxTimeout = std::chrono::seconds(20);
 constexpr auto kWineTimeout = std::chrono::seconds(60);
@@ -59,27 +72,63 @@ Launch launch(std::string name, std::string label, Role role, std::vector<std::s
   made.command = std::move(command);
   made.options = std::move(options);
   made.timeout = timeout;
+  made.bytesPerProbe = role == Role::Floor ? 2 : 1;
   return made;
 }
 
-// The click series and bursts of the program beside its click floor's; the
-// program's own start clicked buOpenConnection, so it is connected.
-void measureClicks(PlatformResults& platform, const Settings& settings, const Launch& program, const Launch& floor,
+ClickSubject subjectFor(const Launch& launch, std::size_t blocks) {
+  ClickSubject subject;
+  subject.name = launch.name;
+  subject.label = launch.label;
+  subject.role = launch.role;
+  subject.burstPattern = launch.role == Role::Program ? "XY" : "X";
+  subject.blocks.resize(blocks);
+  return subject;
+}
+
+ClickBlock clickBlock(const Settings& settings, const Launch& launch, const std::string& burstPattern,
+                      desktop::XSession& screen, device::Pty& port) {
+  StartedProgram started(launch, screen, port);
+  started.settle();
+  const desktop::Point sendX = started.onScreen(kSendX), sendY = started.onScreen(kSendY);
+  if (const TimedSeries warmUp = clickToByte(screen, port, sendX, kWarmUpClicks); !warmUp.clean())
+    throw std::runtime_error(launch.label + ": its untimed clicks: " + std::to_string(warmUp.lost) +
+                             " brought no byte, " + std::to_string(warmUp.extra) + " bytes came unasked");
+  ClickBlock block;
+  reachStage("clicks-" + launch.name);
+  block.backToBack = clickToByte(screen, port, sendX, settings.clicks);
+  block.spaced = clickToByte(screen, port, sendX, settings.pacedClicks, kPace);
+  block.burst = burst(screen, port, sendX, sendY, burstPattern, settings.burstClicks);
+  started.end();
+  return block;
+}
+
+// The program's clicks and bursts beside its floors', block by block; each
+// block starts each of them once, and its start clicks buOpenConnection, so
+// it is connected.
+void measureClicks(PlatformResults& platform, const Settings& settings, const std::vector<Launch>& subjects,
                    desktop::XSession& screen, const std::function<device::Pty&()>& portForRun,
                    const std::string& writePath) {
-  platform.clicks.floorLabel = floor.label;
-  say("click to byte: write(2) floor, " + std::to_string(settings.clicks) + " writes");
-  platform.clicks.writeFloor = writeToByte(writePath, portForRun(), settings.clicks);
-  for (const bool isFloor : {true, false}) {
-    const Launch& which = isFloor ? floor : program;
-    say("click to byte and burst: " + which.label);
-    device::Pty& port = portForRun();
-    const StartedProgram started(which, screen, port);
-    (isFloor ? platform.clicks.windowFloor : platform.clicks.program) =
-        clickToByte(screen, port, started.onScreen(kSendX), settings.clicks);
-    (isFloor ? platform.bursts.floor : platform.bursts.program) =
-        burst(screen, port, started.onScreen(kSendX), started.onScreen(kSendY), isFloor ? "X" : "XY",
-              settings.burstClicks);
+  ClickComparison& clicks = platform.clicks;
+  clicks.spacing = kPace;
+  for (const Launch& launch : subjects) clicks.subjects.push_back(subjectFor(launch, settings.blocks));
+  say("click to byte: write(2) floor, " + std::to_string(settings.clicks * settings.blocks) + " writes");
+  clicks.writeFloor = writeToByte(writePath, portForRun(), settings.clicks * settings.blocks);
+  say("clicks and bursts: " + std::to_string(settings.blocks) + " blocks of " + std::to_string(subjects.size()) +
+      " programs");
+  for (std::size_t block = 0; block < settings.blocks; ++block) {
+    for (std::size_t turn = 0; turn < subjects.size(); ++turn) {
+      const std::size_t which = (block + turn) % subjects.size();
+      ClickSubject& subject = clicks.subjects[which];
+      try {
+        subject.blocks[block] = clickBlock(settings, subjects[which], subject.burstPattern, screen, portForRun());
+      } catch (const StopRequested&) {
+        throw;
+      } catch (const std::exception& error) {
+        subject.failures.push_back(error.what());
+        say(std::string("a click block failed: ") + error.what());
+      }
+    }
   }
 }
 
@@ -90,10 +139,10 @@ void measureLinux(Results& results, const Settings& settings, BenchDesktop& desk
   options.captureErrorOutput = true;
 
   const Launch program = launch("qm47", "qm47 (Qt 6)", Role::Program, {settings.program}, options, kLinuxTimeout);
-  const Launch qtWidgets = launch("qt-widgets", "floor: Qt Widgets, the five buttons", Role::Floor,
+  const Launch qtWidgets = launch(kToolkitFloor, "floor: Qt Widgets, the five buttons", Role::Floor,
                                   {settings.floorQtWidgets}, options, kLinuxTimeout);
   const Launch xlib =
-      launch("xlib", "floor: Xlib window", Role::Floor, {settings.floorXlib}, options, kLinuxTimeout);
+      launch(kBareWindowFloor, "floor: Xlib window", Role::Floor, {settings.floorXlib}, options, kLinuxTimeout);
   std::vector<Launch> launches = {program, qtWidgets, xlib};
   PeerLaunches peers = peerLaunches(options, kLinuxTimeout);
   for (auto& peer : peers.found) launches.push_back(std::move(peer));
@@ -104,9 +153,16 @@ void measureLinux(Results& results, const Settings& settings, BenchDesktop& desk
   platform.programLabel = program.label;
   platform.rounds = settings.rounds;
   const auto portForRun = [&]() -> device::Pty& { return privatePort.plugInNew(); };
-  platform.startup = compareStartups(launches, std::move(peers.missing), settings.rounds, desktop.screen(),
-                                     portForRun, kLinuxTimeout);
-  measureClicks(platform, settings, program, xlib, desktop.screen(), portForRun, "/dev/ttyS0");
+  try {
+    platform.startup = compareStartups(launches, std::move(peers.missing), settings.rounds, desktop.screen(),
+                                       portForRun, kLinuxTimeout);
+    measureClicks(platform, settings, {program, qtWidgets, xlib}, desktop.screen(), portForRun, "/dev/ttyS0");
+  } catch (const StopRequested&) {
+    throw;
+  } catch (const std::exception& error) {  // the rest still runs, and the run fails
+    platform.skipped = error.what();
+    say("Linux left out: " + platform.skipped);
+  }
 }
 
 // Stops the prefix's wineserver and what runs around it, however the Wine
@@ -135,7 +191,8 @@ void measureWine(Results& results, const Settings& settings, BenchDesktop& deskt
   platform.programLabel = "QM47.exe (Wine)";
   platform.rounds = settings.rounds;
   if (!settings.wine) {
-    platform.skipped = "left out (--smoke)";
+    platform.skipped = settings.wineLeftOut;
+    platform.leftOutByChoice = true;
     return;
   }
   for (const auto& path : {settings.exe, settings.floorWin32, settings.wineRun}) {
@@ -147,7 +204,7 @@ void measureWine(Results& results, const Settings& settings, BenchDesktop& deskt
   // Wine reaches its line by the pty's own path (wine-run --com1): one line
   // for all its runs, since a new mapping restarts the wineserver.
   device::Pty wineLine;
-  const std::string prefix = settings.winePrefix.empty() ? desktop.winePrefix() : settings.winePrefix;
+  const std::string prefix = std::filesystem::absolute(settings.winePrefix).string();
   desktop::ProcessOptions options;
   options.environment = desktop.environment();
   // A wineserver kept between the runs, as a Windows session keeps its own.
@@ -169,7 +226,7 @@ void measureWine(Results& results, const Settings& settings, BenchDesktop& deskt
   try {
     platform.startup =
         compareStartups({program, floor}, {}, settings.rounds, desktop.screen(), portForRun, kFirstWineTimeout);
-    measureClicks(platform, settings, program, floor, desktop.screen(), portForRun, wineLine.slavePath());
+    measureClicks(platform, settings, {program, floor}, desktop.screen(), portForRun, wineLine.slavePath());
   } catch (const StopRequested&) {
     throw;
   } catch (const std::exception& error) {  // the Linux figures still stand
@@ -181,11 +238,8 @@ void measureWine(Results& results, const Settings& settings, BenchDesktop& deskt
 void addFile(Results& results, const std::string& label, const std::string& path, bool windows) {
   if (!std::filesystem::exists(path)) return;
   FileFootprint file{label, path, fileSize(path), {}, {}};
-  if (windows) {
-    file.importedDlls = importedDlls(path, "i686-w64-mingw32-objdump");
-  } else {
-    file.strippedSize = strippedSize(path, "strip");
-  }
+  file.strippedSize = strippedSize(path, windows ? "i686-w64-mingw32-strip" : "strip");
+  if (windows) file.importedDlls = importedDlls(path, "i686-w64-mingw32-objdump");
   results.files.push_back(std::move(file));
 }
 
@@ -205,7 +259,10 @@ int run(const Settings& settings) {
     BenchDesktop desktop;
     results.home = desktop.home();
     results.sessionBus.address = desktop.busAddress();
+    giveThePeersAReturningUsersSettings(desktop.configHome());
+    reachStage("desktop");
     measureLinux(results, settings, desktop, privatePort);
+    reachStage("wine");
     measureWine(results, settings, desktop);
     const BenchDesktop::Ending ending = desktop.finish();
     results.sessionBus.startedOnDemand = ending.startedByTheBus;
@@ -213,23 +270,28 @@ int run(const Settings& settings) {
     if (!ending.leftRunning.empty())
       say("found still running at the end, and stopped: " + desktop::describe(ending.leftRunning));
   }
+  reachStage("report");
+  throwIfStopRequested();
 
   addFile(results, "qm47", settings.program, false);
   addFile(results, "floor: Qt Widgets", settings.floorQtWidgets, false);
   addFile(results, "floor: Xlib window", settings.floorXlib, false);
   addFile(results, "QM47.exe", settings.exe, true);
   addFile(results, "floor: Win32 window", settings.floorWin32, true);
+  results.failures = measurementFailures(results);
 
+  throwIfStopRequested();
   printTable(results, std::cout);
   std::filesystem::create_directories(std::filesystem::absolute(settings.out).parent_path());
   writeJson(results, settings.out);
-  std::cout << "\nwritten to " << settings.out << '\n';
-  // Something left running is the bench's own failure, whatever the figures.
-  return results.leftRunning.empty() ? 0 : 1;
+  std::cout << "\nwritten to " << settings.out << std::endl;
+  reachStage("written");
+  throwIfStopRequested();
+  return results.failures.empty() ? 0 : 1;
 }
 
 int usage() {
-  std::cerr << "usage: qm47-bench [--out FILE] [--program PATH] [--exe PATH] [--wine-prefix DIR] [--smoke]\n"
+  std::cerr << "usage: qm47-bench [--out FILE] [--program PATH] [--exe PATH] [--wine-prefix DIR] [--no-wine] [--smoke]\n"
                "  BENCH_QUICK=1 for fewer runs; --smoke: one round, a few clicks, no Wine\n";
   return 2;
 }
@@ -245,17 +307,27 @@ int main(int argc, char** argv) {
   if (const char* quick = std::getenv("BENCH_QUICK"); quick != nullptr && std::string_view(quick) == "1") {
     settings.mode = "quick";
     settings.rounds = 5;
-    settings.clicks = 100;
-    settings.burstClicks = 1000;
+    settings.blocks = 3;
+    settings.clicks = 50;
+    settings.pacedClicks = 30;
+    settings.burstClicks = 300;
   }
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--smoke") {
       settings.mode = "smoke";
       settings.rounds = 1;
+      settings.blocks = 1;
       settings.clicks = 20;
+      settings.pacedClicks = 10;
       settings.burstClicks = 100;
       settings.wine = false;
+      settings.wineLeftOut = "left out (--smoke)";
+      continue;
+    }
+    if (arg == "--no-wine") {
+      settings.wine = false;
+      settings.wineLeftOut = "left out (--no-wine)";
       continue;
     }
     if (i + 1 >= argc) return qm47::bench::usage();
@@ -274,8 +346,10 @@ int main(int argc, char** argv) {
     return qm47::bench::run(settings);
   } catch (const qm47::bench::StopRequested& stopped) {
     std::cerr << "qm47-bench: " << stopped.what() << "; everything it started is stopped\n";
-    return 130;
+    return qm47::bench::stopStatus(stopped.signal);
   } catch (const std::exception& error) {
+    // A stop that came while it failed is still a stop.
+    if (qm47::bench::stopRequested()) return qm47::bench::stopStatus(qm47::bench::stopSignalNumber());
     std::cerr << "qm47-bench: " << error.what() << '\n';
     return 1;
   }

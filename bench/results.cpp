@@ -47,4 +47,34 @@ std::vector<double> pairedRatios(const StartupSeries& program, const StartupSeri
   return ratios;
 }
 
+TimedSeries ClickSubject::pooled(Spacing spacing) const {
+  TimedSeries all;
+  for (const auto& block : blocks) {
+    if (!block) continue;
+    const TimedSeries& one = spacing == Spacing::BackToBack ? block->backToBack : block->spaced;
+    all.milliseconds.insert(all.milliseconds.end(), one.milliseconds.begin(), one.milliseconds.end());
+    all.lost += one.lost;
+    all.extra += one.extra;
+  }
+  return all;
+}
+
+const ClickSubject* ClickComparison::find(const std::string& name) const {
+  for (const auto& one : subjects)
+    if (one.name == name) return &one;
+  return nullptr;
+}
+
+std::vector<double> pairedBlockRatios(const ClickSubject& program, const ClickSubject& other,
+                                      const std::function<std::optional<double>(const ClickBlock&)>& figure) {
+  std::vector<double> ratios;
+  for (std::size_t block = 0; block < program.blocks.size() && block < other.blocks.size(); ++block) {
+    if (!program.blocks[block] || !other.blocks[block]) continue;
+    const auto numerator = figure(*program.blocks[block]);
+    const auto denominator = figure(*other.blocks[block]);
+    if (numerator && denominator && *denominator > 0) ratios.push_back(*numerator / *denominator);
+  }
+  return ratios;
+}
+
 }  // namespace qm47::bench

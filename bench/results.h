@@ -1,7 +1,9 @@
 #pragma once
 // Everything one bench run measured, each figure beside its floors and peers.
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,7 +30,7 @@ struct StartupSeries {
   std::string missing;  // why it was not measured at all, when it was not
   std::vector<std::optional<StartupRun>> rounds;
   std::vector<std::string> libraries;
-  std::size_t failedRuns = 0;
+  std::vector<std::string> failures;  // why each failed run failed
 
   std::vector<double> mapped() const;
   std::vector<double> ready() const;
@@ -48,14 +50,43 @@ struct StartupComparison {
 // program / other, round by round, for the rounds where both ran.
 std::vector<double> pairedRatios(const StartupSeries& program, const StartupSeries& other, Figure figure);
 
-struct ClickComparison {
-  std::string floorLabel;
-  TimedSeries program, windowFloor, writeFloor;
+// One start of a program for its clicks: a warm-up, clicks back to back,
+// clicks a person's pace apart, and a burst, each on a quiet line.
+struct ClickBlock {
+  TimedSeries backToBack, spaced;
+  BurstResult burst;
 };
 
-struct BurstComparison {
-  BurstResult program, floor;
+enum class Spacing { BackToBack, Spaced };
+
+// The program, or one floor, for its clicks: one block per turn, empty where
+// the turn failed, so that blocks pair up like start-up rounds.
+struct ClickSubject {
+  std::string name, label;
+  Role role = Role::Floor;
+  std::string burstPattern;  // the bytes its burst's clicks bring, by turn
+  std::vector<std::optional<ClickBlock>> blocks;
+  std::vector<std::string> failures;  // why each failed block failed
+
+  // Every block's clicks of one spacing as one series.
+  TimedSeries pooled(Spacing spacing) const;
 };
+
+// The program against its floors, block by block: blocks alternate in an
+// order that turns by one each block.
+struct ClickComparison {
+  std::chrono::milliseconds spacing{0};  // between the spaced clicks
+  std::vector<ClickSubject> subjects;    // front: the program
+  TimedSeries writeFloor;
+
+  const ClickSubject& program() const { return subjects.front(); }
+  const ClickSubject* find(const std::string& name) const;
+};
+
+// A figure of one block of the program over the same of the other, for the
+// blocks where both ran.
+std::vector<double> pairedBlockRatios(const ClickSubject& program, const ClickSubject& other,
+                                      const std::function<std::optional<double>(const ClickBlock&)>& figure);
 
 struct FileFootprint {
   std::string label, path;
@@ -69,10 +100,10 @@ struct PlatformResults {
   std::string name;          // "linux", "wine"
   std::string programLabel;  // as its rows show it
   std::string skipped;       // why it was not measured, when it was not
+  bool leftOutByChoice = false;  // skipped because the run was asked to (--smoke, --no-wine)
   std::size_t rounds = 0;
   StartupComparison startup;
   ClickComparison clicks;
-  BurstComparison bursts;
 };
 
 struct SessionBusRecord {
@@ -87,6 +118,7 @@ struct Results {
   PlatformResults native, wine;
   std::vector<FileFootprint> files;
   std::vector<std::string> leftRunning;  // what the final check found still running
+  std::vector<std::string> failures;     // what kept a section from measuring; the run fails with any
 };
 
 }  // namespace qm47::bench

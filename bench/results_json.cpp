@@ -25,6 +25,10 @@ Json spread(const std::vector<double>& ratios) {
   return {{"pairs", s.count}, {"min", s.min}, {"median", s.median}, {"max", s.max}};
 }
 
+Json verdictJson(const Verdict& verdict) {
+  return {{"goal", verdict.goal}, {"met", verdict.met}, {"figures", verdict.detail}};
+}
+
 const char* roleName(Role role) {
   switch (role) {
     case Role::Program:
@@ -45,7 +49,7 @@ Json seriesJson(const StartupComparison& startup, const StartupSeries& series) {
   }
   json["mapped"] = summary(series.mapped());
   if (!series.ready().empty()) json["ready"] = summary(series.ready());
-  json["failed_runs"] = series.failedRuns;
+  json["failed_runs"] = series.failures;
   if (series.role != Role::Program) {
     Json ratios = {{"mapped", spread(pairedRatios(startup.program(), series, Figure::Mapped))}};
     const auto ready = pairedRatios(startup.program(), series, Figure::Ready);
@@ -56,10 +60,9 @@ Json seriesJson(const StartupComparison& startup, const StartupSeries& series) {
 }
 
 Json startupJson(const PlatformResults& platform) {
-  const StartupVerdict verdict = startupVerdict(platform);
   Json json = {{"definition", kStartupDefinition}, {"unit", "ms"}, {"rounds", platform.rounds}};
   for (const auto& series : platform.startup.series) json[series.name] = seriesJson(platform.startup, series);
-  json["goal"] = {{"goal", verdict.goal}, {"met", verdict.met}, {"figures", verdict.detail}};
+  json["goal"] = verdictJson(startupVerdict(platform));
   return json;
 }
 
@@ -67,19 +70,10 @@ Json timedJson(const TimedSeries& series) {
   return {{"ms", summary(series.milliseconds)}, {"lost", series.lost}, {"extra", series.extra}};
 }
 
-Json clicksJson(const ClickComparison& clicks) {
-  return {{"definition", kClickDefinition},
-          {"program", timedJson(clicks.program)},
-          {"floor", clicks.floorLabel},
-          {"floor_click", timedJson(clicks.windowFloor)},
-          {"floor_write", timedJson(clicks.writeFloor)},
-          {"p99_difference_to_click_floor_ms", clickP99Difference(clicks)},
-          {"goal", {{"goal", "p99 within 2 ms of the click floor, one byte per click"}, {"met", clickGoalMet(clicks)}}}};
-}
-
 Json burstJson(const BurstResult& burst) {
   return {{"clicks", burst.clicks},
           {"received", burst.received.size()},
+          {"before_first_click", burst.before},
           {"x", burst.count('X')},
           {"y", burst.count('Y')},
           {"repeated_neighbours", burst.repeats()},
@@ -90,11 +84,55 @@ Json burstJson(const BurstResult& burst) {
           {"clicks_per_second", burst.clicksPerSecond()}};
 }
 
-Json burstsJson(const BurstComparison& bursts) {
-  return {{"definition", kBurstDefinition},
-          {"program", burstJson(bursts.program)},
-          {"floor", burstJson(bursts.floor)},
-          {"goal", {{"goal", "zero lost, doubled or reordered bytes"}, {"met", bursts.program.exact()}}}};
+const char* spacingKey(Spacing spacing) { return spacing == Spacing::BackToBack ? "back_to_back" : "paced"; }
+
+Json subjectJson(const ClickComparison& clicks, const ClickSubject& subject) {
+  Json json = {{"label", subject.label}, {"role", roleName(subject.role)}, {"failed_blocks", subject.failures}};
+  for (const Spacing spacing : {Spacing::BackToBack, Spacing::Spaced}) {
+    Json one = {{"pooled", timedJson(subject.pooled(spacing))}};
+    std::vector<double> p50s, p99s;
+    Json blocks = Json::array();
+    for (const auto& block : subject.blocks) {
+      if (!block) {
+        blocks.push_back(nullptr);
+        continue;
+      }
+      const TimedSeries& series = spacing == Spacing::BackToBack ? block->backToBack : block->spaced;
+      blocks.push_back(timedJson(series));
+      const Summary figures = summarize(series.milliseconds);
+      p50s.push_back(figures.median);
+      p99s.push_back(figures.p99);
+    }
+    one["blocks"] = blocks;
+    one["p50_spread"] = spread(p50s);
+    one["p99_spread"] = spread(p99s);
+    if (&subject != &clicks.program())
+      one["program_p99_over_this"] = spread(pairedBlockRatios(
+          clicks.program(), subject, [spacing](const ClickBlock& block) { return p99Of(block, spacing); }));
+    json[spacingKey(spacing)] = one;
+  }
+  Json bursts = Json::array();
+  for (const auto& block : subject.blocks) bursts.push_back(block ? burstJson(block->burst) : Json(nullptr));
+  json["bursts"] = bursts;
+  if (&subject != &clicks.program())
+    json["program_burst_rate_over_this"] = spread(pairedBlockRatios(clicks.program(), subject, [](const ClickBlock& block) {
+      return std::optional<double>(block.burst.clicksPerSecond());
+    }));
+  return json;
+}
+
+Json clicksJson(const PlatformResults& platform) {
+  const ClickComparison& clicks = platform.clicks;
+  Json json = {{"definition", kClickDefinition},
+               {"burst_definition", kBurstDefinition},
+               {"paced_ms", clicks.spacing.count()},
+               {"floor", clickFloorName(platform)}};
+  for (const auto& subject : clicks.subjects) json[subject.name] = subjectJson(clicks, subject);
+  json["floor_write"] = timedJson(clicks.writeFloor);
+  json["goals"] = {{"back_to_back", verdictJson(clickVerdict(platform, Spacing::BackToBack))},
+                   {"paced", verdictJson(clickVerdict(platform, Spacing::Spaced))},
+                   {"burst", verdictJson(burstVerdict(platform))}};
+  return json;
 }
 
 Json residentJson(const StartupComparison& startup) {
@@ -109,11 +147,13 @@ Json residentJson(const StartupComparison& startup) {
 }
 
 Json platformJson(const PlatformResults& platform) {
-  if (!platform.skipped.empty()) return {{"program", platform.programLabel}, {"skipped", platform.skipped}};
+  if (!platform.skipped.empty())
+    return {{"program", platform.programLabel},
+            {"skipped", platform.skipped},
+            {"left_out_by_choice", platform.leftOutByChoice}};
   return {{"program", platform.programLabel},
           {"startup", startupJson(platform)},
-          {"click_to_byte", clicksJson(platform.clicks)},
-          {"burst", burstsJson(platform.bursts)},
+          {"click_to_byte", clicksJson(platform)},
           {"resident_memory", residentJson(platform.startup)}};
 }
 
@@ -135,6 +175,7 @@ Json filesJson(const std::vector<FileFootprint>& files) {
 void writeJson(const Results& results, const std::string& path) {
   const Json json = {
       {"mode", results.mode},
+      {"verdict", {{"measured", results.failures.empty()}, {"failures", results.failures}}},
       {"session_bus",
        {{"daemon", "dbus-daemon --session, private to this run"},
         {"address", results.sessionBus.address},

@@ -40,9 +40,10 @@ class Table {
   void spreadColumns(const std::string& title) {
     line("  %-52s %6s %10s %10s %10s\n", title.c_str(), "pairs", "min", "median", "max");
   }
-  void spreadRow(const std::string& label, const std::vector<double>& ratios) {
-    const Summary s = summarize(ratios);
-    line("  %-52s %6zu %10.2f %10.2f %10.2f\n", label.c_str(), s.count, s.min, s.median, s.max);
+  void spreadRow(const std::string& label, const std::vector<double>& values, int decimals = 2) {
+    const Summary s = summarize(values);
+    line("  %-52s %6zu %10.*f %10.*f %10.*f\n", label.c_str(), s.count, decimals, s.min, decimals, s.median, decimals,
+         s.max);
   }
   void note(const std::string& text) { out_ << "  " << text << '\n'; }
 
@@ -80,46 +81,83 @@ void printStartup(Table& table, const PlatformResults& platform) {
   std::size_t failed = 0;
   for (const auto& series : startup.series) {
     if (!series.missing.empty()) table.note(series.name + ": not measured: " + series.missing);
-    failed += series.failedRuns;
+    failed += series.failures.size();
   }
   if (failed > 0) table.note(std::to_string(failed) + " failed runs left out (their rounds pair with nothing)");
-  const StartupVerdict judged = startupVerdict(platform);
+  const Verdict judged = startupVerdict(platform);
   table.note("goal: " + judged.goal + ": " + judged.detail + "  " + verdict(judged.met));
 }
 
+const char* spacingName(Spacing spacing) { return spacing == Spacing::BackToBack ? "back to back" : "paced"; }
+
 void printClicks(Table& table, const PlatformResults& platform) {
   const ClickComparison& clicks = platform.clicks;
-  const double floorMedian = summarize(clicks.windowFloor.milliseconds).median;
-  table.row(platform.programLabel + " buSendX click", clicks.program.milliseconds, floorMedian);
-  table.row(clicks.floorLabel + " click", clicks.windowFloor.milliseconds, floorMedian);
-  table.row("floor: write(2) to the same pty", clicks.writeFloor.milliseconds, floorMedian);
-  table.note("p99 difference to the click floor: " + fixed(clickP99Difference(clicks), 3) +
-             " ms; to the write(2) floor: " +
-             fixed(summarize(clicks.program.milliseconds).p99 - summarize(clicks.writeFloor.milliseconds).p99, 3) +
-             " ms");
-  table.note("no byte within 1 s / bytes beyond one per click: program " + std::to_string(clicks.program.lost) +
-             "/" + std::to_string(clicks.program.extra) + ", click floor " + std::to_string(clicks.windowFloor.lost) +
-             "/" + std::to_string(clicks.windowFloor.extra) + ", write(2) floor " +
-             std::to_string(clicks.writeFloor.lost) + "/" + std::to_string(clicks.writeFloor.extra));
-  table.note("goal: p99 within " + fixed(kClickP99GoalMs, 0) + " ms of the click floor, one byte per click: " +
-             verdict(clickGoalMet(clicks)));
+  const ClickSubject* floor = clicks.find(clickFloorName(platform));
+  for (const Spacing spacing : {Spacing::BackToBack, Spacing::Spaced}) {
+    const double floorMedian = floor ? summarize(floor->pooled(spacing).milliseconds).median : 0;
+    table.note(platform.programLabel + ", " + spacingName(spacing) +
+               (spacing == Spacing::Spaced ? " (" + std::to_string(clicks.spacing.count()) + " ms apart)" : "") +
+               ": all blocks pooled");
+    for (const auto& subject : clicks.subjects)
+      table.row(subject.label, subject.pooled(spacing).milliseconds, floorMedian);
+    if (spacing == Spacing::BackToBack)
+      table.row("floor: write(2) to the same pty", clicks.writeFloor.milliseconds, floorMedian);
+    table.spreadColumns("p50 and p99 of each block");
+    for (const auto& subject : clicks.subjects) {
+      std::vector<double> p50s, p99s;
+      for (const auto& block : subject.blocks) {
+        if (!block) continue;
+        const Summary one = summarize(spacing == Spacing::BackToBack ? block->backToBack.milliseconds
+                                                                     : block->spaced.milliseconds);
+        p50s.push_back(one.median);
+        p99s.push_back(one.p99);
+      }
+      table.spreadRow(subject.label + "  p50", p50s, 3);
+      table.spreadRow(subject.label + "  p99", p99s, 3);
+    }
+    if (floor != nullptr)
+      for (const auto& subject : clicks.subjects) {
+        if (&subject == &clicks.program()) continue;
+        table.spreadRow(clicks.program().label + " / " + subject.label + "  p99, paired by block",
+                        pairedBlockRatios(clicks.program(), subject,
+                                          [spacing](const ClickBlock& block) { return p99Of(block, spacing); }));
+      }
+    const Verdict judged = clickVerdict(platform, spacing);
+    table.note("goal: " + judged.goal + ": " + judged.detail + "  " + verdict(judged.met));
+    table.note("");
+  }
 }
 
 void printBurst(Table& table, const PlatformResults& platform) {
-  const BurstResult& program = platform.bursts.program;
-  const BurstResult& floor = platform.bursts.floor;
-  table.note(platform.programLabel + ": " + std::to_string(program.clicks) + " clicks X Y X Y ...: received " +
-             std::to_string(program.received.size()) + " (X " + std::to_string(program.count('X')) + ", Y " +
-             std::to_string(program.count('Y')) + "), repeated neighbours " + std::to_string(program.repeats()) +
-             ", first difference from X Y X Y ...: " +
-             (program.exact() ? "none" : "at byte " + std::to_string(program.firstMismatch())));
-  table.note(platform.clicks.floorLabel + " (every click an X): " + std::to_string(floor.clicks) +
-             " clicks, received " + std::to_string(floor.received.size()));
-  table.note("clicks per second: program " + fixed(program.clicksPerSecond(), 0) + ", floor " +
-             fixed(floor.clicksPerSecond(), 0) + " (" +
-             fixed(ratio(program.clicksPerSecond(), floor.clicksPerSecond())) + "x floor); XTest took them in " +
-             fixed(program.injectSeconds, 3) + " s and " + fixed(floor.injectSeconds, 3) + " s");
-  table.note(std::string("goal: zero lost, doubled or reordered bytes: ") + verdict(program.exact()));
+  const ClickComparison& clicks = platform.clicks;
+  for (const auto& subject : clicks.subjects) {
+    std::size_t block = 0;
+    for (const auto& one : subject.blocks) {
+      ++block;
+      if (!one) continue;
+      const BurstResult& burst = one->burst;
+      table.note(subject.label + ", block " + std::to_string(block) + ": " + std::to_string(burst.clicks) +
+                 " clicks, received " + std::to_string(burst.received.size()) + " (X " +
+                 std::to_string(burst.count('X')) + ", Y " + std::to_string(burst.count('Y')) +
+                 "), repeated neighbours " + std::to_string(burst.repeats()) + ", first difference: " +
+                 (burst.exact() ? "none"
+                  : burst.before > 0 ? std::to_string(burst.before) + " bytes before its first click"
+                                     : "at byte " + std::to_string(burst.firstMismatch())) +
+                 "; " + fixed(burst.clicksPerSecond(), 0) + " clicks/s, XTest took them in " +
+                 fixed(burst.injectSeconds, 3) + " s");
+    }
+  }
+  const ClickSubject* floor = clicks.find(clickFloorName(platform));
+  if (floor != nullptr)
+    for (const auto& subject : clicks.subjects) {
+      if (&subject == &clicks.program()) continue;
+      table.spreadColumns(clicks.program().label + " / " + subject.label + ", paired by block");
+      table.spreadRow("  clicks per second", pairedBlockRatios(clicks.program(), subject, [](const ClickBlock& block) {
+                        return std::optional<double>(block.burst.clicksPerSecond());
+                      }));
+    }
+  const Verdict judged = burstVerdict(platform);
+  table.note("goal: " + judged.goal + ": " + judged.detail + "  " + verdict(judged.met));
 }
 
 void printFootprint(Table& table, const Results& results) {
@@ -167,6 +205,12 @@ void printTable(const Results& results, std::ostream& out) {
   out << "Left running at the end: "
       << (results.leftRunning.empty() ? "nothing" : joined(results.leftRunning) + " (stopped by the final check)")
       << '\n';
+  if (results.failures.empty()) {
+    out << "Verdict: every section measured what it should (the goals below are figures, met or not)\n";
+  } else {
+    out << "Verdict: FAILED, " << results.failures.size() << " things kept the bench from measuring:\n";
+    for (const auto& failure : results.failures) out << "  - " << failure << '\n';
+  }
   for (const PlatformResults* platform : {&results.native, &results.wine}) {
     if (!platform->skipped.empty())
       out << '\n' << platform->programLabel << ": not measured: " << platform->skipped << '\n';
@@ -176,7 +220,7 @@ void printTable(const Results& results, std::ostream& out) {
   for (const PlatformResults* platform : {&results.native, &results.wine})
     if (platform->skipped.empty()) printStartup(table, *platform);
   table.heading(std::string("Click to byte, ms: ") + kClickDefinition);
-  table.note("x floor: median over the click floor's median");
+  table.note("x floor: median over the median of the floor the goal is judged against");
   table.columns("");
   for (const PlatformResults* platform : {&results.native, &results.wine})
     if (platform->skipped.empty()) printClicks(table, *platform);

@@ -1,10 +1,16 @@
 #include "started_program.h"
 
 #include <poll.h>
+#include <signal.h>
 
+#include <cerrno>
+#include <fstream>
 #include <stdexcept>
+#include <thread>
 
+#include "click_series.h"
 #include "footprint.h"
+#include "process_sweep.h"
 #include "stop_signals.h"
 
 namespace qm47::bench {
@@ -12,20 +18,41 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kClickAgain = std::chrono::milliseconds(2);
+constexpr auto kQuietBeforeStart = std::chrono::milliseconds(20);
+constexpr auto kQuietAfterEnd = std::chrono::milliseconds(100);
+// The clicks of a slow start may still be on their way.
+constexpr auto kQuietAfterSettle = std::chrono::milliseconds(300);
+// A stopped program's own process (under Wine, not the one the bench
+// spawned) goes within this.
+constexpr auto kGone = std::chrono::seconds(10);
 
 double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
+// Gone, or a zombie: the bench adopts orphans, and reaps them here.
+bool gone(pid_t pid) {
+  desktop::reapEndedChildren();
+  if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const auto nameEnd = text.rfind(')');
+  return nameEnd == std::string::npos || text.compare(nameEnd, 3, ") Z") == 0;
+}
+
 }  // namespace
 
 StartedProgram::StartedProgram(const Launch& launch, desktop::XSession& screen, device::Pty& port)
-    : screen_(screen), port_(port) {
-  static_cast<void>(port_.receiveAll(std::chrono::milliseconds(20)));
+    : screen_(screen), port_(port), label_(launch.label), title_(launch.title), titleMatch_(launch.titleMatch) {
+  if (const std::string before = drainLine(port_, kQuietBeforeStart); !before.empty())
+    throw std::runtime_error(launch.label + ": the line brought " + std::to_string(before.size()) +
+                             " bytes before the program started: not its own");
   screen_.watchMaps();
+  throwIfStopRequested();
 
   const auto spawned = Clock::now();
   process_ = std::make_unique<desktop::Process>(launch.command, launch.options);
+  reachStage("startup-" + launch.name);
   const auto deadline = spawned + launch.timeout;
   bool mapped = false;
   desktop::Point openConnection{}, sendX{};
@@ -52,13 +79,17 @@ StartedProgram::StartedProgram(const Launch& launch, desktop::XSession& screen, 
       screen_.clickAt(openConnection);
       screen_.clickAt(sendX);
       screen_.flush();
+      bytesAllowed_ += launch.bytesPerProbe;
       nextClick = now + kClickAgain;
     }
     pollfd watched[] = {{screen_.fd(), POLLIN, 0}, {port_.masterFd(), POLLIN, 0}};
     static_cast<void>(::poll(watched, 2, 1));
-    if ((watched[1].revents & POLLIN) != 0 && port_.readByte(std::chrono::milliseconds(0)) && mapped) {
-      run_.ready = millisecondsBetween(spawned, Clock::now());
-      break;
+    if ((watched[1].revents & POLLIN) != 0 && port_.readByte(std::chrono::milliseconds(0))) {
+      ++bytesCame_;
+      if (mapped) {
+        run_.ready = millisecondsBetween(spawned, Clock::now());
+        break;
+      }
     }
   }
 
@@ -73,8 +104,49 @@ StartedProgram::StartedProgram(const Launch& launch, desktop::XSession& screen, 
 }
 
 StartedProgram::~StartedProgram() {
+  if (ended_) return;
+  ended_ = true;
   process_->stop();
-  static_cast<void>(port_.receiveAll(std::chrono::milliseconds(50)));
+}
+
+void StartedProgram::end() {
+  if (ended_) return;
+  ended_ = true;
+  process_->stop();
+  const auto deadline = Clock::now() + kGone;
+  while (programPid_ > 0 && !gone(programPid_)) {
+    throwIfStopRequested();
+    if (Clock::now() > deadline)
+      throw std::runtime_error(label_ + ": its process " + std::to_string(programPid_) + " was still there " +
+                               std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kGone).count()) +
+                               " s after it was stopped");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  checkTheLine(kQuietAfterEnd);
+}
+
+void StartedProgram::settle() {
+  checkTheLine(kQuietAfterSettle);
+  bytesCame_ = bytesAllowed_ = 0;
+}
+
+void StartedProgram::checkTheLine(std::chrono::milliseconds quiet) {
+  bytesCame_ += drainLine(port_, quiet).size();
+  if (bytesCame_ > bytesAllowed_)
+    throw std::runtime_error(label_ + ": the line brought " + std::to_string(bytesCame_) +
+                             " bytes for clicks that ask for at most " + std::to_string(bytesAllowed_) +
+                             ": bytes it did not send");
+}
+
+std::size_t StartedProgram::otherWindowsWithin(std::chrono::milliseconds time) {
+  const auto until = Clock::now() + time;
+  while (Clock::now() < until) {
+    throwIfStopRequested();
+    static_cast<void>(screen_.mappedWindow(title_, titleMatch_));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  static_cast<void>(screen_.mappedWindow(title_, titleMatch_));
+  return screen_.otherWindowsMapped();
 }
 
 desktop::Point StartedProgram::onScreen(desktop::Point inWindow) const {

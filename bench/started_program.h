@@ -10,6 +10,11 @@
 // brought the first byte to the device's side of the port. Clicks that wait
 // in the program's event queue count: they are answered when the program
 // first gets to them, which is the moment it can take a click.
+//
+// A start is only as good as its line: the line must be quiet before the
+// spawn, and once the program has ended (its own process too, under Wine)
+// and its line has gone quiet, the bytes that came may be no more than its
+// clicks asked for.
 
 #include <chrono>
 #include <memory>
@@ -36,6 +41,9 @@ struct Launch {
   // program's own process in the spawned group (a Windows program under Wine).
   std::string processName;
   std::chrono::milliseconds timeout{0};
+  // Bytes one probe (buOpenConnection, then buSendX) may bring: the floors
+  // write on any button's click.
+  std::size_t bytesPerProbe = 1;
 };
 
 // The buttons' centres in the main form's client area.
@@ -50,23 +58,42 @@ class StartedProgram {
   StartedProgram(const Launch& launch, desktop::XSession& screen, device::Pty& port);
   StartedProgram(const StartedProgram&) = delete;
   StartedProgram& operator=(const StartedProgram&) = delete;
-  // Stops the program and drops the bytes its extra clicks still sent.
+  // What end() does, without its verdict.
   ~StartedProgram();
+
+  // Stops the program, waits until its own process is gone and its line has
+  // gone quiet; throws std::runtime_error when the line brought more bytes
+  // than the clicks sent so far ask for, or does not go quiet.
+  void end();
+  // Waits until the line is quiet, with no more bytes than the start-up's
+  // clicks asked for (std::runtime_error otherwise), and hands the line
+  // over: from here on, what the caller's clicks bring is theirs to count,
+  // and end() allows no byte more.
+  void settle();
 
   // Both from the spawn; ready only for a launch that answers clicks.
   const StartupRun& run() const { return run_; }
   // The program's own process: for its memory and libraries.
   pid_t programPid() const { return programPid_; }
+  // How many other top-level windows it has mapped beside the one timed
+  // (a first-run dialog, say), after watching for `time` more.
+  std::size_t otherWindowsWithin(std::chrono::milliseconds time);
   // A point of the window on the screen.
   desktop::Point onScreen(desktop::Point inWindow) const;
 
  private:
+  void checkTheLine(std::chrono::milliseconds quiet);
+
   desktop::XSession& screen_;
   device::Pty& port_;
   std::unique_ptr<desktop::Process> process_;
   desktop::XWindow window_ = 0;
   pid_t programPid_ = -1;
   StartupRun run_;
+  std::string label_, title_;
+  desktop::TitleMatch titleMatch_;
+  std::size_t bytesAllowed_ = 0, bytesCame_ = 0;
+  bool ended_ = false;
 };
 
 }  // namespace qm47::bench

@@ -8,6 +8,10 @@
 namespace qm47::bench {
 namespace {
 
+// Long enough for a dialog a program shows at its start to come up beside
+// its main window.
+constexpr auto kOtherWindowsWatch = std::chrono::seconds(1);
+
 void say(const std::string& line) { std::cerr << "qm47-bench: " << line << std::endl; }
 
 StartupSeries seriesFor(const Launch& launch, std::size_t rounds) {
@@ -19,6 +23,18 @@ StartupSeries seriesFor(const Launch& launch, std::size_t rounds) {
   return series;
 }
 
+// The untimed first start: it also shows that the window timed is the main
+// window, with nothing else of the program's on the screen beside it.
+void warmUp(const Launch& launch, desktop::XSession& screen, device::Pty& port, std::chrono::milliseconds timeout) {
+  Launch first = launch;
+  first.timeout = timeout;
+  StartedProgram started(first, screen, port);
+  if (const std::size_t others = started.otherWindowsWithin(kOtherWindowsWatch); others > 0)
+    throw std::runtime_error(launch.label + " showed " + std::to_string(others) +
+                             " other windows beside its main window (a first-run dialog?)");
+  started.end();
+}
+
 }  // namespace
 
 StartupComparison compareStartups(const std::vector<Launch>& launches, std::vector<StartupSeries> missing,
@@ -27,16 +43,14 @@ StartupComparison compareStartups(const std::vector<Launch>& launches, std::vect
                                   std::chrono::milliseconds warmUpTimeout) {
   std::vector<const Launch*> running;
   for (const Launch& launch : launches) {
-    Launch warmUp = launch;
-    warmUp.timeout = warmUpTimeout;
     try {
-      const StartedProgram started(warmUp, screen, portForRun());
+      warmUp(launch, screen, portForRun(), warmUpTimeout);
     } catch (const StopRequested&) {
       throw;
     } catch (const std::exception& error) {
       if (launch.role != Role::Peer) throw;
       StartupSeries left = seriesFor(launch, 0);
-      left.missing = std::string("it did not start: ") + error.what();
+      left.missing = std::string("it did not start as a returning user's would: ") + error.what();
       say(launch.name + " left out: " + left.missing);
       missing.push_back(std::move(left));
       continue;
@@ -52,13 +66,15 @@ StartupComparison compareStartups(const std::vector<Launch>& launches, std::vect
       const std::size_t which = (round + turn) % running.size();
       StartupSeries& series = comparison.series[which];
       try {
-        const StartedProgram started(*running[which], screen, portForRun());
-        series.rounds[round] = started.run();
+        StartedProgram started(*running[which], screen, portForRun());
+        const StartupRun run = started.run();
         if (series.libraries.empty()) series.libraries = sharedLibraries(started.programPid());
+        started.end();
+        series.rounds[round] = run;
       } catch (const StopRequested&) {
         throw;
       } catch (const std::exception& error) {
-        ++series.failedRuns;
+        series.failures.push_back(error.what());
         say(std::string("a start-up run failed: ") + error.what());
       }
     }

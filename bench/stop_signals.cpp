@@ -1,20 +1,90 @@
 #include "stop_signals.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "process.h"
+#include "process_sweep.h"
 
 namespace qm47::bench {
 namespace {
 
-// Written by the handler, the one thing a signal may touch.
-std::atomic<bool> stopRequested = false;
+// Written by the handler, the only things a signal may touch.
+std::atomic<int> stopSignal = 0;
+int wakeWatch = -1;  // the write end of the watch thread's pipe
 
-void noteRequest(int) { stopRequested = true; }
+std::mutex folderGuard;
+std::string folderToRemove;
+std::optional<std::string> stageHook;
+
+// Long enough for the bench's own way out (programs get SIGTERM, then 3 s
+// before SIGKILL only when they ignore it), short enough to count as prompt.
+constexpr auto kOwnWayOut = std::chrono::milliseconds(1500);
+
+void noteRequest(int signal) {
+  int expected = 0;
+  stopSignal.compare_exchange_strong(expected, signal);
+  const char byte = 1;
+  const int saved = errno;
+  static_cast<void>(::write(wakeWatch, &byte, 1));
+  errno = saved;
+}
+
+[[noreturn]] void endTheBenchItself() {
+  const int signal = stopSignal.load();
+  std::string folder;
+  {
+    const std::lock_guard lock(folderGuard);
+    folder = folderToRemove;
+  }
+  auto left = desktop::descendants();
+  if (!folder.empty())
+    for (auto& holder : desktop::processesWithEnvironment({folder})) left.push_back(std::move(holder));
+  static_cast<void>(desktop::stopProcesses(left, std::chrono::milliseconds(300)));
+  std::error_code ignored;
+  if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+  static const char message[] = "qm47-bench: stopped by a signal; its own way out took too long, so it ended itself\n";
+  static_cast<void>(::write(STDERR_FILENO, message, sizeof message - 1));
+  ::_exit(stopStatus(signal));
+}
+
+void watch(int readEnd) {
+  char byte;
+  while (::read(readEnd, &byte, 1) < 0 && errno == EINTR) {
+  }
+  std::this_thread::sleep_for(kOwnWayOut);
+  endTheBenchItself();
+}
 
 }  // namespace
 
+StopRequested::StopRequested(int which)
+    : std::runtime_error(std::string("stopped by ") + (which == SIGINT    ? "SIGINT"
+                                                      : which == SIGTERM ? "SIGTERM"
+                                                                         : "SIGHUP")),
+      signal(which) {}
+
 void noteStopSignals() {
+  if (const char* hook = std::getenv("QM47_BENCH_STAGE_HOOK"); hook != nullptr && *hook != '\0') stageHook = hook;
+  // Not the programs' to see.
+  ::unsetenv("QM47_BENCH_STAGE_HOOK");
+
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
+  wakeWatch = ends[1];
+  std::thread(watch, ends[0]).detach();
+
   struct sigaction action{};
   action.sa_handler = noteRequest;
   sigemptyset(&action.sa_mask);
@@ -22,7 +92,24 @@ void noteStopSignals() {
 }
 
 void throwIfStopRequested() {
-  if (stopRequested) throw StopRequested();
+  if (const int signal = stopSignal.load(); signal != 0) throw StopRequested(signal);
+}
+
+bool stopRequested() { return stopSignal.load() != 0; }
+
+int stopSignalNumber() { return stopSignal.load(); }
+
+int stopStatus(int signal) { return 128 + signal; }
+
+void removeOnStop(const std::string& folder) {
+  const std::lock_guard lock(folderGuard);
+  folderToRemove = folder;
+}
+
+void reachStage(const std::string& name) {
+  if (!stageHook || stopRequested()) return;
+  desktop::Process hook({*stageHook, name});
+  static_cast<void>(hook.waitFor(std::chrono::seconds(30)));
 }
 
 }  // namespace qm47::bench

@@ -3,47 +3,60 @@
 # process holds that TMPDIR in its environment), no folder of its own. When
 # it finished, its results.json is read back: every program of the
 # comparison measured or reported not installed, the session bus and what it
-# started recorded, the final check clean. ENDING=Terminated sends it a TERM
-# while the program is up, and it must leave as cleanly. Figures are not
-# judged here.
-#   cmake -DBENCH=qm47-bench -DENDING=Finished|Terminated -DWORK=DIR -P check_smoke.cmake
+# started recorded, the final check clean. ENDING=Stopped has its stage hook
+# send it SIGNAL (INT or TERM) when it reaches STAGE: it must then exit with
+# 128 + the signal's number, within a wide bound, as cleanly, and with no
+# results.json unless it had written it already. Figures are not judged here.
+#   cmake -DBENCH=qm47-bench -DENDING=Finished|Stopped [-DSTAGE=NAME -DSIGNAL=INT|TERM] -DWORK=DIR
+#         -P check_smoke.cmake
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/home ${WORK}/tmp)
 set(out ${WORK}/results.json)
 set(environment ${CMAKE_COMMAND} -E env HOME=${WORK}/home TMPDIR=${WORK}/tmp
     --unset=XDG_CONFIG_HOME --unset=XDG_CACHE_HOME --unset=XDG_DATA_HOME --unset=XDG_STATE_HOME
     --unset=XDG_RUNTIME_DIR --unset=DBUS_SESSION_BUS_ADDRESS)
+# The wide bound on the time from the signal to the bench's exit.
+set(stop_bound_seconds 10)
 
 if(ENDING STREQUAL "Finished")
   execute_process(COMMAND ${environment} ${BENCH} --smoke --out ${out} RESULT_VARIABLE status OUTPUT_VARIABLE table)
   message("${table}")
   set(expected_status 0)
 else()
-  # The TERM comes once the program runs (a qm47 with this TMPDIR); its HOME
-  # is noted on the way.
-  execute_process(
-    COMMAND ${environment} sh -c "
-      \"$1\" --smoke --out \"$2\" & bench=$!
-      for _ in $(seq 400); do
-        for p in /proc/[0-9]*; do
-          if [ \"$(cat $p/comm 2>/dev/null)\" = qm47 ] && grep -qaF \"$3\" $p/environ 2>/dev/null; then
-            tr '\\0' '\\n' <$p/environ | grep '^HOME='
-            break 2
-          fi
-        done
-        sleep 0.05
-      done
-      kill -TERM $bench
-      wait $bench" sh ${BENCH} ${out} ${WORK}/tmp
-    RESULT_VARIABLE status OUTPUT_VARIABLE program_home)
-  set(expected_status 130)
-  string(FIND "${program_home}" "HOME=${WORK}/tmp/qm47-bench." at)
-  if(NOT at EQUAL 0)
-    message(FATAL_ERROR "the program ran with '${program_home}', not a HOME in the bench's own folder")
+  # The hook runs as the bench's child while the bench waits for it: the
+  # signal has come before the bench takes its next step.
+  set(hook ${WORK}/stage-hook)
+  file(WRITE ${hook} "#!/bin/sh
+[ \"$1\" = '${STAGE}' ] || exit 0
+[ -e '${WORK}/signalled' ] && exit 0
+date +%s%N >'${WORK}/signalled'
+kill -s ${SIGNAL} $PPID
+")
+  file(CHMOD ${hook} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  execute_process(COMMAND ${environment} QM47_BENCH_STAGE_HOOK=${hook} ${BENCH} --smoke --out ${out}
+                  RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
+  execute_process(COMMAND date +%s%N OUTPUT_VARIABLE ended OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT EXISTS ${WORK}/signalled)
+    message(FATAL_ERROR "the bench never reached the stage '${STAGE}' (exit status ${status}):\n${errors}")
+  endif()
+  file(READ ${WORK}/signalled signalled)
+  string(STRIP "${signalled}" signalled)
+  math(EXPR milliseconds "(${ended} - ${signalled}) / 1000000")
+  message("SIG${SIGNAL} at '${STAGE}': the bench exited with ${status}, ${milliseconds} ms after the signal")
+  if(milliseconds GREATER_EQUAL ${stop_bound_seconds}000)
+    message(FATAL_ERROR "the bench took ${milliseconds} ms to stop")
+  endif()
+  if(SIGNAL STREQUAL "INT")
+    set(expected_status 130)
+  else()
+    set(expected_status 143)
+  endif()
+  if(EXISTS ${out} AND NOT STAGE STREQUAL "written")
+    message(FATAL_ERROR "a stopped bench wrote ${out}")
   endif()
 endif()
 if(NOT status EQUAL expected_status)
-  message(FATAL_ERROR "qm47-bench --smoke (${ENDING}) exited with ${status}, not ${expected_status}")
+  message(FATAL_ERROR "qm47-bench --smoke (${ENDING} ${STAGE} ${SIGNAL}) exited with ${status}, not ${expected_status}")
 endif()
 
 file(GLOB_RECURSE written LIST_DIRECTORIES true ${WORK}/home/*)
@@ -61,7 +74,7 @@ file(GLOB folders ${WORK}/tmp/qm47-bench.*)
 if(folders)
   message(FATAL_ERROR "the bench's own folder is still there: ${folders}")
 endif()
-if(ENDING STREQUAL "Terminated")
+if(ENDING STREQUAL "Stopped")
   return()
 endif()
 
@@ -74,18 +87,20 @@ endfunction()
 
 string(JSON mode GET "${json}" mode)
 expect("mode" "${mode}" smoke)
+string(JSON home GET "${json}" home)
+string(FIND "${home}" "${WORK}/tmp/qm47-bench." at)
+expect("where the programs' HOME (${home}) is" "${at}" 0)
 string(JSON address GET "${json}" session_bus address)
 string(FIND "${address}" "unix:path=${WORK}/tmp/qm47-bench." at)
 expect("where session_bus.address is" "${at}" 0)
-# Where at-spi2-core is installed, the first Qt program starts the
-# accessibility bus through the session bus.
-if(EXISTS /usr/libexec/at-spi-bus-launcher)
-  string(JSON started GET "${json}" session_bus started_on_demand)
-  string(FIND "${started}" "at-spi-bus-launcher" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "results.json: session_bus.started_on_demand has no at-spi-bus-launcher: ${started}")
-  endif()
-endif()
+# What the bus started on demand depends on which programs ran (gtkterm
+# starts the accessibility bus; the Qt programs may not): it is recorded,
+# and whatever it was has been stopped with the bus.
+string(JSON started_type TYPE "${json}" session_bus started_on_demand)
+expect("the type of session_bus.started_on_demand" "${started_type}" ARRAY)
+string(JSON verdict GET "${json}" verdict measured)
+string(JSON failures GET "${json}" verdict failures)
+expect("verdict.measured (failures: ${failures})" "${verdict}" ON)
 string(JSON left LENGTH "${json}" left_running)
 expect("the length of left_running" "${left}" 0)
 
@@ -109,7 +124,11 @@ foreach(name cutecom gtkterm)
     expect("why ${name} is missing ('${missing}') starting with not installed:" "${at}" 0)
   endif()
 endforeach()
-string(JSON received GET "${json}" linux burst program received)
-expect("linux.burst.program.received" "${received}" 100)
+foreach(name qm47 qt-widgets xlib)
+  string(JSON received GET "${json}" linux click_to_byte ${name} bursts 0 received)
+  expect("linux.click_to_byte.${name}.bursts[0].received" "${received}" 100)
+  string(JSON clicks GET "${json}" linux click_to_byte ${name} paced pooled ms runs)
+  expect("linux.click_to_byte.${name}.paced.pooled.ms.runs" "${clicks}" 10)
+endforeach()
 string(JSON skipped GET "${json}" wine skipped)
 expect("wine.skipped" "${skipped}" "left out (--smoke)")

@@ -1,9 +1,11 @@
-// The bench's reading of its start-up figures: ratios pair the program with
-// the other of the same round only, and the goal is judged on the median of
-// those, against the toolkit floor and every peer.
+// The bench's reading of its figures: ratios pair the program with the other
+// of the same round or block only, and the goals are judged on the median of
+// those, against the toolkit floor and every peer; and what makes a run one
+// that did not measure.
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -110,21 +112,24 @@ class StartupVerdictTest : public ::testing::TestWithParam<VerdictCase> {};
 
 TEST_P(StartupVerdictTest, JudgesTheToolkitFloorAndEveryPeer) {
   const VerdictCase& row = GetParam();
-  const StartupVerdict verdict = startupVerdict(linuxResults(row.toolkitScale, row.toolkitMappedScale, row.peers));
+  const Verdict verdict = startupVerdict(linuxResults(row.toolkitScale, row.toolkitMappedScale, row.peers));
   EXPECT_EQ(verdict.met, row.met) << verdict.goal << ": " << verdict.detail;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Goals, StartupVerdictTest,
     ::testing::Values(
-        // 1 / 0.95 = 1.05x the toolkit floor, peers 4 and 3 times slower.
-        VerdictCase{"WithinTheFloorAndAheadOfThePeers", 0.95, 0.95, {{"cutecom", 4}, {"gtkterm", 3}}, true},
-        VerdictCase{"ExactlyAtTheLimit", 1 / kToolkitRatioGoal, 1, {{"cutecom", 4}}, true},
+        // 1 / 0.97 = 1.03x the toolkit floor, peers 4 and 3 times slower.
+        VerdictCase{"WithinTheFloorAndAheadOfThePeers", 0.97, 0.97, {{"cutecom", 4}, {"gtkterm", 3}}, true},
+        VerdictCase{"ExactlyAtBothLimits", 1 / kToolkitReadyGoal, 1 / kToolkitMappedGoal, {{"cutecom", 4}}, true},
         VerdictCase{"SlowerThanTheFloorAllows", 0.8, 0.8, {{"cutecom", 4}, {"gtkterm", 3}}, false},
-        // Ready is what counts against the floor: mapping later is not held against it...
-        VerdictCase{"TheFloorMapsSoonerButIsReadyNoSooner", 1.0, 0.7, {{"cutecom", 4}}, true},
-        // ...nor mapping sooner for it.
-        VerdictCase{"TheFloorMapsLaterButIsReadySooner", 0.8, 1.3, {{"cutecom", 4}}, false},
+        // Each figure is judged on its own: mapping late is not made up for by being ready soon...
+        VerdictCase{"ReadyInTimeButMappedLate", 1.0, 0.85, {{"cutecom", 4}}, false},
+        // ...nor being ready late by mapping soon.
+        VerdictCase{"MappedInTimeButReadyLate", 0.9, 1.3, {{"cutecom", 4}}, false},
+        // 1.08x is within the goal for mapped, not for ready.
+        VerdictCase{"MappedAndReadyHaveGoalsOfTheirOwn", 1 / 1.04, 1 / 1.08, {{"cutecom", 4}}, true},
+        VerdictCase{"ReadyAt108IsTooLate", 1 / 1.08, 1 / 1.04, {{"cutecom", 4}}, false},
         VerdictCase{"OnePeerMapsFirst", 1.0, 1.0, {{"cutecom", 4}, {"gtkterm", 0.9}}, false},
         VerdictCase{"AMissingPeerIsNotHeldAgainstIt", 1.0, 1.0, {{"cutecom", 4}, {"gtkterm", 0}}, true}),
     [](const auto& row) { return std::string(row.param.name); });
@@ -144,6 +149,139 @@ TEST(StartupVerdictTest, WineIsJudgedAgainstTheWin32Floor) {
     EXPECT_EQ(startupVerdict(platform).met, met) << "program / floor = " << 1 / floorScale;
   }
 }
+
+// Click blocks of the program and a floor, from the p99 (ms) of each block's
+// series (both spacings alike); a p99 of 0 is a failed block.
+PlatformResults clickResults(const std::vector<double>& programP99s, const std::vector<double>& floorP99s) {
+  const auto subject = [](const std::string& name, Role role, const std::vector<double>& p99s) {
+    ClickSubject made;
+    made.name = made.label = name;
+    made.role = role;
+    for (const double p99 : p99s) {
+      if (p99 == 0) {
+        made.blocks.emplace_back();
+        continue;
+      }
+      ClickBlock block;
+      block.backToBack.milliseconds = {p99 / 4, p99};
+      block.spaced = block.backToBack;
+      block.burst.clicks = 2;
+      block.burst.expected = block.burst.received = "XY";
+      block.burst.deliverSeconds = p99 / 1000;  // a slower click, a slower burst
+      made.blocks.push_back(block);
+    }
+    return made;
+  };
+  PlatformResults platform;
+  platform.name = "linux";
+  platform.clicks.subjects = {subject("qm47", Role::Program, programP99s),
+                              subject(kToolkitFloor, Role::Floor, floorP99s)};
+  return platform;
+}
+
+struct ClickCase {
+  const char* name;
+  std::vector<double> program, floor;  // p99 of each block
+  bool met;
+};
+
+class ClickVerdictTest : public ::testing::TestWithParam<ClickCase> {};
+
+TEST_P(ClickVerdictTest, JudgesTheP99RatioPairedByBlock) {
+  const ClickCase& row = GetParam();
+  const PlatformResults platform = clickResults(row.program, row.floor);
+  for (const Spacing spacing : {Spacing::BackToBack, Spacing::Spaced}) {
+    const Verdict verdict = clickVerdict(platform, spacing);
+    EXPECT_EQ(verdict.met, row.met) << verdict.goal << ": " << verdict.detail;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Goals, ClickVerdictTest,
+    ::testing::Values(ClickCase{"AsFastAsTheFloor", {1, 1, 1}, {1, 1, 1}, true},
+                      ClickCase{"ExactlyAtTheLimit", {1.25, 2.5, 5}, {1, 2, 4}, true},
+                      ClickCase{"OverTheLimitInMostBlocks", {1.3, 1.3, 1}, {1, 1, 1}, false},
+                      // One slow block is one block: the median of the pairs judges.
+                      ClickCase{"OneSlowBlockOfThree", {5, 1, 1}, {1, 1, 1}, true},
+                      // Pooled, the floor's slow block would hide the program's; paired, it cannot.
+                      ClickCase{"PairedNotPooled", {2, 2, 9}, {1, 1, 10}, false},
+                      ClickCase{"AFailedBlockPairsWithNothing", {0, 1, 1}, {9, 1, 1}, true},
+                      ClickCase{"NoPairIsNoVerdict", {0, 1}, {1, 0}, false}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(ClickVerdictTest, ALostClickFailsTheGoal) {
+  PlatformResults platform = clickResults({1, 1}, {1, 1});
+  platform.clicks.subjects[0].blocks[1]->spaced.lost = 1;
+  EXPECT_TRUE(clickVerdict(platform, Spacing::BackToBack).met);
+  EXPECT_FALSE(clickVerdict(platform, Spacing::Spaced).met);
+}
+
+TEST(BurstVerdictTest, NeedsEveryByteInOrderAndTheFloorsPace) {
+  EXPECT_TRUE(burstVerdict(clickResults({1, 1}, {1, 1})).met);
+  // A burst at 1 / 1.3 of the floor's pace.
+  EXPECT_FALSE(burstVerdict(clickResults({1.3, 1.3}, {1, 1})).met);
+  PlatformResults doubled = clickResults({1, 1}, {1, 1});
+  doubled.clicks.subjects[0].blocks[0]->burst.received = "XYY";
+  EXPECT_FALSE(burstVerdict(doubled).met);
+}
+
+// What a run that could not measure is, each with its reason; a goal not met is not one.
+struct FailureCase {
+  const char* name;
+  std::function<void(Results&)> spoil;
+  const char* reason;  // part of the one failure expected; nullptr for none
+};
+
+class MeasurementFailuresTest : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(MeasurementFailuresTest, NameWhatKeptTheRunFromMeasuring) {
+  const FailureCase& row = GetParam();
+  Results results;
+  results.native = clickResults({1, 1}, {1, 1});
+  results.native.startup = linuxResults(1, 1, {{"cutecom", 0}}).startup;
+  results.wine.name = "wine";
+  results.wine.skipped = "left out (--smoke)";
+  results.wine.leftOutByChoice = true;
+  row.spoil(results);
+  const std::vector<std::string> failures = measurementFailures(results);
+  if (row.reason == nullptr) {
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    return;
+  }
+  ASSERT_EQ(failures.size(), 1U);
+  EXPECT_NE(failures.front().find(row.reason), std::string::npos) << failures.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sections, MeasurementFailuresTest,
+    ::testing::Values(
+        FailureCase{"EverythingMeasured", [](Results&) {}, nullptr},
+        FailureCase{"AGoalNotMetIsAFigure",
+                    [](Results& r) { r.native.clicks.subjects[0].blocks[0]->backToBack.milliseconds = {99, 99}; },
+                    nullptr},
+        FailureCase{"WineFailedToMeasure",
+                    [](Results& r) {
+                      r.wine.skipped = "QM47.exe (Wine) took no click within 60000 ms";
+                      r.wine.leftOutByChoice = false;
+                    },
+                    "took no click"},
+        FailureCase{"AStartUpRunFailed",
+                    [](Results& r) { r.native.startup.series[1].failures.push_back("bytes it did not send"); },
+                    "bytes it did not send"},
+        FailureCase{"AClickBlockFailed",
+                    [](Results& r) { r.native.clicks.subjects[1].failures.push_back("showed no window"); },
+                    "showed no window"},
+        FailureCase{"BytesNoClickAskedFor",
+                    [](Results& r) { r.native.clicks.subjects[0].blocks[0]->backToBack.extra = 3; },
+                    "3 bytes came that no click asked for"},
+        FailureCase{"BytesBeforeABurst", [](Results& r) { r.native.clicks.subjects[0].blocks[1]->burst.before = 6880; },
+                    "6880 bytes on the line before its first click"},
+        FailureCase{"TheFloorsBurstLostBytes",
+                    [](Results& r) { r.native.clicks.subjects[1].blocks[0]->burst.received = "X"; },
+                    "received 1 bytes for 2 clicks"},
+        FailureCase{"SomethingLeftRunning", [](Results& r) { r.leftRunning.push_back("wineserver"); },
+                    "left running at the end: wineserver"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace qm47::test

@@ -199,6 +199,7 @@ std::vector<std::string> XSession::windowsMapped() {
 int XSession::fd() const { return ConnectionNumber(display_); }
 
 void XSession::watchMaps() {
+  othersMapped_.clear();
   watchMappedWindows();
   XSync(display_, True);
 }
@@ -215,14 +216,17 @@ std::optional<XWindow> XSession::mappedWindow(std::string_view title, TitleMatch
   while (XPending(display_) > 0) {
     XEvent event;
     XNextEvent(display_, &event);
-    if (found) continue;
     if (event.type == MapNotify && event.xmap.event == root) {
-      if (titled(event.xmap.window, title, match))
-        found = event.xmap.window;
-      else  // the title may follow
+      if (titled(event.xmap.window, title, match)) {
+        if (!found) found = event.xmap.window;
+      } else {  // the title may follow
+        othersMapped_.insert(event.xmap.window);
         XSelectInput(display_, event.xmap.window, PropertyChangeMask);
-    } else if (event.type == PropertyNotify && titled(event.xproperty.window, title, match)) {
-      found = event.xproperty.window;
+      }
+    } else if (event.type == PropertyNotify && othersMapped_.contains(event.xproperty.window) &&
+               titled(event.xproperty.window, title, match)) {
+      othersMapped_.erase(event.xproperty.window);
+      if (!found) found = event.xproperty.window;
     }
   }
   return found;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,6 +100,10 @@ class XSession {
   // matches, once it is mapped (also when its title comes only after the
   // map). Only after watchMaps().
   std::optional<XWindow> mappedWindow(std::string_view title, TitleMatch match = TitleMatch::Whole);
+  // How many top-level windows mapped since watchMaps() have never had a
+  // title that matched mappedWindow's (a dialog shown beside the main one).
+  // Counted by mappedWindow, as it handles the events.
+  std::size_t otherWindowsMapped() const { return othersMapped_.size(); }
   // The screen position of a point of the window (a round trip).
   std::optional<Point> onScreen(XWindow window, Point inWindow);
   // Queued, not sent: flush() sends them, sync() sends them and waits until
@@ -116,6 +121,7 @@ class XSession {
   bool titled(XWindow window, std::string_view title, TitleMatch match);
 
   _XDisplay* display_;
+  std::set<XWindow> othersMapped_;
 };
 
 }  // namespace qm47::desktop
