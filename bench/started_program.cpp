@@ -25,6 +25,7 @@ constexpr auto kQuietAfterSettle = std::chrono::milliseconds(300);
 // A stopped program's own process (under Wine, not the one the bench
 // spawned) goes within this.
 constexpr auto kGone = std::chrono::seconds(10);
+constexpr int kHelperWindowSize = 4;
 
 double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
@@ -138,7 +139,7 @@ void StartedProgram::checkTheLine(std::chrono::milliseconds quiet) {
                              ": bytes it did not send");
 }
 
-std::size_t StartedProgram::otherWindowsWithin(std::chrono::milliseconds time) {
+std::vector<std::string> StartedProgram::otherWindowsWithin(std::chrono::milliseconds time) {
   const auto until = Clock::now() + time;
   while (Clock::now() < until) {
     throwIfStopRequested();
@@ -146,7 +147,17 @@ std::size_t StartedProgram::otherWindowsWithin(std::chrono::milliseconds time) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   static_cast<void>(screen_.mappedWindow(title_, titleMatch_));
-  return screen_.otherWindowsMapped();
+  std::vector<std::string> seen;
+  for (const auto& other : screen_.otherWindowsMapped()) {
+    // Toolkits map helper windows of a pixel or so (Wine's input method
+    // and desktop windows): nothing a user sees.
+    if (other.geometry && other.geometry->width <= kHelperWindowSize && other.geometry->height <= kHelperWindowSize)
+      continue;
+    seen.push_back("'" + other.title + "' " +
+                   (other.geometry ? std::to_string(other.geometry->width) + "x" + std::to_string(other.geometry->height)
+                                   : std::string("(gone)")));
+  }
+  return seen;
 }
 
 desktop::Point StartedProgram::onScreen(desktop::Point inWindow) const {

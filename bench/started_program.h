@@ -75,9 +75,9 @@ class StartedProgram {
   const StartupRun& run() const { return run_; }
   // The program's own process: for its memory and libraries.
   pid_t programPid() const { return programPid_; }
-  // How many other top-level windows it has mapped beside the one timed
-  // (a first-run dialog, say), after watching for `time` more.
-  std::size_t otherWindowsWithin(std::chrono::milliseconds time);
+  // The other top-level windows it has mapped beside the one timed (a
+  // first-run dialog, say), after watching for `time` more.
+  std::vector<std::string> otherWindowsWithin(std::chrono::milliseconds time);
   // A point of the window on the screen.
   desktop::Point onScreen(desktop::Point inWindow) const;
 

@@ -29,9 +29,12 @@ void warmUp(const Launch& launch, desktop::XSession& screen, device::Pty& port, 
   Launch first = launch;
   first.timeout = timeout;
   StartedProgram started(first, screen, port);
-  if (const std::size_t others = started.otherWindowsWithin(kOtherWindowsWatch); others > 0)
-    throw std::runtime_error(launch.label + " showed " + std::to_string(others) +
-                             " other windows beside its main window (a first-run dialog?)");
+  if (const auto others = started.otherWindowsWithin(kOtherWindowsWatch); !others.empty()) {
+    std::string list;
+    for (const auto& other : others) list += (list.empty() ? "" : ", ") + other;
+    throw std::runtime_error(launch.label + " showed other windows beside its main window (a first-run dialog?): " +
+                             list);
+  }
   started.end();
 }
 

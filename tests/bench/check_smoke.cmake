@@ -6,9 +6,12 @@
 # started recorded, the final check clean. ENDING=Stopped has its stage hook
 # send it SIGNAL (INT or TERM) when it reaches STAGE: it must then exit with
 # 128 + the signal's number, within a wide bound, as cleanly, and with no
-# results.json unless it had written it already. Figures are not judged here.
-#   cmake -DBENCH=qm47-bench -DENDING=Finished|Stopped [-DSTAGE=NAME -DSIGNAL=INT|TERM] -DWORK=DIR
-#         -P check_smoke.cmake
+# results.json unless it had written it already. ENDING=BytesNotSent runs it
+# with PROGRAM as the program, one that brings more bytes than its clicks ask
+# for: it must exit with 1, and its results.json name the bytes not sent.
+# Figures are not judged here.
+#   cmake -DBENCH=qm47-bench -DENDING=Finished|Stopped|BytesNotSent [-DSTAGE=NAME -DSIGNAL=INT|TERM]
+#         [-DPROGRAM=PATH] -DWORK=DIR -P check_smoke.cmake
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/home ${WORK}/tmp)
 set(out ${WORK}/results.json)
@@ -22,6 +25,10 @@ if(ENDING STREQUAL "Finished")
   execute_process(COMMAND ${environment} ${BENCH} --smoke --out ${out} RESULT_VARIABLE status OUTPUT_VARIABLE table)
   message("${table}")
   set(expected_status 0)
+elseif(ENDING STREQUAL "BytesNotSent")
+  execute_process(COMMAND ${environment} ${BENCH} --smoke --program ${PROGRAM} --out ${out}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE table)
+  set(expected_status 1)
 else()
   # The hook runs as the bench's child while the bench waits for it: the
   # signal has come before the bench takes its next step.
@@ -84,6 +91,21 @@ function(expect what actual wanted)
     message(FATAL_ERROR "results.json: ${what} is '${actual}', not '${wanted}'")
   endif()
 endfunction()
+
+if(ENDING STREQUAL "BytesNotSent")
+  string(JSON measured GET "${json}" verdict measured)
+  expect("verdict.measured" "${measured}" OFF)
+  string(JSON failures GET "${json}" verdict failures)
+  string(FIND "${failures}" "bytes it did not send" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "results.json: verdict.failures do not name the bytes not sent: ${failures}")
+  endif()
+  string(FIND "${table}" "bytes it did not send" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the table does not name the bytes not sent:\n${table}")
+  endif()
+  return()
+endif()
 
 string(JSON mode GET "${json}" mode)
 expect("mode" "${mode}" smoke)

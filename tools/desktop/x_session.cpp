@@ -232,6 +232,12 @@ std::optional<XWindow> XSession::mappedWindow(std::string_view title, TitleMatch
   return found;
 }
 
+std::vector<XSession::OtherWindow> XSession::otherWindowsMapped() {
+  std::vector<OtherWindow> others;
+  for (const XWindow window : othersMapped_) others.push_back({titleOf(window).value_or(""), geometry(window)});
+  return others;
+}
+
 std::optional<Point> XSession::onScreen(XWindow window, Point inWindow) {
   int x = 0, y = 0;
   Window child = 0;

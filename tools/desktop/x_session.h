@@ -100,10 +100,15 @@ class XSession {
   // matches, once it is mapped (also when its title comes only after the
   // map). Only after watchMaps().
   std::optional<XWindow> mappedWindow(std::string_view title, TitleMatch match = TitleMatch::Whole);
-  // How many top-level windows mapped since watchMaps() have never had a
-  // title that matched mappedWindow's (a dialog shown beside the main one).
-  // Counted by mappedWindow, as it handles the events.
-  std::size_t otherWindowsMapped() const { return othersMapped_.size(); }
+  // The top-level windows mapped since watchMaps() that have never had a
+  // title that matched mappedWindow's (a dialog shown beside the main one,
+  // or a helper window of the toolkit's), with their titles and geometry
+  // (none once destroyed). Noted by mappedWindow, as it handles the events.
+  struct OtherWindow {
+    std::string title;
+    std::optional<WindowGeometry> geometry;
+  };
+  std::vector<OtherWindow> otherWindowsMapped();
   // The screen position of a point of the window (a round trip).
   std::optional<Point> onScreen(XWindow window, Point inWindow);
   // Queued, not sent: flush() sends them, sync() sends them and waits until
