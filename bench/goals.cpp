@@ -69,7 +69,7 @@ Verdict startupVerdict(const PlatformResults& platform) {
 }
 
 const char* clickFloorName(const PlatformResults& platform) {
-  return platform.name == "wine" ? kWin32Floor : kToolkitFloor;
+  return platform.name == "wine" ? kWin32ButtonsFloor : kToolkitFloor;
 }
 
 std::optional<double> p99Of(const ClickBlock& block, Spacing spacing) {

@@ -22,6 +22,8 @@ inline constexpr char kBareWindowFloor[] = "xlib";
 // QM47.exe uses USER32 itself, so its toolkit floor is the bare Win32 window.
 inline constexpr double kWin32FloorRatioGoal = 2.0;
 inline constexpr char kWin32Floor[] = "win32";
+// Its clicks go through USER32's buttons, which the bare window has none of.
+inline constexpr char kWin32ButtonsFloor[] = "win32-buttons";
 // A click costs no more than the toolkit's: p99 within 1.25 times the
 // floor's, back to back and a person's pace apart (median of the ratios
 // paired by block); a burst brings every byte in order, at no less than

@@ -41,6 +41,7 @@ struct Settings {
   std::string floorQtWidgets = QM47_FLOOR_QT_WIDGETS;
   std::string exe = QM47_DEFAULT_EXE;
   std::string floorWin32 = QM47_FLOOR_WIN32;
+  std::string floorWin32Buttons = QM47_FLOOR_WIN32_BUTTONS;
   std::string wineRun = QM47_WINE_RUN;
   // Kept in the build tree between runs: making one takes a while and 600 MB.
   std::string winePrefix = QM47_BENCH_DEFAULT_WINE_PREFIX;
@@ -195,7 +196,7 @@ void measureWine(Results& results, const Settings& settings, BenchDesktop& deskt
     platform.leftOutByChoice = true;
     return;
   }
-  for (const auto& path : {settings.exe, settings.floorWin32, settings.wineRun}) {
+  for (const auto& path : {settings.exe, settings.floorWin32, settings.floorWin32Buttons, settings.wineRun}) {
     if (!std::filesystem::exists(path)) {
       platform.skipped = path + " is not there";
       return;
@@ -219,14 +220,18 @@ void measureWine(Results& results, const Settings& settings, BenchDesktop& deskt
     return made;
   };
   const Launch program = underWine("QM47.exe", platform.programLabel, Role::Program, settings.exe);
-  const Launch floor = underWine("win32", "floor: Win32 window (Wine)", Role::Floor, settings.floorWin32);
+  const Launch bareWindow = underWine(kWin32Floor, "floor: Win32 window (Wine)", Role::Floor, settings.floorWin32);
+  const Launch buttons =
+      underWine(kWin32ButtonsFloor, "floor: USER32, the five buttons (Wine)", Role::Floor, settings.floorWin32Buttons);
 
   const WineServerStop stopAtEnd(settings.wineRun, prefix);
   const auto portForRun = [&]() -> device::Pty& { return wineLine; };
   try {
     platform.startup =
-        compareStartups({program, floor}, {}, settings.rounds, desktop.screen(), portForRun, kFirstWineTimeout);
-    measureClicks(platform, settings, {program, floor}, desktop.screen(), portForRun, wineLine.slavePath());
+        compareStartups({program, bareWindow, buttons}, {}, settings.rounds, desktop.screen(), portForRun,
+                        kFirstWineTimeout);
+    measureClicks(platform, settings, {program, buttons, bareWindow}, desktop.screen(), portForRun,
+                  wineLine.slavePath());
   } catch (const StopRequested&) {
     throw;
   } catch (const std::exception& error) {  // the Linux figures still stand
@@ -278,6 +283,7 @@ int run(const Settings& settings) {
   addFile(results, "floor: Xlib window", settings.floorXlib, false);
   addFile(results, "QM47.exe", settings.exe, true);
   addFile(results, "floor: Win32 window", settings.floorWin32, true);
+  addFile(results, "floor: USER32, the five buttons", settings.floorWin32Buttons, true);
   results.failures = measurementFailures(results);
 
   throwIfStopRequested();

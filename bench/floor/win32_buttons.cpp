@@ -1,0 +1,87 @@
+// The floor QM47.exe's clicks are measured against under Wine: the least a
+// Windows program can do to show the main form's five buttons, with their
+// captions and places, as USER32 BUTTON controls of the common controls'
+// version 6 (the program's manifest, carried by this one too), and answer a
+// click with a byte on COM1. Every button's click writes one "X", COM1
+// opened on the first with the same call the program makes on
+// buOpenConnection. No class library, no description table.
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+namespace {
+
+constexpr char kClassName[] = "QM47FloorButtons";
+constexpr char kTitle[] = "QM47f1";
+
+struct Button {
+  const char* caption;
+  int left, top, width, height;
+};
+
+// The main form's buttons in its client area.
+constexpr Button kButtons[] = {
+    {"buSendX", 8, 40, 75, 25},           {"buSendY", 8, 72, 75, 25},
+    {"buCloseConnection", 160, 8, 113, 25}, {"buQuit", 160, 72, 75, 25},
+    {"buOpenConnection", 8, 8, 129, 25},
+};
+
+HANDLE port = INVALID_HANDLE_VALUE;
+
+void sendByte() {
+  if (port == INVALID_HANDLE_VALUE)
+    port = CreateFileA("COM1", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (port == INVALID_HANDLE_VALUE) return;
+  const char byte = 'X';
+  DWORD written = 0;
+  WriteFile(port, &byte, 1, &written, nullptr);
+}
+
+LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+      if (HIWORD(wParam) == BN_CLICKED) sendByte();
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcA(window, message, wParam, lParam);
+  }
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
+  const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&controls);
+  WNDCLASSEXA windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.style = CS_HREDRAW | CS_VREDRAW;
+  windowClass.lpfnWndProc = windowProcedure;
+  windowClass.hInstance = instance;
+  windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+  windowClass.lpszClassName = kClassName;
+  if (RegisterClassExA(&windowClass) == 0) return 1;
+
+  // The main form's outer bounds, and the style of its window.
+  HWND window = CreateWindowExA(0, kClassName, kTitle, WS_OVERLAPPEDWINDOW, 196, 578, 308, 210, nullptr, nullptr,
+                                instance, nullptr);
+  if (window == nullptr) return 1;
+  for (const Button& place : kButtons)
+    CreateWindowExA(0, "BUTTON", place.caption, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, place.left,
+                    place.top, place.width, place.height, window, nullptr, instance, nullptr);
+  ShowWindow(window, showCommand);
+  UpdateWindow(window);
+
+  MSG message;
+  while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    if (IsDialogMessageA(window, &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+  if (port != INVALID_HANDLE_VALUE) CloseHandle(port);
+  return static_cast<int>(message.wParam);
+}
