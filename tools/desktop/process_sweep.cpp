@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/pidfd.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +16,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "pidfd_calls.h"
 #include "unique_fd.h"
 
 namespace qm47::desktop {
