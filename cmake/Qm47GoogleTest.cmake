@@ -30,9 +30,29 @@ function(qm47_add_gtest target)
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${target} COMMAND ${target})
     set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${ARG_ENVIRONMENT}")
+    qm47_stop_wine_after_this_folders_tests()
   else()
     # NO_PRETTY_VALUES: a case is named by its row name, not by the bytes of its row.
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 30 NO_PRETTY_VALUES
                          PROPERTIES LABELS "${ARG_LABELS}" SKIP_RETURN_CODE 77 ENVIRONMENT "${ARG_ENVIRONMENT}")
+  endif()
+endfunction()
+
+# Under Wine, every test of a folder that has GoogleTest programs, whatever
+# adds it, ends before the clean-up (tests/CMakeLists.txt) stops the tree's
+# wineservers: the clean-up must not stop a server that a test still uses.
+# Called at the end of the folder, when all of its tests are there.
+function(qm47_require_wine_clean_up)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(test IN LISTS tests)
+    set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED qm47_wine_servers)
+  endforeach()
+endfunction()
+
+function(qm47_stop_wine_after_this_folders_tests)
+  get_property(scheduled DIRECTORY PROPERTY QM47_WINE_CLEAN_UP_SCHEDULED)
+  if(NOT scheduled)
+    set_property(DIRECTORY PROPERTY QM47_WINE_CLEAN_UP_SCHEDULED ON)
+    cmake_language(DEFER CALL qm47_require_wine_clean_up)
   endif()
 endfunction()

@@ -31,5 +31,8 @@ set(CMAKE_EXE_LINKER_FLAGS_MINSIZEREL_INIT "-s")
 set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
 
 # ctest runs the cross-built tests under Wine, sealed off from the machine's
-# serial ports.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run)
+# serial ports, in a prefix of this tree's own (kept in it for the next run)
+# unless a test names another in QM47_WINEPREFIX.
+set(QM47_WINE_RUN ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run)
+set(QM47_WINE_DEFAULT_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${QM47_WINE_RUN} --default-prefix ${QM47_WINE_DEFAULT_PREFIX})
