@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "qm47_wine_session.h"
@@ -48,6 +50,39 @@ TEST(WineRun, ExitCodeIsTheProgramsOwn) {
   const auto exitCode = program.waitFor(kWineWindowTimeout);
   ASSERT_TRUE(exitCode);
   EXPECT_EQ(*exitCode, 7) << program.errorOutput();
+}
+
+// Debian's Wine makes a socket folder for the prefix's server under /tmp
+// (named in the prefix's file "wineserver") and never removes it: --stop,
+// which each tree's last test calls, does, and the next run makes it again.
+TEST(WineRun, StopEndsTheServerAndLeavesNoSocketFolderInTmp) {
+  const auto serverFolder = [] {
+    std::ifstream name(std::string(QM47_E2E_WINEPREFIX) + "/wineserver");
+    std::string folder;
+    name >> folder;
+    return folder.empty() ? folder : "/tmp/" + folder;
+  };
+  const auto run = [] {
+    desktop::Process program(underWine(Com1::Missing, "", {"cmd", "/c", "exit 0"}), withoutDisplay());
+    const auto exitCode = program.waitFor(kWineWindowTimeout);
+    ASSERT_TRUE(exitCode);
+    ASSERT_EQ(*exitCode, 0) << program.errorOutput();
+  };
+  const auto stop = [] {
+    desktop::Process stopping({QM47_WINE_RUN, "--prefix", QM47_E2E_WINEPREFIX, "--stop"}, withoutDisplay());
+    const auto exitCode = stopping.waitFor(kWineWindowTimeout);
+    ASSERT_TRUE(exitCode);
+    ASSERT_EQ(*exitCode, 0) << stopping.errorOutput();
+  };
+
+  ASSERT_NO_FATAL_FAILURE(run());
+  const auto folder = serverFolder();
+  ASSERT_FALSE(folder.empty()) << "the prefix names no server folder";
+  EXPECT_TRUE(std::filesystem::is_directory(folder)) << folder;
+  ASSERT_NO_FATAL_FAILURE(stop());
+  EXPECT_FALSE(std::filesystem::exists(folder)) << folder << " is left after --stop";
+  ASSERT_NO_FATAL_FAILURE(run());  // the prefix still works, with its folder made again
+  EXPECT_TRUE(std::filesystem::is_directory(serverFolder()));
 }
 
 }  // namespace
