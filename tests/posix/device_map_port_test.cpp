@@ -353,11 +353,14 @@ struct LineCase {
   // COM1 and perhaps sending), and returns the line expected, without the
   // program's name.
   std::function<std::string(const MappedPortTest&, const std::string& adapter)> act;
+  // What only root can set up for the row, when that is so.
+  const char* needsRoot = nullptr;
 };
 
 class ReportedLineTest : public MappedPortTest, public ::testing::WithParamInterface<LineCase> {};
 
 TEST_P(ReportedLineTest, NamesTheDeviceWhereFromAndWhy) {
+  if (GetParam().needsRoot != nullptr && ::geteuid() != 0) GTEST_SKIP() << "needs root: " << GetParam().needsRoot;
   const std::string result = InPrivateWorld([&]() -> std::string {
     std::string expected;
     std::string said;
@@ -472,7 +475,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "/nonexistent/.config/qm47/dosdevices or /etc/qm47/dosdevices): permission denied; to use "
                        "serial ports, join the dialout group (sudo usermod -aG dialout $USER), then log out and in "
                        "again");
-                 }},
+                 },
+                 "opening as nobody, a user without the device's permission"},
         // Refused by another's exclusive mode, whose holder's descriptors
         // an ordinary user may not read.
         LineCase{"HeldInExclusiveModeByAnotherUser",
@@ -497,7 +501,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "/nonexistent/.config/qm47/dosdevices or /etc/qm47/dosdevices): in use by another program, "
                        "which could not be told (another user's?); end that program or close its connection, then "
                        "try again");
-                 }},
+                 },
+                 "opening as nobody, beside a holder of another user"},
         LineCase{"NoLockFileCouldBeMade",
                  [](const MappedPortTest& test, const std::string& adapter) {
                    Link(adapter, test.UserMap() / "com1");
