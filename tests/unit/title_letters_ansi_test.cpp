@@ -47,7 +47,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::ValuesIn(InCodePage(
         932, {TitleCase{"FirstCharacterOfTwoBytesStays", "C:\\Tools\\\x83\x41QM.exe", "\x83\x41qm"},
               TitleCase{"TwoByteCharacterAfterTheFirst", "C:\\Tools\\Q\x83\x41M.exe", "Q\x83\x41m"},
-              TitleCase{"OnlyATwoByteCharacter", "\x83\x41.exe", "\x83\x41"}})),
+              TitleCase{"OnlyATwoByteCharacter", "\x83\x41.exe", "\x83\x41"},
+              // Katakana SO is 0x83 0x5C: its second byte is also the code
+              // of the backslash, which is no folder's end there.
+              TitleCase{"TwoByteCharacterEndingInABackslashsCode", "C:\\Tools\\\x83\x5C" "47.exe", "\x83\x5C" "47"},
+              TitleCase{"FolderNamedWithSuchACharacter", "C:\\\x83\x5C\\QM47.exe", "Qm47"}})),
     TitleCaseName);
 
 }  // namespace

@@ -50,8 +50,7 @@ void TApplication::FormDestroyed(TForm* form) {
 }
 
 AnsiString TApplication::TitleFromExecutable(const AnsiString& path) {
-  const auto folderEnd = path.find_last_of("/\\");
-  AnsiString name = folderEnd == AnsiString::npos ? path : path.substr(folderEnd + 1);
+  AnsiString name = path.substr(qm47::vcl::FileNameStart(path));
   const auto extension = name.rfind('.');
   if (extension != AnsiString::npos && extension > 0) name.erase(extension);
   return qm47::vcl::LowerCaseAfterTheFirstCharacter(name);

@@ -86,4 +86,10 @@ AnsiString LowerCaseAfterTheFirstCharacter(const AnsiString& text) {
   return lowered;
 }
 
+// No byte of a UTF-8 character after its first has a separator's code.
+std::size_t FileNameStart(const AnsiString& path) {
+  const auto folderEnd = path.find_last_of("/\\");
+  return folderEnd == AnsiString::npos ? 0 : folderEnd + 1;
+}
+
 }  // namespace qm47::vcl

@@ -22,4 +22,13 @@ AnsiString LowerCaseAfterTheFirstCharacter(const AnsiString& text) {
   return lowered;
 }
 
+std::size_t FileNameStart(const AnsiString& path) {
+  const char* start = path.c_str();
+  const char* nameStart = start;
+  for (const char* at = start; *at != '\0'; at = CharNextA(at)) {
+    if (*at == '\\' || *at == '/') nameStart = at + 1;
+  }
+  return static_cast<std::size_t>(nameStart - start);
+}
+
 }  // namespace qm47::vcl
