@@ -195,14 +195,13 @@ enum class Loss {
 
 struct DisplayLossCase {
   const char* name;
-  bool messageBoxUp;
+  Busy busy;
   Loss loss;
 };
 
 void PrintTo(const DisplayLossCase& row, std::ostream* out) { *out << row.name; }
 
 class EndsWithItsDisplay : public testing::TestWithParam<DisplayLossCase> {};
-
 
 // The display goes away: the program fails, but does not crash, and gives
 // the port back.
@@ -213,11 +212,22 @@ TEST_P(EndsWithItsDisplay, FailingWithoutACrashAndGivesThePortBack) {
   Qm47Session session(options);
   ASSERT_NO_FATAL_FAILURE(OpenThePort(session));
   std::optional<desktop::XWindow> box;
-  if (row.messageBoxUp) {
-    session.device().stall();
-    session.click(buSendX);
-    box = session.messageBox();
-    ASSERT_TRUE(box) << "the stalled send must be reported before the display goes";
+  switch (row.busy) {
+    case Busy::Idle:
+      break;
+    case Busy::MessageBoxUp:
+      session.device().stall();
+      session.click(buSendX);
+      box = session.messageBox();
+      ASSERT_TRUE(box) << "the stalled send must be reported before the display goes";
+      break;
+    case Busy::InAStalledWrite:
+      session.device().stall();
+      session.click(buSendX);
+      // A quarter of the way into the write's two seconds: the box that
+      // will report it is not up yet.
+      std::this_thread::sleep_for(milliseconds(500));
+      break;
   }
   switch (row.loss) {
     case Loss::ServerDies:
@@ -249,10 +259,11 @@ TEST_P(EndsWithItsDisplay, FailingWithoutACrashAndGivesThePortBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Display, EndsWithItsDisplay,
-    testing::Values(DisplayLossCase{"WithNoMessageBox", false, Loss::ServerDies},
-                    DisplayLossCase{"WithAMessageBoxUp", true, Loss::ServerDies},
-                    DisplayLossCase{"WritesFailFirstWithNoMessageBox", false, Loss::WritesFailFirst},
-                    DisplayLossCase{"WritesFailFirstWithAMessageBoxUp", true, Loss::WritesFailFirst}),
+    testing::Values(DisplayLossCase{"WithNoMessageBox", Busy::Idle, Loss::ServerDies},
+                    DisplayLossCase{"WithAMessageBoxUp", Busy::MessageBoxUp, Loss::ServerDies},
+                    DisplayLossCase{"InAStalledWrite", Busy::InAStalledWrite, Loss::ServerDies},
+                    DisplayLossCase{"WritesFailFirstWithNoMessageBox", Busy::Idle, Loss::WritesFailFirst},
+                    DisplayLossCase{"WritesFailFirstWithAMessageBoxUp", Busy::MessageBoxUp, Loss::WritesFailFirst}),
     [](const testing::TestParamInfo<DisplayLossCase>& row) { return std::string(row.param.name); });
 
 TEST(Start, WithoutDisplayFailsWithOneLineOnStderr) {

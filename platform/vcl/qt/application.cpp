@@ -6,12 +6,11 @@
 //   session end the loop as Terminate does (session_end.cpp); a window that
 //   another X client destroys counts as closed (destroyed_windows.cpp)
 // - the teardown at exit, windows first, while Qt is still whole; none when
-//   Qt exits from inside a message box's loop
+//   Qt exits from inside Run, as it does when the display goes
 
 #include <QApplication>
 #include <QByteArray>
 #include <QString>
-#include <QThread>
 
 #include <cerrno>
 #include <csignal>
@@ -35,6 +34,9 @@ struct TApplication::Native {
   std::unique_ptr<QApplication> application;
   // Why the platform plugin could not start, as it logged it.
   QString platformFailure;
+  // From the start of Run until its loop has ended: an exit meanwhile is
+  // not main's.
+  bool running = false;
 
   // Qt's own global objects are made on first use, during main, and die at
   // exit in the reverse order of their making: they would be gone before the
@@ -65,14 +67,15 @@ void qm47::vcl::NativePart<TApplication>::Delete(Native* native) {
 
 void TApplication::Native::DestroyWindows() {
   if (!Application.native_ || !Application.native_->application) return;
-  // When its display goes, Qt ends the program with exit(1) from inside
-  // whatever loop is running. Inside a message box's loop the box lives on
-  // in a frame that never returns, and deleting the QApplication under it
-  // crashes in Qt's own clean-up; so the windows are left to the system and
-  // the program ends here, failing. The port is given back by then: the
-  // file calls' exit handler, registered at the first open and so later
-  // than this one, has already run.
-  if (QThread::currentThread()->loopLevel() > 1) {
+  // When its display goes, Qt (or Xlib's handler of a broken connection)
+  // ends the program with exit(1) from wherever it is in Run: the loop, a
+  // click's handler, a message box being made or its loop, a write's wait.
+  // The frames under it never return, and deleting the windows or the
+  // QApplication beneath them crashes in their own clean-up; so the windows
+  // are left to the system and the program ends here, failing. The port is
+  // given back by then: the file calls' exit handler, registered at the
+  // first open and so later than this one, has already run.
+  if (Application.native_->running) {
     static_cast<void>(std::fflush(nullptr));
     std::_Exit(EXIT_FAILURE);
   }
@@ -135,8 +138,10 @@ void TApplication::Initialize() {
 
 void TApplication::Run() {
   if (terminated_) return;
+  if (native_) native_->running = true;
   if (mainForm_ != nullptr) mainForm_->Show();
   QApplication::exec();
+  if (native_) native_->running = false;
   // Whatever Qt made while running is younger than the handler registered at
   // Initialize; registering it again puts it before those at exit.
   Native::DestroyWindowsAtExit();
