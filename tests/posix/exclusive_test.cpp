@@ -273,6 +273,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // one before us had the same PID (a restarted container).
                       StaleLockCase{"OurOwnPid", Holding([] { return PidLine(::getpid()); })},
                       StaleLockCase{"DeadPidInBinary", Holding([] { return BinaryPid(DeadPid()); })},
+                      // A dead binary PID whose first byte reads as the live
+                      // PID 1 ("1" and NULs), as 12345's reads as 90.
+                      StaleLockCase{"DeadPidInBinaryThatLooksLikeDigits",
+                                    Holding([] { return std::string("1\0\0\x40", 4); })},
                       StaleLockCase{"Garbage", Holding([] { return std::string("not a pid\n"); })},
                       // Once nobody has written to it for a while.
                       StaleLockCase{"Empty", Holding([] { return std::string(); })},

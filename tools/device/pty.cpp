@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 
@@ -122,8 +123,18 @@ void Pty::send(std::uint8_t byte) const {
   }
 }
 
-void Pty::stall() const { send(kXoff); }
-void Pty::release() const { send(kXon); }
+// The line discipline takes the master's bytes in later, from a work queue:
+// a write the program makes just after XOFF may still go through, and just
+// after XON may still wait. Each returns only once its byte has taken effect.
+void Pty::stall() const {
+  send(kXoff);
+  if (slave_ && !waitUntilSlaveWritable(false)) throw std::runtime_error("XOFF did not stop the line");
+}
+
+void Pty::release() const {
+  send(kXon);
+  if (slave_ && !waitUntilSlaveWritable(true)) throw std::runtime_error("XON did not resume the line");
+}
 
 bool Pty::slaveWritable() const {
   pollfd port{.fd = slave_.get(), .events = POLLOUT, .revents = 0};

@@ -59,6 +59,8 @@ class Pty {
   // The device sends one byte to the program.
   void send(std::uint8_t byte) const;
   // XOFF: the program's writes stop going through until release() sends XON.
+  // Both return once the line has stopped or resumed (5 s at most, else they
+  // throw std::runtime_error).
   void stall() const;
   void release() const;
 

@@ -34,7 +34,11 @@ enum class LockFileState {
 // The formats in use: ASCII, most often "%10d\n", but also after other
 // white space or a plus sign, and with more after the PID (some programs add
 // their name and user); and, from early UUCP, the PID as four bytes in host
-// order. A file of four bytes may be either ("123\n"), so both are asked.
+// order. A file of four bytes may be either ("123\n"), so both are asked;
+// but a binary PID always has a NUL byte (no PID reaches 2^24), and its other
+// bytes may look like digits (the PID 12345 is "90" and two NULs), so text
+// with a NUL in it is no ASCII PID. Four bytes of text, read as binary, are
+// far beyond any PID.
 std::vector<pid_t> OwnersNamedBy(std::string_view content) {
   std::vector<pid_t> owners;
   if (content.size() == sizeof(std::int32_t)) {
@@ -42,6 +46,7 @@ std::vector<pid_t> OwnersNamedBy(std::string_view content) {
     std::memcpy(&binary, content.data(), sizeof binary);
     if (binary > 0) owners.push_back(static_cast<pid_t>(binary));
   }
+  if (content.find('\0') != std::string_view::npos) return owners;
   std::string_view text = content;
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())) != 0) text.remove_prefix(1);
   if (text.starts_with('+')) text.remove_prefix(1);
