@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                            [](Qm47Session& session) { session.screen().destroyWindow(session.mainWindow()); }},
                     Ending{"WindowDestroyedWithAMessageBoxUp",
                            [](Qm47Session& session) {
-                             session.stallLine();
+                             session.device().stall();
                              session.click(buSendX);
                              ASSERT_TRUE(session.messageBox()) << "the stalled send must be reported first";
                              session.screen().destroyWindow(session.mainWindow());
@@ -94,12 +94,12 @@ TEST_P(EndsBySignal, AsQuitDoesAndGivesThePortBack) {
     case Busy::Idle:
       break;
     case Busy::MessageBoxUp:
-      session.stallLine();
+      session.device().stall();
       session.click(buSendX);
       ASSERT_TRUE(session.messageBox()) << "the stalled send must be reported before the signal";
       break;
     case Busy::InAStalledWrite:
-      session.stallLine();
+      session.device().stall();
       session.screen().watchMappedWindows();
       session.click(buSendX);
       writeBegan = Clock::now();
@@ -216,13 +216,13 @@ TEST_P(EndsWithItsDisplay, FailingWithoutACrashAndGivesThePortBack) {
     case Busy::Idle:
       break;
     case Busy::MessageBoxUp:
-      session.stallLine();
+      session.device().stall();
       session.click(buSendX);
       box = session.messageBox();
       ASSERT_TRUE(box) << "the stalled send must be reported before the display goes";
       break;
     case Busy::InAStalledWrite:
-      session.stallLine();
+      session.device().stall();
       session.click(buSendX);
       // A quarter of the way into the write's two seconds: the box that
       // will report it is not up yet.

@@ -134,11 +134,6 @@ bool Qm47Session::portInExclusiveMode() {
   return exclusive != 0;
 }
 
-void Qm47Session::stallLine() {
-  device_.stall();
-  if (!device_.waitUntilSlaveWritable(false)) throw std::runtime_error("XOFF did not stop the line");
-}
-
 void Qm47Session::killDisplay() {
   screen_.reset();  // Xlib ends its process when a connection it uses breaks
   xvfb_.stop();

@@ -62,9 +62,6 @@ class Qm47Session : public ProgramSession {
   std::optional<int> quit() override;
   // Presses Return in the message box and waits until it is gone.
   void dismiss(desktop::XWindow messageBox);
-  // The device sends XOFF; on return the line has stopped. A click made
-  // before the line's discipline has taken the XOFF in would still go out.
-  void stallLine();
 
   // Runs `command` beside the program, seeing its /dev/ttyS0; the exit code.
   // Also once the program has ended: its mount namespace is kept by a

@@ -16,7 +16,7 @@ INSTANTIATE_TEST_SUITE_P(Linux, Sending,
 TEST(LinuxSending, StalledLineShowsMessageAndReleasedLineSendsAgain) {
   Qm47Session session;
   session.click(buOpenConnection);
-  session.stallLine();
+  session.device().stall();
   session.click(buSendX);
 
   const auto message = session.messageBox();
