@@ -64,6 +64,21 @@ TEST_F(SessionBusTest, AnswersOnItsOwnAddress) {
   EXPECT_NE(call(bus.address(), "org.freedesktop.DBus", "org.freedesktop.DBus.GetId"), 0) << "it still answers";
 }
 
+// A socket's path holds at most 107 bytes: a bus of a folder deep in a
+// build tree still answers, and stopping it still finds what it started.
+TEST_F(SessionBusTest, AnswersForAFolderTooDeepForASocketsPath) {
+  std::string deep = folder_.path();
+  while (deep.size() < 120) deep += "/a-folder-deep-in-a-build-tree";
+  std::filesystem::create_directories(deep);
+  installLingeringService();
+  desktop::SessionBus bus(deep, environment());
+  EXPECT_EQ(call(bus.address(), "org.freedesktop.DBus", "org.freedesktop.DBus.GetId"), 0) << bus.address();
+  EXPECT_NE(call(bus.address(), kLingeringService, "org.freedesktop.DBus.Peer.Ping"), 0);
+  const auto stopped = bus.stop();
+  EXPECT_NE(std::find(stopped.begin(), stopped.end(), "sleep"), stopped.end());
+  EXPECT_EQ(desktop::describe(holdingTheFolder()), "none");
+}
+
 TEST_F(SessionBusTest, StopEndsWhatItStartedOnDemandAndNamesIt) {
   installLingeringService();
   desktop::SessionBus bus(folder_.path(), environment());

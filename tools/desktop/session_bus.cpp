@@ -1,9 +1,12 @@
 #include "session_bus.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <stdexcept>
 #include <system_error>
 
@@ -13,10 +16,24 @@
 
 namespace qm47::desktop {
 
+namespace {
+
+// A socket's path must fit sun_path (108 bytes with its NUL), which a folder
+// deep in a build tree may not. The bus then listens on an abstract socket,
+// which has no path at all, under a name made from the folder's, which is
+// unique while the folder lives.
+std::string ListenAddress(const std::string& socketPath) {
+  if (socketPath.size() < sizeof(sockaddr_un{}.sun_path)) return "unix:path=" + socketPath;
+  return "unix:abstract=qm47-bus-" + std::to_string(::getpid()) + "-" +
+         std::to_string(std::hash<std::string>{}(socketPath));
+}
+
+}  // namespace
+
 SessionBus::SessionBus(const std::string& folder,
                        const std::map<std::string, std::optional<std::string>>& environment)
-    : socketPath_(folder + "/bus") {
-  const std::string listen = "unix:path=" + socketPath_;
+    : listen_(ListenAddress(folder + "/bus")) {
+  const std::string& listen = listen_;
   ProcessOptions options;
   options.environment = environment;
   // What it starts on demand inherits this, as on a desktop, which is also
@@ -47,7 +64,7 @@ std::vector<std::string> SessionBus::stop() {
   // accessibility bus), and all of it inherited this bus's address. A
   // program merely given the address is not the bus's to stop.
   std::vector<StrayProcess> startedOnDemand;
-  for (auto& process : processesWithEnvironment({"unix:path=" + socketPath_, "DBUS_STARTER_BUS_TYPE="}))
+  for (auto& process : processesWithEnvironment({listen_, "DBUS_STARTER_BUS_TYPE="}))
     if (process.pid != daemon_->pid()) startedOnDemand.push_back(std::move(process));
   daemon_->stop();
   daemon_.reset();

@@ -19,7 +19,8 @@ namespace qm47::desktop {
 
 class SessionBus {
  public:
-  // The socket goes into `folder`; the daemon, and so everything it starts,
+  // The socket goes into `folder` (or, when its path would be too long for
+  // a socket's, is an abstract one named after it); the daemon, and so everything it starts,
   // runs with `environment` (a private HOME and XDG folders). Throws
   // std::runtime_error when the daemon does not come up.
   SessionBus(const std::string& folder, const std::map<std::string, std::optional<std::string>>& environment);
@@ -37,7 +38,7 @@ class SessionBus {
   std::vector<std::string> stop();
 
  private:
-  std::string socketPath_;
+  std::string listen_;  // the address it was told to listen on
   std::string address_;
   std::unique_ptr<Process> daemon_;
 };
