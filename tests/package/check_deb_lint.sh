@@ -24,7 +24,9 @@ fi
 # but 0 means it did not get as far as saying.
 echo "lintian $(basename "$deb"):"
 lintian_status=0
-report=$(lintian --fail-on error --display-info --pedantic "$deb" 2>&1) || lintian_status=$?
+# lintian leaves its cache of ELF facts (mldbm-elf-*) in TMPDIR: in ours.
+mkdir "$work/tmp"
+report=$(TMPDIR=$work/tmp lintian --fail-on error --display-info --pedantic "$deb" 2>&1) || lintian_status=$?
 echo "${report:-  (nothing to report)}"
 if [ "$lintian_status" -ne 0 ] || grep -q '^E: ' <<<"$report"; then
   echo "FAIL: lintian reports errors, or did not run (exit status $lintian_status)"
