@@ -11,9 +11,6 @@
 
 #include "title_test.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 namespace qm47::test {

@@ -5,12 +5,6 @@
 // The class library first: <wingdi.h> defines DEFAULT_CHARSET as a macro.
 #include <vcl.h>
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <gtest/gtest.h>

@@ -3,12 +3,6 @@
 // push buttons named and ordered as the form's: what Windows' own dialogs do
 // with a key, through IsDialogMessage, to hold the form's dialog keys to.
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <string>

@@ -6,12 +6,6 @@
 // as a macro, which would rename TFontCharset's member of that name.
 #include <vcl.h>
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 namespace qm47::vcl::win32 {

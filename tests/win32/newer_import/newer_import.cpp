@@ -1,9 +1,6 @@
 // A throwaway program that imports two functions Windows XP lacks, by name,
 // as a careless call would: the executable check must refuse it.
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 int main() {
