@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -12,14 +11,6 @@
 
 namespace qm47::bench {
 namespace {
-
-std::string makeFolder() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qm47-bench.XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr)
-    throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
-  return pattern;
-}
 
 void makeFolders(const std::string& home) {
   for (const char* under : {"/.config", "/.cache", "/.local/share", "/.local/state"})
@@ -33,7 +24,7 @@ void makeFolders(const std::string& home) {
 
 }  // namespace
 
-BenchDesktop::BenchDesktop() : folder_(makeFolder()), home_(folder_ + "/home") {
+BenchDesktop::BenchDesktop() : folder_(temporaryFolder_.path().string()), home_(folder_ + "/home") {
   removeOnStop(folder_);
   makeFolders(home_);
   xvfb_ = std::make_unique<desktop::Xvfb>();

@@ -12,6 +12,7 @@
 
 #include "process_sweep.h"
 #include "session_bus.h"
+#include "temporary_folder.h"
 #include "x_session.h"
 #include "xvfb.h"
 
@@ -46,6 +47,7 @@ class BenchDesktop {
   Ending finish();
 
  private:
+  const posix::TemporaryFolder temporaryFolder_{"qm47-bench"};
   std::string folder_, home_;
   std::unique_ptr<desktop::Xvfb> xvfb_;
   std::unique_ptr<desktop::XSession> screen_;

@@ -10,6 +10,8 @@
 #include <set>
 #include <sstream>
 
+#include "file_text.h"
+
 namespace qm47::bench {
 namespace {
 
@@ -28,14 +30,6 @@ std::string quoted(const std::string& text) {
   std::string result = "'";
   for (const char c : text) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return result + "'";
-}
-
-std::optional<std::string> fileText(const std::string& path) {
-  std::ifstream file(path);
-  if (!file) return std::nullopt;
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
 }
 
 // Fields of /proc/PID/stat after the name, which may itself hold spaces and parentheses.
@@ -79,8 +73,8 @@ std::optional<pid_t> processInGroup(pid_t group, const std::string& executableNa
   while (const dirent* entry = ::readdir(proc.get())) {
     const std::string name = entry->d_name;
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const auto comm = fileText("/proc/" + name + "/comm");
-    const auto stat = fileText("/proc/" + name + "/stat");
+    const auto comm = posix::fileText("/proc/" + name + "/comm");
+    const auto stat = posix::fileText("/proc/" + name + "/stat");
     if (!comm || !stat || comm->empty()) continue;
     const std::string command = comm->substr(0, comm->find('\n'));
     if (command.empty() || executableName.rfind(command, 0) != 0) continue;

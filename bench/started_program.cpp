@@ -4,11 +4,11 @@
 #include <signal.h>
 
 #include <cerrno>
-#include <fstream>
 #include <stdexcept>
 #include <thread>
 
 #include "click_series.h"
+#include "file_text.h"
 #include "footprint.h"
 #include "process_sweep.h"
 #include "stop_signals.h"
@@ -35,8 +35,7 @@ double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
 bool gone(pid_t pid) {
   desktop::reapEndedChildren();
   if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::string text = posix::fileText("/proc/" + std::to_string(pid) + "/stat").value_or("");
   const auto nameEnd = text.rfind(')');
   return nameEnd == std::string::npos || text.compare(nameEnd, 3, ") Z") == 0;
 }

@@ -23,7 +23,7 @@ class SessionBusTest : public ::testing::Test {
   void SetUp() override { desktop::adoptOrphans(); }
 
   std::map<std::string, std::optional<std::string>> environment() const {
-    return {{"HOME", folder_.path()}, {"XDG_DATA_HOME", folder_.path() + "/share"}};
+    return {{"HOME", folder_.path()}, {"XDG_DATA_HOME", folder_.path().string() + "/share"}};
   }
 
   // A service the bus starts when its name is first asked for, and that never
@@ -31,7 +31,7 @@ class SessionBusTest : public ::testing::Test {
   // in a session of its own as a service that detaches is, so that stopping
   // the daemon's process group does not reach it.
   void installLingeringService() const {
-    const std::string services = folder_.path() + "/share/dbus-1/services";
+    const std::string services = folder_.path().string() + "/share/dbus-1/services";
     std::filesystem::create_directories(services);
     std::ofstream(services + "/" + kLingeringService + ".service")
         << "[D-BUS Service]\nName=" << kLingeringService << "\nExec=/usr/bin/setsid /bin/sleep 300\n";
@@ -50,15 +50,15 @@ class SessionBusTest : public ::testing::Test {
   }
 
   std::vector<desktop::StrayProcess> holdingTheFolder() const {
-    return desktop::processesWithEnvironment({folder_.path()});
+    return desktop::processesWithEnvironment({folder_.path().string()});
   }
 
-  desktop::TemporaryFolder folder_{"qm47-desktop-test"};
+  posix::TemporaryFolder folder_{"qm47-desktop-test"};
 };
 
 TEST_F(SessionBusTest, AnswersOnItsOwnAddress) {
   desktop::SessionBus bus(folder_.path(), environment());
-  EXPECT_EQ(bus.address().rfind("unix:path=" + folder_.path() + "/bus", 0), 0U) << bus.address();
+  EXPECT_EQ(bus.address().rfind("unix:path=" + folder_.path().string() + "/bus", 0), 0U) << bus.address();
   EXPECT_EQ(call(bus.address(), "org.freedesktop.DBus", "org.freedesktop.DBus.GetId"), 0);
   bus.stop();
   EXPECT_NE(call(bus.address(), "org.freedesktop.DBus", "org.freedesktop.DBus.GetId"), 0) << "it still answers";

@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <system_error>
+
+#include "file_text.h"
 
 namespace qm47::test {
 namespace {
@@ -113,10 +113,7 @@ std::vector<std::string> Qm47Session::lockFiles() {
   const std::filesystem::path folder = "/proc/" + std::to_string(namespaceKeeper_->pid()) + "/root/run/lock";
   std::vector<std::string> listing;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    std::ifstream file(entry.path());
-    std::ostringstream content;
-    content << file.rdbuf();
-    listing.push_back(entry.path().filename().string() + "=" + content.str());
+    listing.push_back(entry.path().filename().string() + "=" + posix::fileText(entry.path()).value_or(""));
   }
   std::sort(listing.begin(), listing.end());
   return listing;

@@ -10,12 +10,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <system_error>
 
 #include "fault_test.h"
+#include "file_text.h"
 #include "line.h"
 #include "private_case.h"
 #include "recorded_form.h"
@@ -50,13 +49,6 @@ DeviceLocks LocksOnThePort(const device::Pty& device) {
 
 HANDLE OpenLikeTheProgram() {
   return CreateFileA("COM1", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-std::string FileContent(const char* path) {
-  std::ifstream file(path);
-  std::ostringstream content;
-  content << file.rdbuf();
-  return content.str();
 }
 
 // Ten right-aligned digits and a newline.
@@ -150,9 +142,9 @@ TEST_F(KilledProgramTest, TheNextStartTakesOverItsStaleLockFileAndOpens) {
   RunWithPrivatePort(LockFolder::Private, [](PrivatePort& port) {
     ProgramHoldingThePort killed;
     ASSERT_TRUE(killed.Opened());
-    ASSERT_EQ(FileContent(kLockFile), PidLine(killed.Pid()));
+    ASSERT_EQ(posix::fileText(kLockFile), PidLine(killed.Pid()));
     killed.Kill();
-    ASSERT_EQ(FileContent(kLockFile).size(), 11u) << "a killed program leaves its lock file behind";
+    ASSERT_EQ(posix::fileText(kLockFile).value_or("").size(), 11u) << "a killed program leaves its lock file behind";
     // And its exclusive mode, for as long as the device keeps its end open.
     ASSERT_TRUE(LocksOnThePort(port.device()).exclusiveMode);
     // Only root opens through that (once no process holds the line). A
@@ -162,7 +154,7 @@ TEST_F(KilledProgramTest, TheNextStartTakesOverItsStaleLockFileAndOpens) {
 
     RecordedForm next;
     ASSERT_EQ(next.Click(next->buOpenConnection), kNoMessage) << "last error " << GetLastError();
-    EXPECT_EQ(FileContent(kLockFile), PidLine(::getpid()));
+    EXPECT_EQ(posix::fileText(kLockFile), PidLine(::getpid()));
     EXPECT_EQ(next.Click(next->buSendX), kNoMessage);
     EXPECT_EQ(BytesReceived(port.device()), "X");
   });

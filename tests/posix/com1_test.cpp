@@ -41,12 +41,12 @@ TEST_F(Com1Test, OpensThePtyStandingInForTtyS0AndLocksItInRunLock) {
 
   // A user's map that would send COM1 elsewhere, had it not been hidden.
   const Pty elsewhere{Pty::Line::AsMade};
-  const TempFolder config;
-  std::filesystem::create_directories(config.Path() / "qm47" / "dosdevices");
-  std::filesystem::create_symlink(elsewhere.slavePath(), config.Path() / "qm47" / "dosdevices" / "com1");
+  const posix::TemporaryFolder config{"qm47-posix"};
+  std::filesystem::create_directories(config.path() / "qm47" / "dosdevices");
+  std::filesystem::create_symlink(elsewhere.slavePath(), config.path() / "qm47" / "dosdevices" / "com1");
 
   const std::string result = RunInChild([&]() -> std::string {
-    ::setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
     qm47::private_port::enterPrivatePortNamespace();
     qm47::private_port::bindOverPort(pty.slavePath());
     if (auto wrong = CheckStandIns(pty.slavePath()); !wrong.empty()) return wrong;

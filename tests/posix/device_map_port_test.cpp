@@ -111,9 +111,9 @@ class MappedPortTest : public ::testing::Test {
   }
 
  public:
-  fs::path XdgConfigHome() const { return world.Path() / "xdg"; }
+  fs::path XdgConfigHome() const { return world.path() / "xdg"; }
   fs::path UserMap() const { return XdgConfigHome() / "qm47" / "dosdevices"; }
-  fs::path Home() const { return world.Path() / "home"; }
+  fs::path Home() const { return world.path() / "home"; }
   // The device's XOFF reaches the line discipline a moment after it is
   // sent: this returns once the adapter's line is seen stopped (through its
   // own descriptor on the port side), or after 5 s.
@@ -130,16 +130,16 @@ class MappedPortTest : public ::testing::Test {
   // /dev/serial/by-id/<name> -> ../../ttyUSB0 -> the adapter, as udev lays
   // them out.
   fs::path ChainToAdapter() const {
-    Link(adapter.slavePath(), world.Path() / "ttyUSB0");
-    Link("../../ttyUSB0", world.Path() / "serial" / "by-id" / "usb-QM47_Adapter-if00");
-    return world.Path() / "serial" / "by-id" / "usb-QM47_Adapter-if00";
+    Link(adapter.slavePath(), world.path() / "ttyUSB0");
+    Link("../../ttyUSB0", world.path() / "serial" / "by-id" / "usb-QM47_Adapter-if00");
+    return world.path() / "serial" / "by-id" / "usb-QM47_Adapter-if00";
   }
 
  protected:
   Pty adapter;
   Pty other;
   Pty ttyS0;  // bound over /dev/ttyS0: must never see anything
-  TempFolder world;
+  posix::TemporaryFolder world{"qm47-posix"};
 };
 
 struct MappedCase {
@@ -213,7 +213,7 @@ TEST_P(BrokenMapTest, FailsTheOpenOpeningNothingAndFallingBackToNothing) {
   const std::string result = InPrivateWorld([&]() -> std::string {
     Link(adapter.slavePath(), fs::path(kMachineMap) / "com1");
     fs::create_directories(UserMap());
-    const auto target = row.makeEntry(UserMap() / "com1", world.Path());
+    const auto target = row.makeEntry(UserMap() / "com1", world.path());
     std::vector<fs::path> watched = {kPortStandIn, adapter.slavePath()};
     if (target) watched.push_back(*target);
     const OpenWatch watch(watched);
@@ -279,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MappedPortTest, IsReadAgainAtEachOpen) {
   const std::string result = InPrivateWorld([&]() -> std::string {
     const fs::path com1 = UserMap() / "com1";
-    Link(world.Path() / "ttyUSB0", com1);
+    Link(world.path() / "ttyUSB0", com1);
     std::string report;
     {
       const PortHandle port = OpenCom1();

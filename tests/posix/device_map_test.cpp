@@ -135,7 +135,7 @@ class DeviceMapWorld {
     PutFile(Root() / "xdg-file" / "qm47", "not a folder\n");
   }
 
-  const fs::path& Root() const { return root_.Path(); }
+  const fs::path& Root() const { return root_.path(); }
   fs::path XdgMap() const { return Root() / "xdg" / "qm47" / "dosdevices"; }
   fs::path HomeMap() const { return Root() / "home" / ".config" / "qm47" / "dosdevices"; }
   fs::path RelativeXdgMap() const { return Root() / kRelativeXdgValue / "qm47" / "dosdevices"; }
@@ -199,7 +199,7 @@ class DeviceMapWorld {
     throw std::logic_error("no such place");
   }
 
-  TempFolder root_;
+  posix::TemporaryFolder root_{"qm47-posix"};
   Pty userAdapter_{Pty::Line::AsMade};
   Pty machineAdapter_{Pty::Line::AsMade};
   Pty ttyS0_{Pty::Line::AsMade};

@@ -151,8 +151,8 @@ struct HeldPortCase {
 class HeldPortTest : public PortTest, public ::testing::WithParamInterface<HeldPortCase> {};
 
 TEST_P(HeldPortTest, IsRefusedWithoutTraceAndOpensOnceGivenBack) {
-  auto holder = GetParam().hold(pty, lockFolder.Path(), LockFilePath());
-  const auto listing = FolderListing(lockFolder.Path());
+  auto holder = GetParam().hold(pty, lockFolder.path(), LockFilePath());
+  const auto listing = FolderListing(lockFolder.path());
   const std::size_t descriptors = OpenDescriptorCount();
 
   {
@@ -160,7 +160,7 @@ TEST_P(HeldPortTest, IsRefusedWithoutTraceAndOpensOnceGivenBack) {
     EXPECT_EQ(OpenOutcome(refused), "refused " + std::to_string(ERROR_SHARING_VIOLATION));
   }
   EXPECT_EQ(OpenDescriptorCount(), descriptors);
-  EXPECT_EQ(FolderListing(lockFolder.Path()), listing) << "the holder's lock file must stay as it was";
+  EXPECT_EQ(FolderListing(lockFolder.path()), listing) << "the holder's lock file must stay as it was";
 
   holder.reset();
   if (GetParam().leavesExclusiveMode && ::geteuid() != 0) {
@@ -170,7 +170,7 @@ TEST_P(HeldPortTest, IsRefusedWithoutTraceAndOpensOnceGivenBack) {
   ASSERT_TRUE(port.valid()) << GetLastError();
   EXPECT_EQ(FileContent(LockFilePath()), PidLine(::getpid()));
   port.Close();
-  EXPECT_TRUE(FolderListing(lockFolder.Path()).empty());
+  EXPECT_TRUE(FolderListing(lockFolder.path()).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -247,20 +247,20 @@ auto Holding(const std::function<std::string()>& content) {
 
 class StaleLockFileTest : public PortTest, public ::testing::WithParamInterface<StaleLockCase> {
  protected:
-  TempFolder elsewhere;
+  posix::TemporaryFolder elsewhere{"qm47-posix"};
 };
 
 TEST_P(StaleLockFileTest, IsReplacedWhileOpenAndRemovedAtClose) {
-  GetParam().plant(LockFilePath(), elsewhere.Path());
-  const auto untouched = FolderListing(elsewhere.Path());
+  GetParam().plant(LockFilePath(), elsewhere.path());
+  const auto untouched = FolderListing(elsewhere.path());
 
   PortHandle port = Open();
   ASSERT_TRUE(port.valid()) << GetLastError();
-  EXPECT_EQ(FolderListing(lockFolder.Path()),
+  EXPECT_EQ(FolderListing(lockFolder.path()),
             std::vector<std::string>{LockFilePath().filename().string() + "=" + PidLine(::getpid())});
   port.Close();
-  EXPECT_TRUE(FolderListing(lockFolder.Path()).empty());
-  EXPECT_EQ(FolderListing(elsewhere.Path()), untouched);
+  EXPECT_TRUE(FolderListing(lockFolder.path()).empty());
+  EXPECT_EQ(FolderListing(elsewhere.path()), untouched);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -317,7 +317,7 @@ TEST_P(LockFileBeingWrittenTest, IsHeldUntilItsOwnerHasWrittenIt) {
   const PortHandle port = Open();
   rest.join();
   EXPECT_EQ(OpenOutcome(port), "refused " + std::to_string(ERROR_SHARING_VIOLATION));
-  EXPECT_EQ(FolderListing(lockFolder.Path()),
+  EXPECT_EQ(FolderListing(lockFolder.path()),
             std::vector<std::string>{LockFilePath().filename().string() + "=" + whole});
 }
 
@@ -354,7 +354,7 @@ TEST_P(LockFileComingBackTest, BetweenTheRemovalAndTheLinkIsLookedAtAgain) {
   EXPECT_TRUE(putBack) << "the link was never tried";
   EXPECT_EQ(OpenOutcome(port), GetParam().outcome);
   const std::string lockFile = LockFilePath().filename().string() + "=";
-  EXPECT_EQ(FolderListing(lockFolder.Path()),
+  EXPECT_EQ(FolderListing(lockFolder.path()),
             std::vector<std::string>{lockFile + (port.valid() ? PidLine(::getpid()) : cameBack)});
 }
 
@@ -380,7 +380,7 @@ TEST_P(UnusableLockFolderTest, DoesNotStandInTheWay) {
   if (row.readOnlyMount) {
     SKIP_UNLESS_PRIVATE_NAMESPACES();
   }
-  const std::filesystem::path folder = lockFolder.Path() / "lock";
+  const std::filesystem::path folder = lockFolder.path() / "lock";
 
   const std::string result = RunInChild([&]() -> std::string {
     if (row.readOnlyMount) {
@@ -462,7 +462,7 @@ TEST_P(RaceTest, OfOpenersStartingAtOnceOneWinsAndKeepsItsLockFile) {
   for (int round = 0; round < kRounds; ++round) {
     if (const auto planted = GetParam().plantedLockFile()) PutFile(LockFilePath(), *planted);
     const std::string outcomes = RaceOnce([this] { return Open(); }, LockFilePath(), kOpeners);
-    const auto left = FolderListing(lockFolder.Path());
+    const auto left = FolderListing(lockFolder.path());
     if (outcomes == expected && left.empty()) continue;
     if (++failedRounds <= 3) ADD_FAILURE() << "round " << round << ": " << outcomes << (left.empty() ? "" : "and left behind: " + left.front());
     std::filesystem::remove(LockFilePath());
@@ -512,10 +512,10 @@ TEST_F(LockFileReleaseTest, RemovesOnlyTheFileItMade) {
   ASSERT_TRUE(port.valid()) << GetLastError();
   const LockFileHolder other(LockFilePath().string() + ".new");
   std::filesystem::rename(LockFilePath().string() + ".new", LockFilePath());
-  const auto listing = FolderListing(lockFolder.Path());
+  const auto listing = FolderListing(lockFolder.path());
 
   ASSERT_EQ(port.Close(), TRUE);
-  EXPECT_EQ(FolderListing(lockFolder.Path()), listing);
+  EXPECT_EQ(FolderListing(lockFolder.path()), listing);
 }
 
 using ReleaseOrderTest = PortTest;
@@ -540,7 +540,7 @@ TEST_F(ReleaseOrderTest, TheLockFileGoesAfterExclusiveModeAndBeforeTheFlock) {
     ASSERT_EQ(port.Close(), TRUE);
   }
   EXPECT_EQ(seen, std::vector<std::string>{"exclusive mode left, flock held"});
-  EXPECT_TRUE(FolderListing(lockFolder.Path()).empty());
+  EXPECT_TRUE(FolderListing(lockFolder.path()).empty());
 }
 
 // Lock files of another user's live process, as an ordinary user meets
@@ -556,11 +556,11 @@ class AnotherUsersLockFileTest : public PortTest, public ::testing::WithParamInt
 
 TEST_P(AnotherUsersLockFileTest, HoldsThePortForAnOrdinaryUserAndStays) {
   SKIP_UNLESS_ROOT("a lock file of another user, read as nobody");
-  ASSERT_EQ(::chmod(lockFolder.Path().c_str(), 01777), 0) << "a lock folder as /run/lock is";
+  ASSERT_EQ(::chmod(lockFolder.path().c_str(), 01777), 0) << "a lock folder as /run/lock is";
   ASSERT_EQ(::chmod(pty.slavePath().c_str(), 0666), 0) << "so that only the lock file can refuse";
   const LockFileHolder holder(LockFilePath());  // root's process
   ASSERT_EQ(::chmod(LockFilePath().c_str(), GetParam().mode), 0);
-  const auto listing = FolderListing(lockFolder.Path());
+  const auto listing = FolderListing(lockFolder.path());
 
   const std::string result = RunInChild([&]() -> std::string {
     if (auto failed = BecomeNobody(); !failed.empty()) return failed;
@@ -568,7 +568,7 @@ TEST_P(AnotherUsersLockFileTest, HoldsThePortForAnOrdinaryUserAndStays) {
     return OpenOutcome(port);
   });
   EXPECT_EQ(result, "refused " + std::to_string(ERROR_SHARING_VIOLATION));
-  EXPECT_EQ(FolderListing(lockFolder.Path()), listing);
+  EXPECT_EQ(FolderListing(lockFolder.path()), listing);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, AnotherUsersLockFileTest,
@@ -581,7 +581,7 @@ using OwnLockFileTest = PortTest;
 // Other users' programs read whose the port is, and only its owner writes it.
 TEST_F(OwnLockFileTest, CanBeReadByEveryUserAndWrittenOnlyByItsOwner) {
   SKIP_UNLESS_ROOT("reading it as another user, nobody");
-  ASSERT_EQ(::chmod(lockFolder.Path().c_str(), 01777), 0) << "a lock folder as /run/lock is";
+  ASSERT_EQ(::chmod(lockFolder.path().c_str(), 01777), 0) << "a lock folder as /run/lock is";
   const PortHandle port = Open();
   ASSERT_TRUE(port.valid()) << GetLastError();
   struct stat file {};
@@ -631,13 +631,13 @@ using ExitTest = PortTest;
 TEST_F(ExitTest, NormalExitWithoutClosingGivesThePortBack) {
   const std::string result = RunInChild(
       [&]() -> std::string {
-        const HANDLE port = OpenLikeTheProgram(pty.slavePath(), lockFolder.Path());
+        const HANDLE port = OpenLikeTheProgram(pty.slavePath(), lockFolder.path());
         if (port == INVALID_HANDLE_VALUE) return "open failed: " + std::to_string(GetLastError());
         return FileContent(LockFilePath()) == PidLine(::getpid()) ? "locked" : "no lock file";
       },
       /*exitNormally=*/true);
   EXPECT_EQ(result, "locked");
-  EXPECT_TRUE(FolderListing(lockFolder.Path()).empty());
+  EXPECT_TRUE(FolderListing(lockFolder.path()).empty());
   int exclusive = -1;
   ASSERT_EQ(::ioctl(pty.slaveFd(), TIOCGEXCL, &exclusive), 0);
   EXPECT_EQ(exclusive, 0) << "exclusive mode outlives the process while others have the terminal open";
@@ -654,7 +654,7 @@ TEST_F(ExitTest, AForkedChildsExitLeavesItsParentsPortHeld) {
 
   EXPECT_EQ(RunInChild([] { return std::string("ended"); }, /*exitNormally=*/true), "ended");
 
-  EXPECT_EQ(FolderListing(lockFolder.Path()),
+  EXPECT_EQ(FolderListing(lockFolder.path()),
             std::vector<std::string>{LockFilePath().filename().string() + "=" + PidLine(::getpid())});
   int exclusive = -1;
   ASSERT_EQ(::ioctl(pty.slaveFd(), TIOCGEXCL, &exclusive), 0);

@@ -82,7 +82,7 @@ TEST_F(OpenTest, GivesASessionLeaderNoControllingTerminal) {
 // Write access is the device's to give: a user without it is told so, and
 // nothing of the attempt stays behind.
 TEST_F(OpenTest, WithoutPermissionIsAccessDeniedAndLeavesNothingBehind) {
-  ASSERT_EQ(::chmod(lockFolder.Path().c_str(), 01777), 0) << "so that a lock file could be left there";
+  ASSERT_EQ(::chmod(lockFolder.path().c_str(), 01777), 0) << "so that a lock file could be left there";
   ASSERT_EQ(::chmod(pty.slavePath().c_str(), 0400), 0) << "its owner may read it, and nobody may write";
   const std::string result = RunInChild([&]() -> std::string {
     // Root writes whatever the mode says; nobody is not the owner.
@@ -96,7 +96,7 @@ TEST_F(OpenTest, WithoutPermissionIsAccessDeniedAndLeavesNothingBehind) {
     return outcome;
   });
   EXPECT_EQ(result, "refused " + std::to_string(ERROR_ACCESS_DENIED));
-  EXPECT_TRUE(FolderListing(lockFolder.Path()).empty());
+  EXPECT_TRUE(FolderListing(lockFolder.path()).empty());
 }
 
 struct ArgumentsCase {
@@ -119,7 +119,7 @@ TEST_P(OpenArgumentsTest, OpensOnlyWithWhatTheProgramAsksFor) {
   PortHandle port(qm47::winfile::posix::OpenSerialDevice(
       pty.slavePath().c_str(), row.desiredAccess, row.shareMode,
       row.securityAttributes ? reinterpret_cast<LPSECURITY_ATTRIBUTES>(&stand_in) : nullptr,
-      row.creationDisposition, row.flagsAndAttributes, row.templateFile ? &stand_in : nullptr, lockFolder.Path()));
+      row.creationDisposition, row.flagsAndAttributes, row.templateFile ? &stand_in : nullptr, lockFolder.path()));
   const DWORD error = GetLastError();
 
   if (row.error == ERROR_SUCCESS) {
@@ -129,7 +129,7 @@ TEST_P(OpenArgumentsTest, OpensOnlyWithWhatTheProgramAsksFor) {
   EXPECT_FALSE(port.valid());
   EXPECT_EQ(error, row.error);
   EXPECT_EQ(DescriptorsOn(pty.slavePath()), before);
-  EXPECT_TRUE(FolderListing(lockFolder.Path()).empty());
+  EXPECT_TRUE(FolderListing(lockFolder.path()).empty());
 }
 
 constexpr DWORD FILE_SHARE_READ = 1;
@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct MissingDeviceCase {
   const char* name;
-  std::function<std::string(Pty&, const TempFolder&)> devicePath;  // may change the pty
+  std::function<std::string(Pty&, const posix::TemporaryFolder&)> devicePath;  // may change the pty
   DWORD error;
 };
 
@@ -182,11 +182,11 @@ TEST_P(MissingDeviceTest, GivesNoHandleAndLeavesNothingBehind) {
   const bool existed = std::filesystem::exists(path);
   const std::size_t descriptors = OpenDescriptorCount();
 
-  PortHandle port(OpenLikeTheProgram(path, lockFolder.Path()));
+  PortHandle port(OpenLikeTheProgram(path, lockFolder.path()));
   EXPECT_FALSE(port.valid());
   EXPECT_EQ(GetLastError(), GetParam().error);
   EXPECT_EQ(std::filesystem::exists(path), existed) << "OPEN_EXISTING creates nothing";
-  EXPECT_TRUE(FolderListing(lockFolder.Path()).empty());
+  EXPECT_TRUE(FolderListing(lockFolder.path()).empty());
   EXPECT_EQ(OpenDescriptorCount(), descriptors);
 }
 
@@ -194,23 +194,23 @@ INSTANTIATE_TEST_SUITE_P(
     Devices, MissingDeviceTest,
     ::testing::Values(
         MissingDeviceCase{"NoSuchPath",
-                          [](Pty&, const TempFolder& folder) { return (folder.Path() / "ttyS0").string(); },
+                          [](Pty&, const posix::TemporaryFolder& folder) { return (folder.path() / "ttyS0").string(); },
                           ERROR_FILE_NOT_FOUND},
         // devpts removes the node with the master.
         MissingDeviceCase{"PtyNodeGoneWithItsMaster",
-                          [](Pty& pty, const TempFolder&) {
+                          [](Pty& pty, const posix::TemporaryFolder&) {
                             pty.closeMaster();
                             return pty.slavePath();
                           },
                           ERROR_FILE_NOT_FOUND},
         // The terminal itself, still reachable, with no device on the other side.
         MissingDeviceCase{"PtyWhoseMasterIsClosed",
-                          [](Pty& pty, const TempFolder&) {
+                          [](Pty& pty, const posix::TemporaryFolder&) {
                             pty.closeMaster();
                             return "/proc/self/fd/" + std::to_string(pty.slaveFd());
                           },
                           ERROR_IO_DEVICE},
-        MissingDeviceCase{"NotATerminal", [](Pty&, const TempFolder&) { return std::string("/dev/null"); },
+        MissingDeviceCase{"NotATerminal", [](Pty&, const posix::TemporaryFolder&) { return std::string("/dev/null"); },
                           ERROR_INVALID_FUNCTION}),
     RowName());
 

@@ -78,7 +78,7 @@ struct HolderCase {
 
 class ExclusiveModeHolderTest : public PortTest, public ::testing::WithParamInterface<HolderCase> {
  protected:
-  TempFolder mountPoint;
+  posix::TemporaryFolder mountPoint{"qm47-posix"};
 };
 
 // The mode is set on the terminal as a holder that was killed leaves it;
@@ -90,7 +90,7 @@ TEST_P(ExclusiveModeHolderTest, IsAnotherProcessWithThisVeryTerminalOpen) {
   const ChildProcess holder = ChildProcess::Prepared([&] {
     ::close(pty.slaveFd());
     ::close(pty.masterFd());
-    return row.hold(pty, mountPoint.Path());
+    return row.hold(pty, mountPoint.path());
   });
   ASSERT_EQ(::ioctl(pty.slaveFd(), TIOCEXCL), 0) << std::strerror(errno);
 
@@ -122,7 +122,7 @@ struct ProcEntryCase {
 
 class ScanTest : public PortTest, public ::testing::WithParamInterface<ProcEntryCase> {
  protected:
-  TempFolder proc;
+  posix::TemporaryFolder proc{"qm47-posix"};
 };
 
 pid_t StartPausing() {
@@ -157,10 +157,10 @@ TEST_P(ScanTest, CountsOnlyProcessesThatAreStillThere) {
 
   const std::string result = RunInChild([&]() -> std::string {
     qm47::private_port::enterPrivateMountNamespace();
-    qm47::private_port::mountEmptyFolder(proc.Path());
+    qm47::private_port::mountEmptyFolder(proc.path());
     std::vector<pid_t> started;
-    std::string outcome = row.plant(proc.Path(), started);
-    if (outcome.empty() && ::mount(proc.Path().c_str(), "/proc", "none", MS_MOVE, nullptr) != 0) {
+    std::string outcome = row.plant(proc.path(), started);
+    if (outcome.empty() && ::mount(proc.path().c_str(), "/proc", "none", MS_MOVE, nullptr) != 0) {
       outcome = Errno("moving onto /proc");
     }
     if (outcome.empty()) outcome = OpenOutcome(Open());

@@ -46,13 +46,13 @@ inline HANDLE OpenLikeTheProgram(const std::string& devicePath, const std::files
 
 class PortTest : public ::testing::Test {
  protected:
-  PortHandle Open() const { return PortHandle(OpenLikeTheProgram(pty.slavePath(), lockFolder.Path())); }
+  PortHandle Open() const { return PortHandle(OpenLikeTheProgram(pty.slavePath(), lockFolder.path())); }
   std::filesystem::path LockFilePath() const {
-    return lockFolder.Path() / qm47::winfile::posix::UucpLockFile::FileNameFor(pty.slavePath());
+    return lockFolder.path() / qm47::winfile::posix::UucpLockFile::FileNameFor(pty.slavePath());
   }
 
   Pty pty;  // raw, with flow control, as a device's line is
-  TempFolder lockFolder;
+  posix::TemporaryFolder lockFolder{"qm47-posix"};
 };
 
 // Shows a case of a table by its name, in messages and test lists. (In the

@@ -46,20 +46,20 @@ class SerialLineTest : public ::testing::TestWithParam<DeviceCase> {};
 // to its class, as the kernel lays them out.
 TEST_P(SerialLineTest, IsToldFromTheDeviceNumberAndItsClass) {
   const DeviceCase& row = GetParam();
-  const TempFolder sysfs;
+  const posix::TemporaryFolder sysfs{"qm47-posix"};
   const dev_t device = ::makedev(row.major, row.minor);
   if (row.sysfsClass != nullptr) {
-    const fs::path node = sysfs.Path() / "devices" / "thing";
+    const fs::path node = sysfs.path() / "devices" / "thing";
     fs::create_directories(node);
-    fs::create_directories(sysfs.Path() / "class" / row.sysfsClass);
+    fs::create_directories(sysfs.path() / "class" / row.sysfsClass);
     fs::create_symlink(fs::path("../../class") / row.sysfsClass, node / "subsystem");
-    fs::create_directories(sysfs.Path() / "dev" / "char");
+    fs::create_directories(sysfs.path() / "dev" / "char");
     fs::create_symlink("../../devices/thing",
-                       sysfs.Path() / "dev" / "char" / (std::to_string(row.major) + ":" + std::to_string(row.minor)));
+                       sysfs.path() / "dev" / "char" / (std::to_string(row.major) + ":" + std::to_string(row.minor)));
   }
   const std::optional<dev_t> controlling =
       row.controlling ? std::optional<dev_t>(device) : std::optional<dev_t>(::makedev(136, 99));
-  EXPECT_EQ(qm47::winfile::posix::IsSerialLine(device, controlling, sysfs.Path()), row.serialLine);
+  EXPECT_EQ(qm47::winfile::posix::IsSerialLine(device, controlling, sysfs.path()), row.serialLine);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -106,7 +106,7 @@ TEST_P(NotALineTest, IsRefusedWithoutBeingOpened) {
   if (!fs::exists(path)) GTEST_SKIP() << "no " << path << " here";
   const std::size_t descriptors = OpenDescriptorCount();
   std::optional<OpenedPaths> watched(std::in_place);
-  const PortHandle port(OpenLikeTheProgram(path, lockFolder.Path()));
+  const PortHandle port(OpenLikeTheProgram(path, lockFolder.path()));
   const DWORD error = GetLastError();
   const bool opened = watched->Opened(path);
   watched.reset();
@@ -114,7 +114,7 @@ TEST_P(NotALineTest, IsRefusedWithoutBeingOpened) {
   EXPECT_EQ(error, ERROR_INVALID_FUNCTION);
   EXPECT_FALSE(opened) << path << " was opened";
   EXPECT_EQ(OpenDescriptorCount(), descriptors);
-  EXPECT_TRUE(FolderListing(lockFolder.Path()).empty());
+  EXPECT_TRUE(FolderListing(lockFolder.path()).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, NotALineTest,
@@ -142,7 +142,7 @@ TEST_F(OwnTerminalTest, TheControllingTerminalIsRefusedWithoutBeingOpened) {
            (opened ? ", was opened" : "");
   });
   EXPECT_EQ(result, "refused " + std::to_string(ERROR_INVALID_FUNCTION));
-  EXPECT_TRUE(FolderListing(lockFolder.Path()).empty());
+  EXPECT_TRUE(FolderListing(lockFolder.path()).empty());
   EXPECT_EQ(pty.receiveAll(), "");
 }
 
@@ -158,27 +158,27 @@ struct SwapCase {
 class SwappedPathTest : public PortTest, public ::testing::WithParamInterface<SwapCase> {
  protected:
   Pty other;
-  TempFolder world;
+  posix::TemporaryFolder world{"qm47-posix"};
 };
 
 TEST_P(SwappedPathTest, BetweenTheCheckAndTheOpenIsRefusedAndNothingIsKept) {
-  const fs::path checked = world.Path() / "port";
-  const fs::path swappedIn = world.Path() / "swapped-in";
+  const fs::path checked = world.path() / "port";
+  const fs::path swappedIn = world.path() / "swapped-in";
   fs::create_directory(checked);
   fs::create_directory(swappedIn);
   fs::create_symlink(pty.slavePath(), checked / "line");
-  const UniqueFd kept = GetParam().plant(swappedIn / "line", other, world.Path());
+  const UniqueFd kept = GetParam().plant(swappedIn / "line", other, world.path());
   const std::string path = (checked / "line").string();
-  const auto before = FolderListing(world.Path() / "things");
+  const auto before = FolderListing(world.path() / "things");
   const std::size_t descriptors = OpenDescriptorCount();
 
   bool swapped = false;
   std::optional<OpenCallWatch> watch(std::in_place, [&](const char* opening) {
     if (path != opening || std::exchange(swapped, true)) return;
-    fs::rename(checked, world.Path() / "checked-before");
+    fs::rename(checked, world.path() / "checked-before");
     fs::rename(swappedIn, checked);
   });
-  PortHandle port(OpenLikeTheProgram(path, lockFolder.Path()));
+  PortHandle port(OpenLikeTheProgram(path, lockFolder.path()));
   const DWORD error = GetLastError();
   watch.reset();
   ASSERT_TRUE(swapped) << "the path was never opened";
@@ -189,9 +189,9 @@ TEST_P(SwappedPathTest, BetweenTheCheckAndTheOpenIsRefusedAndNothingIsKept) {
   }
   EXPECT_EQ(port.valid() ? 0 : error, ERROR_BAD_DEVICE);
   EXPECT_EQ(OpenDescriptorCount(), descriptors);
-  EXPECT_TRUE(FolderListing(lockFolder.Path()).empty());
+  EXPECT_TRUE(FolderListing(lockFolder.path()).empty());
   EXPECT_EQ(other.receiveAll(), "");
-  EXPECT_EQ(FolderListing(world.Path() / "things"), before);
+  EXPECT_EQ(FolderListing(world.path() / "things"), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -7,24 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "temporary_folder.h"
+
 namespace qm47::test {
-
-// A fresh folder under /tmp, removed with everything in it.
-class TempFolder {
- public:
-  TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  ~TempFolder();
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // What a UUCP lock file of pid holds: ten right-aligned digits and a newline.
 std::string PidLine(pid_t pid);
 
+// What path holds; nothing when there is no such file (posix::fileText).
 std::string FileContent(const std::filesystem::path& path);
 void PutFile(const std::filesystem::path& path, const std::string& content);
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "temporary_folder.h"
 #include "unique_fd.h"
 
 extern char** environ;
@@ -117,11 +118,9 @@ INSTANTIATE_TEST_SUITE_P(Displays, NoDisplayTest,
 
 // The forms and the QApplication go before Qt's own global objects do.
 TEST(ProcessExitTest, EndsCleanlyAfterTheLoopHasRun) {
-  char runtimeFolder[] = "/tmp/qm47_qt_runtime.XXXXXX";
-  ASSERT_NE(::mkdtemp(runtimeFolder), nullptr);
+  const posix::TemporaryFolder runtimeFolder("qm47_qt_runtime");  // private to its user, as Qt wants
   const Outcome outcome = runProbe(environmentWith(
-      {}, {"QT_QPA_PLATFORM=offscreen", std::string("XDG_RUNTIME_DIR=") + runtimeFolder}));
-  std::filesystem::remove_all(runtimeFolder);
+      {}, {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtimeFolder.path().string()}));
 
   EXPECT_EQ(outcome.exitStatus, 0);
   EXPECT_EQ(outcome.errorOutput, "") << "warnings at exit";

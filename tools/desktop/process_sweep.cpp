@@ -9,13 +9,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <system_error>
 
+#include "file_text.h"
 #include "pidfd_calls.h"
 #include "unique_fd.h"
 
@@ -29,18 +29,10 @@ struct ProcessEntry {
   std::string name;
 };
 
-std::optional<std::string> fileText(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 // /proc/PID/stat: the name sits in parentheses and may itself hold spaces
 // and parentheses, so the fields after it are read from its last ')'.
 std::optional<ProcessEntry> entryOf(pid_t pid) {
-  const auto stat = fileText("/proc/" + std::to_string(pid) + "/stat");
+  const auto stat = posix::fileText("/proc/" + std::to_string(pid) + "/stat");
   if (!stat) return std::nullopt;
   const auto open = stat->find('(');
   const auto close = stat->rfind(')');
@@ -55,7 +47,7 @@ std::optional<ProcessEntry> entryOf(pid_t pid) {
 // The file name its command line starts with, which comm cuts to 15 bytes;
 // comm when the command line is empty (a kernel thread, a zombie).
 std::string nameOf(const ProcessEntry& entry) {
-  const auto commandLine = fileText("/proc/" + std::to_string(entry.pid) + "/cmdline");
+  const auto commandLine = posix::fileText("/proc/" + std::to_string(entry.pid) + "/cmdline");
   if (!commandLine || commandLine->empty()) return entry.name;
   const std::string first = commandLine->substr(0, commandLine->find('\0'));
   const auto slash = first.rfind('/');
@@ -139,7 +131,7 @@ std::vector<StrayProcess> processesWithEnvironment(const std::vector<std::string
   for (const auto& entry : allProcesses()) {
     if (entry.pid == self || ended(entry.state)) continue;
     // Unreadable (another user's, or just gone): not one of ours.
-    const auto environment = fileText("/proc/" + std::to_string(entry.pid) + "/environ");
+    const auto environment = posix::fileText("/proc/" + std::to_string(entry.pid) + "/environ");
     if (!environment) continue;
     const bool holdsAll = std::all_of(texts.begin(), texts.end(), [&](const std::string& text) {
       return environment->find(text) != std::string::npos;

@@ -189,7 +189,9 @@ void remountReadOnly(const fs::path& where) {
 }
 
 // The real /dev is bound aside first, with its submounts: a plain bind
-// would leave /dev/pts behind, empty.
+// would leave /dev/pts behind, empty. The folder it is bound at is no
+// TemporaryFolder on purpose: one removed with everything in it while the
+// bind was still there would remove the machine's device nodes.
 void mountDevWithoutSerialPorts() {
   char keepPattern[] = "/tmp/qm47-dev.XXXXXX";
   if (::mkdtemp(keepPattern) == nullptr) throw std::system_error(errno, std::generic_category(), "mkdtemp");

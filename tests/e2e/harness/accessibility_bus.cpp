@@ -57,7 +57,7 @@ bool AccessibleObject::has(std::string_view state) const {
 
 AccessibilityBus::AccessibilityBus() {
   const std::map<std::string, std::optional<std::string>> busEnvironment{{"XDG_RUNTIME_DIR", runtimeFolder_.path()}};
-  sessionBus_ = std::make_unique<desktop::SessionBus>(runtimeFolder_.path(), busEnvironment);
+  sessionBus_ = std::make_unique<desktop::SessionBus>(runtimeFolder_.path().string(), busEnvironment);
   address_ = sessionBus_->address();
 
   // No display: the launcher would note its bus on the display's root
@@ -73,7 +73,7 @@ AccessibilityBus::AccessibilityBus() {
   launcher_ = std::make_unique<desktop::Process>(
       std::vector<std::string>{QM47_ATSPI_BUS_LAUNCHER, "--launch-immediately", "--screen-reader=1"},
       launcherOptions);
-  waitForAccessibilityBus(runtimeFolder_.path(), *launcher_);
+  waitForAccessibilityBus(runtimeFolder_.path().string(), *launcher_);
 }
 
 AccessibilityBus::~AccessibilityBus() {

@@ -44,7 +44,7 @@ class AccessibilityBus {
   std::vector<AccessibleObject> applicationTree(std::string_view name);
 
  private:
-  desktop::TemporaryFolder runtimeFolder_{"qm47-a11y"};  // XDG_RUNTIME_DIR of the buses
+  posix::TemporaryFolder runtimeFolder_{"qm47-a11y"};  // XDG_RUNTIME_DIR of the buses
   std::unique_ptr<desktop::SessionBus> sessionBus_;
   std::unique_ptr<desktop::Process> launcher_;
   std::string address_;

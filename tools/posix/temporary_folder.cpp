@@ -4,16 +4,19 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <system_error>
 
-namespace qm47::desktop {
+namespace qm47::posix {
 
 TemporaryFolder::TemporaryFolder(std::string_view name) {
   const char* tmp = std::getenv("TMPDIR");
-  path_ = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + std::string(name) + ".XXXXXX";
-  if (::mkdtemp(path_.data()) == nullptr) throw std::system_error(errno, std::generic_category(), "mkdtemp");
+  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/";
+  pattern += std::string(name) + ".XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
+  }
+  path_ = pattern;
 }
 
 TemporaryFolder::~TemporaryFolder() {
@@ -21,4 +24,4 @@ TemporaryFolder::~TemporaryFolder() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-}  // namespace qm47::desktop
+}  // namespace qm47::posix

@@ -1,10 +1,10 @@
 #pragma once
 // A folder of its own under $TMPDIR, removed with everything in it.
 
-#include <string>
+#include <filesystem>
 #include <string_view>
 
-namespace qm47::desktop {
+namespace qm47::posix {
 
 class TemporaryFolder {
  public:
@@ -15,10 +15,10 @@ class TemporaryFolder {
   TemporaryFolder& operator=(const TemporaryFolder&) = delete;
   ~TemporaryFolder();
 
-  const std::string& path() const { return path_; }
+  const std::filesystem::path& path() const { return path_; }
 
  private:
-  std::string path_;
+  std::filesystem::path path_;
 };
 
-}  // namespace qm47::desktop
+}  // namespace qm47::posix

@@ -1,0 +1,13 @@
+#pragma once
+// A whole file read as it is, byte for byte.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace qm47::posix {
+
+// What path holds, or nothing when it cannot be opened.
+std::optional<std::string> fileText(const std::filesystem::path& path);
+
+}  // namespace qm47::posix
