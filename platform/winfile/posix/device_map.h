@@ -1,9 +1,7 @@
 #pragma once
-// Which device node a port number stands for: the device map. As Wine's
-// dosdevices folder does for a prefix and the system's port assignment does
-// on Windows, the map belongs to the file calls, not to the program: COMn is
-// the symbolic link com<n> in the user's map, else in the machine's, else
-// /dev/ttyS(n-1).
+// Which device node a port number stands for: the device map. Its rules and
+// why they are so are in docs/internals.md ("On Linux COM1 goes through the
+// device map"); the user's account is in README.md and the manual page.
 
 #include <filesystem>
 #include <optional>
