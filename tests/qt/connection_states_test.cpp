@@ -1,25 +1,20 @@
 // Which buttons the window offers after clicks on Open and Close, with the
 // recording file API answering the opens.
 
-#include <map>
-
+#include "designed_buttons.h"
 #include "qt_form_fixture.h"
 
 namespace qm47::test {
 namespace {
 
-using EnabledStates = std::map<QString, bool>;
-
-const EnabledStates kNotConnected{{"buSendX", false}, {"buSendY", false}, {"buCloseConnection", false},
-                                  {"buQuit", true}, {"buOpenConnection", true}};
-const EnabledStates kConnected{{"buSendX", true}, {"buSendY", true}, {"buCloseConnection", true},
-                               {"buQuit", true}, {"buOpenConnection", false}};
+constexpr Connection kNotConnected = Connection::NotConnected;
+constexpr Connection kConnected = Connection::Connected;
 
 struct ClicksCase {
   const char* name;
   bool portAvailable;
   std::vector<const char*> clicks;
-  const EnabledStates* expected;
+  Connection expected;
   std::vector<QString> messages;
   std::size_t opens;
   std::size_t closes;
@@ -27,10 +22,10 @@ struct ClicksCase {
 
 class ConnectionStatesTest : public QtFormTest, public ::testing::WithParamInterface<ClicksCase> {
  protected:
-  EnabledStates enabledStates() const {
-    EnabledStates states;
-    for (const auto& [name, enabled] : kNotConnected) states[name] = button(qPrintable(name))->isEnabled();
-    return states;
+  EnabledButtons enabledButtons() const {
+    EnabledButtons enabled;
+    for (const DesignedButton& designed : kDesignedButtons) enabled[designed.name] = button(designed.name)->isEnabled();
+    return enabled;
   }
 };
 
@@ -42,7 +37,7 @@ TEST_P(ConnectionStatesTest, ButtonsFollowTheConnection) {
 
   for (const char* name : row.clicks) button(name)->click();
 
-  EXPECT_EQ(enabledStates(), *row.expected);
+  EXPECT_EQ(enabledButtons(), DesignedEnabledButtons(row.expected));
   EXPECT_EQ(answeredTexts, row.messages);
   EXPECT_EQ(FileApi().creates.size(), row.opens);
   EXPECT_EQ(FileApi().closes.size(), row.closes);
@@ -51,17 +46,17 @@ TEST_P(ConnectionStatesTest, ButtonsFollowTheConnection) {
 INSTANTIATE_TEST_SUITE_P(
     Clicks, ConnectionStatesTest,
     ::testing::Values(
-        ClicksCase{"AtStart", true, {}, &kNotConnected, {}, 0, 0},
-        ClicksCase{"SuccessfulOpen", true, {"buOpenConnection"}, &kConnected, {}, 1, 0},
-        ClicksCase{"FailedOpen", false, {"buOpenConnection"}, &kNotConnected, {"Unable to open COM1"}, 1, 0},
-        ClicksCase{"FailedOpenTwice", false, {"buOpenConnection", "buOpenConnection"}, &kNotConnected,
+        ClicksCase{"AtStart", true, {}, kNotConnected, {}, 0, 0},
+        ClicksCase{"SuccessfulOpen", true, {"buOpenConnection"}, kConnected, {}, 1, 0},
+        ClicksCase{"FailedOpen", false, {"buOpenConnection"}, kNotConnected, {"Unable to open COM1"}, 1, 0},
+        ClicksCase{"FailedOpenTwice", false, {"buOpenConnection", "buOpenConnection"}, kNotConnected,
                    {"Unable to open COM1", "Unable to open COM1"}, 2, 0},
-        ClicksCase{"OpenThenClose", true, {"buOpenConnection", "buCloseConnection"}, &kNotConnected, {}, 1, 1},
+        ClicksCase{"OpenThenClose", true, {"buOpenConnection", "buCloseConnection"}, kNotConnected, {}, 1, 1},
         ClicksCase{"CloseThenOpenAgain", true, {"buOpenConnection", "buCloseConnection", "buOpenConnection"},
-                   &kConnected, {}, 2, 1},
+                   kConnected, {}, 2, 1},
         // A disabled button ignores the click, so nothing opens or closes.
         ClicksCase{"DisabledButtonsDoNothing", true, {"buSendX", "buSendY", "buCloseConnection"},
-                   &kNotConnected, {}, 0, 0}),
+                   kNotConnected, {}, 0, 0}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // What reaches the port from the window's buttons.

@@ -2,7 +2,7 @@
 
 #include <gmock/gmock.h>
 
-#include <map>
+#include <optional>
 
 #include "designed_buttons.h"
 #include "form_fixture.h"
@@ -14,68 +14,93 @@ using ::testing::IsEmpty;
 
 namespace {
 
-using Enabled = std::map<std::string, bool>;
-
 class ButtonsTest : public FormTest {
  protected:
-  Enabled enabledStates() const {
-    Enabled states;
+  EnabledButtons enabledButtons() const {
+    EnabledButtons enabled;
     for (TButton* button : {form->buSendX, form->buSendY, form->buCloseConnection, form->buQuit,
                             form->buOpenConnection}) {
-      states[button->Name()] = button->Enabled();
+      enabled[button->Name()] = button->Enabled();
     }
-    return states;
+    return enabled;
+  }
+
+  TButton* buttonNamed(const std::string& name) const {
+    for (TButton* button : {form->buSendX, form->buSendY, form->buCloseConnection, form->buQuit,
+                            form->buOpenConnection}) {
+      if (button->Name() == name) return button;
+    }
+    ADD_FAILURE() << "no button " << name;
+    return nullptr;
   }
 
   static std::vector<LoggedCall> buttonChanges() { return CallsTo({"Enable", "Disable"}); }
 
-  static Enabled designedAtStart() {
-    Enabled states;
-    for (const DesignedButton& button : kDesignedButtons) states[button.name] = button.enabledAtStart;
-    return states;
-  }
-
-  const Enabled notConnected = designedAtStart();
-  const Enabled connected{{"buSendX", true}, {"buSendY", true}, {"buCloseConnection", true},
-                          {"buQuit", true}, {"buOpenConnection", false}};
+  const EnabledButtons connected = DesignedEnabledButtons(Connection::Connected);
 };
 
-TEST_F(ButtonsTest, StartsNotConnected) { EXPECT_EQ(enabledStates(), notConnected); }
+struct ClicksCase {
+  const char* name;
+  bool portAvailable;
+  bool sendsSucceed;
+  std::vector<const char*> clicks;
+  Connection expected;
+  std::vector<std::string> messages;
+  std::size_t opens;
+  std::size_t writes;
+  std::size_t closes;
+  // The buttons' Enable and Disable calls in order, where the row is about them.
+  std::optional<std::vector<LoggedCall>> buttonChanges;
+};
 
-TEST_F(ButtonsTest, DisabledSendButtonsSendNothing) {
-  click(form->buSendX);
-  click(form->buSendY);
-  click(form->buCloseConnection);
-  EXPECT_THAT(FileApi().writes, IsEmpty());
-  EXPECT_THAT(FileApi().closes, IsEmpty());
-}
+class FormStateTest : public ButtonsTest, public ::testing::WithParamInterface<ClicksCase> {};
 
-TEST_F(ButtonsTest, SuccessfulOpenEnablesTheSendsAndCloseThenDisablesOpen) {
+TEST_P(FormStateTest, ButtonsFollowTheConnection) {
+  const ClicksCase& row = GetParam();
+  if (!row.portAvailable) FileApi().nextHandle = INVALID_HANDLE_VALUE;
+  if (!row.sendsSucceed) FileApi().writeResult = FALSE;
   CallLog().clear();
-  click(form->buOpenConnection);
 
-  EXPECT_EQ(enabledStates(), connected);
-  EXPECT_THAT(buttonChanges(),
-              ElementsAre(LoggedCall{"Enable", "buSendX"}, LoggedCall{"Enable", "buSendY"},
-                          LoggedCall{"Enable", "buCloseConnection"}, LoggedCall{"Disable", "buOpenConnection"}));
+  for (const char* name : row.clicks) {
+    if (TButton* button = buttonNamed(name)) click(button);
+  }
+
+  EXPECT_EQ(enabledButtons(), DesignedEnabledButtons(row.expected));
+  EXPECT_EQ(Messages(), row.messages);
+  EXPECT_EQ(FileApi().creates.size(), row.opens);
+  EXPECT_EQ(FileApi().writes.size(), row.writes);
+  EXPECT_EQ(FileApi().closes.size(), row.closes);
+  if (row.buttonChanges) {
+    EXPECT_EQ(buttonChanges(), *row.buttonChanges);
+  }
 }
 
-TEST_F(ButtonsTest, FailedOpenChangesNoButton) {
-  FileApi().nextHandle = INVALID_HANDLE_VALUE;
-  CallLog().clear();
-  click(form->buOpenConnection);
-  click(form->buOpenConnection);
+constexpr Connection kNotConnected = Connection::NotConnected;
+constexpr Connection kConnected = Connection::Connected;
 
-  EXPECT_EQ(enabledStates(), notConnected);
-  EXPECT_THAT(buttonChanges(), IsEmpty());
-  EXPECT_THAT(Messages(), ElementsAre("Unable to open COM1", "Unable to open COM1"));
-}
-
-TEST_F(ButtonsTest, OpenButtonCannotOpenTwice) {
-  click(form->buOpenConnection);
-  click(form->buOpenConnection);
-  EXPECT_EQ(FileApi().creates.size(), 1u);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Clicks, FormStateTest,
+    ::testing::Values(
+        ClicksCase{"AtStart", true, true, {}, kNotConnected, {}, 0, 0, 0, std::vector<LoggedCall>{}},
+        // A disabled button ignores the click, so nothing opens, goes out or closes.
+        ClicksCase{"DisabledButtonsDoNothing", true, true, {"buSendX", "buSendY", "buCloseConnection"},
+                   kNotConnected, {}, 0, 0, 0, std::vector<LoggedCall>{}},
+        ClicksCase{"SuccessfulOpen", true, true, {"buOpenConnection"}, kConnected, {}, 1, 0, 0,
+                   std::vector<LoggedCall>{{"Enable", "buSendX"}, {"Enable", "buSendY"},
+                                           {"Enable", "buCloseConnection"}, {"Disable", "buOpenConnection"}}},
+        // A failed open changes no button.
+        ClicksCase{"FailedOpenTwice", false, true, {"buOpenConnection", "buOpenConnection"}, kNotConnected,
+                   {"Unable to open COM1", "Unable to open COM1"}, 2, 0, 0, std::vector<LoggedCall>{}},
+        // Once open, the open button is disabled and cannot open again.
+        ClicksCase{"OpenTwice", true, true, {"buOpenConnection", "buOpenConnection"}, kConnected, {}, 1, 0, 0,
+                   std::nullopt},
+        ClicksCase{"FailedSendStaysConnected", true, false, {"buOpenConnection", "buSendX"}, kConnected,
+                   {"Unable to send"}, 1, 1, 0, std::nullopt},
+        ClicksCase{"OpenThenClose", true, true, {"buOpenConnection", "buCloseConnection"}, kNotConnected, {}, 1,
+                   0, 1, std::nullopt},
+        ClicksCase{"CloseThenOpenAgain", true, true, {"buOpenConnection", "buCloseConnection", "buOpenConnection"},
+                   kConnected, {}, 2, 0, 1, std::nullopt}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ButtonsTest, ClicksWhenConnectedSendInOrder) {
   click(form->buOpenConnection);
@@ -87,26 +112,7 @@ TEST_F(ButtonsTest, ClicksWhenConnectedSendInOrder) {
   EXPECT_THAT(CallsTo({"CreateFileA", "WriteFile", "CloseHandle"}),
               ElementsAre(LoggedCall{"CreateFileA", "COM1"}, LoggedCall{"WriteFile", "X"},
                           LoggedCall{"WriteFile", "Y"}, LoggedCall{"WriteFile", "X"}));
-  EXPECT_EQ(enabledStates(), connected) << "a send leaves the state as it was";
-}
-
-TEST_F(ButtonsTest, FailedSendStaysConnected) {
-  click(form->buOpenConnection);
-  FileApi().writeResult = FALSE;
-  click(form->buSendX);
-  EXPECT_EQ(enabledStates(), connected);
-}
-
-TEST_F(ButtonsTest, CloseGoesBackToNotConnectedAndOpenWorksAgain) {
-  click(form->buOpenConnection);
-  click(form->buCloseConnection);
-
-  EXPECT_EQ(enabledStates(), notConnected);
-  EXPECT_EQ(FileApi().closes.size(), 1u);
-
-  click(form->buOpenConnection);
-  EXPECT_EQ(enabledStates(), connected);
-  EXPECT_EQ(FileApi().creates.size(), 2u);
+  EXPECT_EQ(enabledButtons(), connected) << "a send leaves the state as it was";
 }
 
 struct QuitCase {
