@@ -53,6 +53,8 @@ struct ClicksCase {
   std::optional<std::vector<LoggedCall>> buttonChanges;
 };
 
+void PrintTo(const ClicksCase& row, std::ostream* out) { *out << row.name; }
+
 class FormStateTest : public ButtonsTest, public ::testing::WithParamInterface<ClicksCase> {};
 
 TEST_P(FormStateTest, ButtonsFollowTheConnection) {
