@@ -17,6 +17,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <functional>
+#include <algorithm>
 #include <map>
 #include <set>
 #include <thread>
@@ -356,6 +357,81 @@ TEST_F(MappedPortTest, PeersLockingTheNodeByItsOwnNameSeeItHeld) {
                         std::to_string(ERROR_SHARING_VIOLATION));
   EXPECT_EQ(ttyS0.receiveAll(), "");
 }
+
+// CreateFileA takes only what the program asks for, and refuses anything
+// else before the map is read: nothing is opened, locked or reported.
+struct ArgumentsCase {
+  const char* name;
+  DWORD desiredAccess;
+  DWORD shareMode;
+  bool securityAttributes;
+  DWORD creationDisposition;
+  DWORD flagsAndAttributes;
+  bool templateFile;
+  DWORD error;  // ERROR_SUCCESS: opens
+};
+
+class OpenArgumentsTest : public MappedPortTest, public ::testing::WithParamInterface<ArgumentsCase> {};
+
+TEST_P(OpenArgumentsTest, OpensOnlyWithWhatTheProgramAsksFor) {
+  const ArgumentsCase& row = GetParam();
+  const std::string result = InPrivateWorld([&]() -> std::string {
+    Link(adapter.slavePath(), UserMap() / "com1");
+    const OpenWatch watch({kPortStandIn, adapter.slavePath(), UserMap()});
+    char stand_in = 0;
+    const ErrorOutputCapture errors;
+    PortHandle port(CreateFileA("COM1", row.desiredAccess, row.shareMode,
+                                row.securityAttributes ? reinterpret_cast<LPSECURITY_ATTRIBUTES>(&stand_in) : nullptr,
+                                row.creationDisposition, row.flagsAndAttributes,
+                                row.templateFile ? &stand_in : nullptr));
+    const DWORD error = GetLastError();
+    if (port.valid()) return std::string("opened");
+    std::string report = "error " + std::to_string(error);
+    if (const auto opened = watch.Opened(); !opened.empty()) report += ", opened " + opened;
+    if (!FolderListing("/run/lock").empty()) report += ", lock file left";
+    if (const std::string said = errors.Text(); !said.empty()) report += ", said " + said;
+    return report;
+  });
+  EXPECT_EQ(result, row.error == ERROR_SUCCESS ? "opened" : "error " + std::to_string(row.error));
+  EXPECT_EQ(ttyS0.receiveAll(), "");
+}
+
+constexpr DWORD FILE_SHARE_READ = 1;
+constexpr DWORD FILE_SHARE_WRITE = 2;
+constexpr DWORD CREATE_NEW = 1;
+constexpr DWORD CREATE_ALWAYS = 2;
+constexpr DWORD OPEN_ALWAYS = 4;
+constexpr DWORD TRUNCATE_EXISTING = 5;
+constexpr DWORD FILE_FLAG_OVERLAPPED = 0x40000000;
+constexpr DWORD FILE_ATTRIBUTE_READONLY = 1;
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, OpenArgumentsTest,
+    ::testing::Values(
+        ArgumentsCase{"the program's own", GENERIC_WRITE, 0, false, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, false, ERROR_SUCCESS},
+        ArgumentsCase{"no attributes at all", GENERIC_WRITE, 0, false, OPEN_EXISTING, 0, false, ERROR_SUCCESS},
+        ArgumentsCase{"read access", GENERIC_READ, 0, false, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, false, ERROR_NOT_SUPPORTED},
+        ArgumentsCase{"read and write", GENERIC_READ | GENERIC_WRITE, 0, false, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, false, ERROR_NOT_SUPPORTED},
+        ArgumentsCase{"no access", 0, 0, false, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, false, ERROR_NOT_SUPPORTED},
+        ArgumentsCase{"shared reading", GENERIC_WRITE, FILE_SHARE_READ, false, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, false, ERROR_NOT_SUPPORTED},
+        ArgumentsCase{"shared writing", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, false, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, false, ERROR_NOT_SUPPORTED},
+        ArgumentsCase{"security attributes", GENERIC_WRITE, 0, true, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, false, ERROR_NOT_SUPPORTED},
+        ArgumentsCase{"create new", GENERIC_WRITE, 0, false, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, false, ERROR_NOT_SUPPORTED},
+        ArgumentsCase{"create always", GENERIC_WRITE, 0, false, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, false, ERROR_NOT_SUPPORTED},
+        ArgumentsCase{"open always", GENERIC_WRITE, 0, false, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, false, ERROR_NOT_SUPPORTED},
+        ArgumentsCase{"truncate", GENERIC_WRITE, 0, false, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, false, ERROR_NOT_SUPPORTED},
+        ArgumentsCase{"no disposition", GENERIC_WRITE, 0, false, 0, FILE_ATTRIBUTE_NORMAL, false, ERROR_INVALID_PARAMETER},
+        ArgumentsCase{"unknown disposition", GENERIC_WRITE, 0, false, 6, FILE_ATTRIBUTE_NORMAL, false, ERROR_INVALID_PARAMETER},
+        ArgumentsCase{"overlapped", GENERIC_WRITE, 0, false, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, false, ERROR_NOT_SUPPORTED},
+        ArgumentsCase{"read-only attribute", GENERIC_WRITE, 0, false, OPEN_EXISTING, FILE_ATTRIBUTE_READONLY, false, ERROR_NOT_SUPPORTED},
+        ArgumentsCase{"template file", GENERIC_WRITE, 0, false, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, true, ERROR_NOT_SUPPORTED}),
+    [](const auto& row) {
+      std::string name = row.param.name;
+      std::replace(name.begin(), name.end(), ' ', '_');
+      std::replace(name.begin(), name.end(), '\'', '_');
+      std::replace(name.begin(), name.end(), '-', '_');
+      return name;
+    });
 
 // The line each open and each failed send leaves on standard error, from
 // the real paths: what COM1 resolved to and from where, and why it failed.

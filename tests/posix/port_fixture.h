@@ -1,6 +1,7 @@
 #pragma once
 // A pty as the serial port, a lock folder of the test's own, and the port
-// opened with the arguments the program uses.
+// opened as CreateFileA opens it once its arguments are checked (those are
+// checked through the device map, in device_map_port_test.cpp).
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -40,8 +41,7 @@ class PortHandle {
 };
 
 inline HANDLE OpenLikeTheProgram(const std::string& devicePath, const std::filesystem::path& lockFolder) {
-  return qm47::winfile::posix::OpenSerialDevice(devicePath.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                         FILE_ATTRIBUTE_NORMAL, nullptr, lockFolder);
+  return qm47::winfile::posix::OpenSerialDevice(devicePath.c_str(), lockFolder);
 }
 
 class PortTest : public ::testing::Test {

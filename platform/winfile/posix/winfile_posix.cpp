@@ -33,6 +33,27 @@ BOOL Fail(DWORD error) {
   return FALSE;
 }
 
+constexpr DWORD CREATE_NEW = 1;
+constexpr DWORD TRUNCATE_EXISTING = 5;
+
+// Takes what the program asks for: GENERIC_WRITE, share mode 0 (exclusive),
+// OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL (or no flags), no security attributes,
+// no template. Anything else is refused rather than half done: values Windows
+// knows but this layer does not do are "not supported", values Windows itself
+// rejects are "invalid".
+DWORD CheckArguments(DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES securityAttributes,
+                     DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile) {
+  if (creationDisposition < CREATE_NEW || creationDisposition > TRUNCATE_EXISTING) {
+    return ERROR_INVALID_PARAMETER;
+  }
+  if (creationDisposition != OPEN_EXISTING) return ERROR_NOT_SUPPORTED;  // a port is never created
+  if (desiredAccess != GENERIC_WRITE) return ERROR_NOT_SUPPORTED;
+  if (shareMode != 0) return ERROR_NOT_SUPPORTED;
+  if (flagsAndAttributes != 0 && flagsAndAttributes != FILE_ATTRIBUTE_NORMAL) return ERROR_NOT_SUPPORTED;
+  if (securityAttributes != nullptr || templateFile != nullptr) return ERROR_NOT_SUPPORTED;
+  return ERROR_SUCCESS;
+}
+
 }  // namespace
 
 HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
@@ -41,6 +62,14 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
   const auto portNumber = lpFileName == nullptr ? std::nullopt : PortNumberForName(lpFileName);
   if (!portNumber) {
     SetLastWin32Error(lpFileName == nullptr ? ERROR_INVALID_PARAMETER : ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  // Arguments refused are the caller's mistake, not the user's to mend:
+  // refused before the map is read, and not reported.
+  if (const DWORD refusal = CheckArguments(dwDesiredAccess, dwShareMode, lpSecurityAttributes,
+                                           dwCreationDisposition, dwFlagsAndAttributes, hTemplateFile);
+      refusal != ERROR_SUCCESS) {
+    SetLastWin32Error(refusal);
     return INVALID_HANDLE_VALUE;
   }
   // The node, not the name the map gave: the locks others look for are the
@@ -54,11 +83,7 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
     return INVALID_HANDLE_VALUE;
   }
   DeviceOpenFindings findings;
-  const HANDLE handle =
-      OpenSerialDevice(device.node.c_str(), dwDesiredAccess, dwShareMode, lpSecurityAttributes,
-                       dwCreationDisposition, dwFlagsAndAttributes, hTemplateFile, kSystemLockFolder, &findings);
-  // Arguments refused are the caller's mistake, not the user's to mend.
-  if (findings.argumentsRefused) return handle;
+  const HANDLE handle = OpenSerialDevice(device.node.c_str(), kSystemLockFolder, &findings);
   if (handle == INVALID_HANDLE_VALUE) {
     Report(OpenFailureLine(portName, device, findings.fault));
     return handle;
