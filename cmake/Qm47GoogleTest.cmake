@@ -23,10 +23,11 @@ include(GoogleTest)
 # ENVIRONMENT holds VAR=value entries that every case runs with. A program
 # that can run none of its cases on this machine says why and exits with 77,
 # which counts as skipped (tests/e2e/harness/needs_private_namespace.cpp).
+# Every one may name its tables' rows with tests/support/row_name.h.
 function(qm47_add_gtest target)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "SOURCES;LIBRARIES;LABELS;ENVIRONMENT")
   add_executable(${target} ${ARG_SOURCES})
-  target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES} row_name GTest::gtest GTest::gmock GTest::gtest_main)
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${target} COMMAND ${target})
     set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${ARG_ENVIRONMENT}")

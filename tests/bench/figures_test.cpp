@@ -12,6 +12,7 @@
 
 #include "goals.h"
 #include "results.h"
+#include "row_name.h"
 
 namespace qm47::test {
 namespace {
@@ -68,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Figure::Ready,
                     {2.0}},
         PairingCase{"APeerHasNoReadyToPairWith", {{10, 12}}, {{40, kFailed}}, Figure::Ready, {}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 // The program's rounds, and each other's as the same rounds scaled: a ratio
 // of 1 / scale in every round. The toolkit floor's mapped time has a scale
@@ -132,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{"ReadyAt108IsTooLate", 1 / 1.08, 1 / 1.04, {{"cutecom", 4}}, false},
         VerdictCase{"OnePeerMapsFirst", 1.0, 1.0, {{"cutecom", 4}, {"gtkterm", 0.9}}, false},
         VerdictCase{"AMissingPeerIsNotHeldAgainstIt", 1.0, 1.0, {{"cutecom", 4}, {"gtkterm", 0}}, true}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 TEST(StartupVerdictTest, NoPairWithTheFloorIsNoVerdict) {
   PlatformResults platform = linuxResults(1.0, 1.0, {});
@@ -207,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ClickCase{"PairedNotPooled", {2, 2, 9}, {1, 1, 10}, false},
                       ClickCase{"AFailedBlockPairsWithNothing", {0, 1, 1}, {9, 1, 1}, true},
                       ClickCase{"NoPairIsNoVerdict", {0, 1}, {1, 0}, false}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 TEST(ClickVerdictTest, ALostClickFailsTheGoal) {
   PlatformResults platform = clickResults({1, 1}, {1, 1});
@@ -281,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "received 1 bytes for 2 clicks"},
         FailureCase{"SomethingLeftRunning", [](Results& r) { r.leftRunning.push_back("wineserver"); },
                     "left running at the end: wineserver"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 }  // namespace
 }  // namespace qm47::test

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "qm47_wine_session.h"
+#include "row_name.h"
 
 namespace qm47::test {
 namespace {
@@ -50,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, WineEnding,
                                          Ending{"SpaceAtStart", false, spaceAtStart},
                                          Ending{"ReturnAtStart", false, returnAtStart},
                                          Ending{"KeypadEnterAtStart", false, keypadEnterAtStart}),
-                         [](const testing::TestParamInfo<Ending>& row) { return std::string(row.param.name); });
+                         RowName());
 
 }  // namespace
 }  // namespace qm47::test

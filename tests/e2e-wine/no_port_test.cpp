@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "qm47_wine_session.h"
+#include "row_name.h"
 
 namespace qm47::test {
 namespace {
@@ -89,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Dismissals, WineNoPort,
                                                    [](Qm47WineSession& s, desktop::XWindow box, const Control& ok) {
                                                      s.screen().click(box, ok.x + ok.width / 2, ok.y + ok.height / 2);
                                                    }}),
-                         [](const testing::TestParamInfo<Dismissal>& row) { return std::string(row.param.name); });
+                         RowName());
 
 }  // namespace
 }  // namespace qm47::test

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "qm47_wine_session.h"
+#include "row_name.h"
 
 namespace qm47::test {
 namespace {
@@ -47,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(WinePlacement, WineMainWindowOn,
                          testing::Values(Screen{"Sxga1280x1024", {1280, 1024}, {196, 578, 308, 210}},
                                          Screen{"Laptop1366x768", {1366, 768}, {196, 558, 308, 210}},
                                          Screen{"Netbook1024x600", {1024, 600}, {196, 390, 308, 210}}),
-                         [](const testing::TestParamInfo<Screen>& row) { return std::string(row.param.name); });
+                         RowName());
 
 }  // namespace
 }  // namespace qm47::test

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "qm47_wine_session.h"
+#include "row_name.h"
 #include "sending_cases.h"
 
 namespace qm47::test {
@@ -14,7 +15,7 @@ namespace {
 
 INSTANTIATE_TEST_SUITE_P(Wine, Sending,
                          testing::Values(SessionMaker{"QM47exe", [] { return std::make_unique<Qm47WineSession>(); }}),
-                         SessionMakerName);
+                         RowName());
 
 TEST(WineSending, FailedSendShowsMessageAndStaysConnected) {
   Qm47WineSession session(Com1::Unplugged);

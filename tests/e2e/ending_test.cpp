@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "qm47_session.h"
+#include "row_name.h"
 #include "thread_alarm.h"
 
 namespace qm47::test {
@@ -64,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                              ASSERT_TRUE(session.messageBox()) << "the stalled send must be reported first";
                              session.screen().destroyWindow(session.mainWindow());
                            }}),
-    [](const testing::TestParamInfo<Ending>& row) { return std::string(row.param.name); });
+    RowName());
 
 // What the program was doing when the end came.
 enum class Busy {
@@ -136,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SignalCase{"TermInAStalledWrite", SIGTERM, Busy::InAStalledWrite},
                     SignalCase{"HupInAStalledWrite", SIGHUP, Busy::InAStalledWrite},
                     SignalCase{"IntInAStalledWrite", SIGINT, Busy::InAStalledWrite}),
-    [](const testing::TestParamInfo<SignalCase>& row) { return std::string(row.param.name); });
+    RowName());
 
 // Started under nohup, the program keeps the hang-up ignored that it was
 // given: a hang-up leaves it running with the port, and Quit still ends it.
@@ -264,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DisplayLossCase{"InAStalledWrite", Busy::InAStalledWrite, Loss::ServerDies},
                     DisplayLossCase{"WritesFailFirstWithNoMessageBox", Busy::Idle, Loss::WritesFailFirst},
                     DisplayLossCase{"WritesFailFirstWithAMessageBoxUp", Busy::MessageBoxUp, Loss::WritesFailFirst}),
-    [](const testing::TestParamInfo<DisplayLossCase>& row) { return std::string(row.param.name); });
+    RowName());
 
 TEST(Start, WithoutDisplayFailsWithOneLineOnStderr) {
   desktop::ProcessOptions options;

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "program_session.h"
+#include "row_name.h"
 
 namespace qm47::test {
 
@@ -20,7 +21,6 @@ struct SessionMaker {
 };
 
 inline void PrintTo(const SessionMaker& maker, std::ostream* out) { *out << maker.name; }
-inline std::string SessionMakerName(const testing::TestParamInfo<SessionMaker>& row) { return row.param.name; }
 
 class Sending : public testing::TestWithParam<SessionMaker> {
  protected:

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "qm47_session.h"
+#include "row_name.h"
 #include "sending_cases.h"
 
 namespace qm47::test {
@@ -11,7 +12,7 @@ namespace {
 
 INSTANTIATE_TEST_SUITE_P(Linux, Sending,
                          testing::Values(SessionMaker{"qm47", [] { return std::make_unique<Qm47Session>(); }}),
-                         SessionMakerName);
+                         RowName());
 
 TEST(LinuxSending, StalledLineShowsMessageAndReleasedLineSendsAgain) {
   Qm47Session session;

@@ -18,6 +18,7 @@
 #include "line.h"
 #include "private_case.h"
 #include "recorded_form.h"
+#include "row_name.h"
 #include "unique_fd.h"
 
 namespace qm47::test {
@@ -89,7 +90,7 @@ TEST_P(UnusableLockFolderTest, PortStillOpensAndTheDeviceLocksStillHold) {
 INSTANTIATE_TEST_SUITE_P(LockFolders, UnusableLockFolderTest,
                          ::testing::Values(UnusableLockFolder{"Missing", LockFolder::Missing},
                                            UnusableLockFolder{"ReadOnly", LockFolder::ReadOnly}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         RowName());
 
 // The program in a process of its own, holding the port open through the
 // form until it is killed. Killed and reaped when destroyed in any case.

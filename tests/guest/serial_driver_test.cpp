@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "qemu_guest.h"
+#include "row_name.h"
 
 namespace qm47::test {
 namespace {
@@ -107,14 +108,6 @@ CallResult Parse(const std::vector<std::string>& reply) {
 }
 
 enum class Stall { Xoff, CtsLow };
-
-// Names the rows of a table by their name field.
-struct RowName {
-  template <typename Row>
-  std::string operator()(const ::testing::TestParamInfo<Row>& row) const {
-    return std::string(row.param.name);
-  }
-};
 
 const char* StallName(Stall stall) { return stall == Stall::Xoff ? "XOFF" : "CTS low"; }
 

@@ -15,6 +15,7 @@
 #include "open_serial_device.h"
 #include "private_namespace.h"
 #include "pty.h"
+#include "row_name.h"
 #include "test_files.h"
 #include "uucp_lock_file.h"
 
@@ -53,25 +54,6 @@ class PortTest : public ::testing::Test {
 
   Pty pty;  // raw, with flow control, as a device's line is
   posix::TemporaryFolder lockFolder{"qm47-posix"};
-};
-
-// Shows a case of a table by its name, in messages and test lists. (In the
-// unnamed namespace of each test file, where argument-dependent lookup finds
-// it for the row types declared there.)
-namespace {
-template <typename Row>
-  requires requires(const Row& row) { std::string(row.name); }
-void PrintTo(const Row& row, std::ostream* out) {
-  *out << row.name;
-}
-}  // namespace
-
-// Names the cases of a table by their name field.
-struct RowName {
-  template <typename Row>
-  std::string operator()(const ::testing::TestParamInfo<Row>& row) const {
-    return std::string(row.param.name);
-  }
 };
 
 }  // namespace qm47::test

@@ -8,6 +8,7 @@
 
 #include "port_fixture.h"
 #include "port_name.h"
+#include "row_name.h"
 #include "uucp_lock_file.h"
 
 namespace qm47::test {
@@ -97,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, LockFileNameTest,
                                            LockFileNameCase{"PtyInAFolder", "/dev/pts/3", "LCK..pts_3"},
                                            LockFileNameCase{"LinkTwoFoldersDown", "/dev/serial/by-id/usb-FTDI",
                                                             "LCK..serial_by-id_usb-FTDI"}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         RowName());
 
 }  // namespace
 }  // namespace qm47::test

@@ -3,6 +3,7 @@
 
 #include "designed_buttons.h"
 #include "qt_form_fixture.h"
+#include "row_name.h"
 
 namespace qm47::test {
 namespace {
@@ -57,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A disabled button ignores the click, so nothing opens or closes.
         ClicksCase{"DisabledButtonsDoNothing", true, {"buSendX", "buSendY", "buCloseConnection"},
                    kNotConnected, {}, 0, 0}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 // What reaches the port from the window's buttons.
 TEST_F(QtFormTest, SendButtonsWriteTheirByteOnTheOpenedHandle) {

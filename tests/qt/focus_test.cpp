@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "qt_form_fixture.h"
+#include "row_name.h"
 
 namespace qm47::test {
 namespace {
@@ -109,7 +110,7 @@ TEST_P(FirstFocusTest, GoesToTheFirstEnabledButtonInTabOrder) {
 INSTANTIATE_TEST_SUITE_P(States, FirstFocusTest,
                          ::testing::Values(FirstFocusCase{"NotConnected", false, "buQuit"},
                                            FirstFocusCase{"Connected", true, "buSendX"}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         RowName());
 
 }  // namespace
 }  // namespace qm47::test

@@ -9,6 +9,7 @@
 
 #include "designed_buttons.h"
 #include "qt_form_fixture.h"
+#include "row_name.h"
 
 namespace qm47::test {
 namespace {
@@ -30,7 +31,7 @@ TEST_P(ButtonLayoutTest, IsAPushButtonOnTheMainWindowAsDesigned) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MainForm, ButtonLayoutTest, ::testing::ValuesIn(kDesignedButtons),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         RowName());
 
 using MainWindowTest = QtFormTest;
 
@@ -128,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 QPalette::WindowText},
                       ColourRow{"Swapped", true, TColor::clWindowText, TColor::clBtnFace, QPalette::WindowText,
                                 QPalette::Button}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 }  // namespace
 }  // namespace qm47::test

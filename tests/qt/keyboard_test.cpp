@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qt_form_fixture.h"
+#include "row_name.h"
 
 namespace qm47::test {
 namespace {
@@ -48,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, ClickKeyTest,
                          ::testing::Values(ClickKeyCase{"Return", Qt::Key_Return, Qt::NoModifier},
                                            ClickKeyCase{"KeypadEnter", Qt::Key_Enter, Qt::KeypadModifier},
                                            ClickKeyCase{"Space", Qt::Key_Space, Qt::NoModifier}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         RowName());
 
 // What the program itself does with it: Return at start is Quit.
 using ReturnKeyTest = QtFormTest;
@@ -93,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ArrowCase{"ConnectedLeftGoesBack", true, "buCloseConnection", Qt::Key_Left, "buSendY"},
                       ArrowCase{"ConnectedRightGoesOn", true, "buSendX", Qt::Key_Right, "buSendY"},
                       ArrowCase{"ConnectedDownWrapsOverOpen", true, "buQuit", Qt::Key_Down, "buSendX"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 }  // namespace
 }  // namespace qm47::test

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "qt_form_fixture.h"
+#include "row_name.h"
 
 namespace qm47::test {
 namespace {
@@ -50,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"MostlyOnTheLargeScreen", QRect(1700, 578, 308, 210), QRect(1612, 578, 308, 210)},
         PlacementCase{"OffBothNearestTheLaptop", QRect(4000, 100, 308, 210), QRect(2978, 100, 308, 210)},
         PlacementCase{"AboveBoth", QRect(196, -300, 308, 210), QRect(196, 0, 308, 210)}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 }  // namespace
 }  // namespace qm47::test

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "row_name.h"
 #include "temporary_folder.h"
 #include "unique_fd.h"
 
@@ -114,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Displays, NoDisplayTest,
                          ::testing::Values(NoDisplayCase{"Unset", {}},
                                            // No server listens on display 4242 here.
                                            NoDisplayCase{"NobodyThere", {"DISPLAY=:4242"}}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         RowName());
 
 // The forms and the QApplication go before Qt's own global objects do.
 TEST(ProcessExitTest, EndsCleanlyAfterTheLoopHasRun) {

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 
 #include "qt_form_fixture.h"
+#include "row_name.h"
 
 namespace qm47::test {
 namespace {
@@ -51,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                     quit->setFocus();
                     pressKey(QApplication::focusWidget(), Qt::Key_Space);
                   }}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 using RunTest = QtFormTest;
 

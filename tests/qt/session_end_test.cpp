@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include "qt_form_fixture.h"
+#include "row_name.h"
 
 namespace qm47::test {
 namespace {
@@ -28,7 +29,7 @@ TEST_P(EndingSignalTest, EndsRunAsQuitDoes) {
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalTest,
                          ::testing::Values(EndingSignal{"Term", SIGTERM}, EndingSignal{"Hup", SIGHUP},
                                            EndingSignal{"Int", SIGINT}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         RowName());
 
 using SessionEndTest = QtFormTest;
 

@@ -6,6 +6,7 @@
 
 #include "designed_buttons.h"
 #include "form_fixture.h"
+#include "row_name.h"
 
 namespace qm47::test {
 
@@ -53,7 +54,6 @@ struct ClicksCase {
   std::optional<std::vector<LoggedCall>> buttonChanges;
 };
 
-void PrintTo(const ClicksCase& row, std::ostream* out) { *out << row.name; }
 
 class FormStateTest : public ButtonsTest, public ::testing::WithParamInterface<ClicksCase> {};
 
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                    0, 1, std::nullopt},
         ClicksCase{"CloseThenOpenAgain", true, true, {"buOpenConnection", "buCloseConnection", "buOpenConnection"},
                    kConnected, {}, 2, 0, 1, std::nullopt}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 TEST_F(ButtonsTest, ClicksWhenConnectedSendInOrder) {
   click(form->buOpenConnection);
@@ -137,7 +137,7 @@ TEST_P(QuitTest, QuitTerminatesWithoutQuestionOrClose) {
 
 INSTANTIATE_TEST_SUITE_P(States, QuitTest,
                          ::testing::Values(QuitCase{"NotConnected", false}, QuitCase{"Connected", true}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         RowName());
 
 TEST_F(ButtonsTest, ClosingTheMainFormTerminates) {
   ASSERT_EQ(Application.MainForm(), form);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "placement.h"
+#include "row_name.h"
 
 // Rectangles in failure messages as they are written in the rows; beside
 // TRect, for gtest to find.
@@ -55,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"ScreenAboveOrigin", kDesigned, {0, -1080, 1920, 1080}, {196, -210, 308, 210}},
         PlacementCase{"LargerThanTheWorkAreaKeepsItsTitleBarIn", kDesigned, {0, 0, 300, 200},
                       {0, 0, 308, 210}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 struct ScreenChoiceCase {
   const char* name;
@@ -84,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ScreenChoiceCase{"BelowTheFirstNearerTheSecond", {1300, 1250, 308, 210}, 1},
                       ScreenChoiceCase{"FarLeftOfBoth", {-900, 100, 308, 210}, 0},
                       ScreenChoiceCase{"FarRightOfBoth", {4000, 100, 308, 210}, 1}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 TEST(OneScreenTest, IsTheChoiceEvenWhenTheWindowIsOffIt) {
   EXPECT_EQ(ScreenOfWindow({5000, 5000, 308, 210}, {{{0, 0, 800, 600}, {0, 0, 800, 600}}}), 0U);

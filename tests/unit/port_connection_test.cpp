@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "form_fixture.h"
+#include "row_name.h"
 
 namespace qm47::test {
 
@@ -90,7 +91,7 @@ TEST_P(SendTest, OneWriteOfOneByteOnTheOpenedHandle) {
 INSTANTIATE_TEST_SUITE_P(Commands, SendTest,
                          ::testing::Values(SendCase{"X", &TQM47f1::buSendXClick, "\x58"},
                                            SendCase{"Y", &TQM47f1::buSendYClick, "\x59"}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         RowName());
 
 struct FailedWriteCase {
   const char* name;
@@ -125,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Writes, FailedWriteTest,
                          ::testing::Values(FailedWriteCase{"Failed", FALSE, 0},
                                            FailedWriteCase{"FailedAfterPart", FALSE, 1},
                                            FailedWriteCase{"Short", TRUE, 0}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         RowName());
 
 TEST_F(PortConnectionTest, CloseReleasesTheHandleAndAllowsANewOpen) {
   form->buOpenConnectionClick(nullptr);

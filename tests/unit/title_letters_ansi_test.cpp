@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "row_name.h"
 #include "title_test.h"
 
 #include <windows.h>
@@ -35,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
                // S and Y with caron and diaeresis sit in 1252's 0x80-0x9F block.
                TitleCase{"LettersOutsideLatin1", "Q\x8A\x9F.exe", "Q\x9A\xFF"},
                TitleCase{"SignsThatAreNoLetters", "Q\xA9\xD7.exe", "Q\xA9\xD7"}})),
-    TitleCaseName);
+    RowName());
 
 // Katakana A is 0x83 0x41: its second byte is also the code of "A", which a
 // title that took the first character for one byte would lower to "a".
@@ -49,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
               // of the backslash, which is no folder's end there.
               TitleCase{"TwoByteCharacterEndingInABackslashsCode", "C:\\Tools\\\x83\x5C" "47.exe", "\x83\x5C" "47"},
               TitleCase{"FolderNamedWithSuchACharacter", "C:\\\x83\x5C\\QM47.exe", "Qm47"}})),
-    TitleCaseName);
+    RowName());
 
 }  // namespace
 }  // namespace qm47::test

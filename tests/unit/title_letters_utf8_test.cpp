@@ -2,6 +2,7 @@
 // locale the program runs in (these tests run in the C locale, where the C
 // library alone knows no letter beyond ASCII).
 
+#include "row_name.h"
 #include "title_test.h"
 
 namespace qm47::test {
@@ -18,7 +19,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Not UTF-8 (Latin-1 "QÄX"): the stray byte stays, the letters around it still change.
         TitleCase{"BytesThatAreNotUtf8Stay", "Q\xC4X", "Q\xC4x"},
         TitleCase{"TruncatedSequenceAtTheEndStays", "QA\xC3", "Qa\xC3"}),
-    TitleCaseName);
+    RowName());
 
 }  // namespace
 }  // namespace qm47::test

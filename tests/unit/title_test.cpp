@@ -1,3 +1,4 @@
+#include "row_name.h"
 #include "title_test.h"
 
 #include <vcl.h>
@@ -18,7 +19,7 @@ INSTANTIATE_TEST_SUITE_P(Executables, TitleTest,
                                                      "C:\\Program Files\\QM47\\QM47.EXE", "Qm47"},
                                            TitleCase{"OnlyTheLastExtension", "Z:\\tmp\\My.Tool.exe", "My.tool"},
                                            TitleCase{"OneLetter", "q", "q"}),
-                         TitleCaseName);
+                         RowName());
 
 }  // namespace
 }  // namespace qm47::test

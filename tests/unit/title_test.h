@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "row_name.h"
+
 namespace qm47::test {
 
 struct TitleCase {
@@ -18,6 +20,5 @@ class TitleTest : public ::testing::TestWithParam<TitleCase> {};
 // Names the row in failure messages instead of its bytes.
 inline void PrintTo(const TitleCase& row, std::ostream* out) { *out << row.name; }
 
-inline std::string TitleCaseName(const ::testing::TestParamInfo<TitleCase>& row) { return row.param.name; }
 
 }  // namespace qm47::test

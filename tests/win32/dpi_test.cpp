@@ -6,6 +6,7 @@
 #include <string>
 
 #include "native_window.h"
+#include "row_name.h"
 
 namespace qm47::test {
 namespace {
@@ -16,7 +17,6 @@ struct ScaleChange {
   RECT suggested;  // the outer rectangle Windows suggests at that scale
 };
 
-std::string NameOf(const ::testing::TestParamInfo<ScaleChange>& info) { return info.param.name; }
 // Names the row in failure messages instead of its bytes.
 void PrintTo(const ScaleChange& change, std::ostream* out) { *out << change.name; }
 
@@ -54,7 +54,7 @@ TEST_P(DpiChangeTest, TakesTheSuggestedRectangleAndScalesButtonsAndFont) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, DpiChangeTest, ::testing::ValuesIn(kScaleChanges), NameOf);
+INSTANTIATE_TEST_SUITE_P(Scales, DpiChangeTest, ::testing::ValuesIn(kScaleChanges), RowName());
 
 // Back on a monitor of the system's scale, everything is as designed again.
 TEST_F(NativeFormTest, ADpiChangeAndBackLeavesTheDesignedLayout) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "native_window.h"
+#include "row_name.h"
 #include "win32_backend.h"
 
 namespace qm47::test {
@@ -42,7 +43,6 @@ struct Sources {
   int expected;  // 0: the system's
 };
 
-std::string NameOf(const ::testing::TestParamInfo<Sources>& info) { return info.param.name; }
 void PrintTo(const Sources& row, std::ostream* out) { *out << row.name; }
 
 const Sources kSources[] = {
@@ -68,7 +68,7 @@ TEST_P(ResolutionSourceTest, TheWindowsResolutionComesFromTheNewestSourceThereIs
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Systems, ResolutionSourceTest, ::testing::ValuesIn(kSources), NameOf);
+INSTANTIATE_TEST_SUITE_P(Systems, ResolutionSourceTest, ::testing::ValuesIn(kSources), RowName());
 
 // The system's own GetDpiForMonitor, found in shcore.dll as on Windows 8.1,
 // says what GetDpiForWindow says of a window on that monitor.

@@ -7,6 +7,7 @@
 
 #include "native_window.h"
 #include "reference_dialog.h"
+#include "row_name.h"
 
 namespace qm47::test {
 namespace {
@@ -173,7 +174,6 @@ struct ModifiedKey {
   const char* focused;
 };
 
-std::string NameOf(const ::testing::TestParamInfo<ModifiedKey>& info) { return info.param.name; }
 void PrintTo(const ModifiedKey& row, std::ostream* out) { *out << row.name; }
 
 const ModifiedKey kModifiedKeys[] = {
@@ -234,7 +234,7 @@ TEST_P(ModifiedKeyRunTest, ActsAsInADialogOfWindowsOwn) {
   EXPECT_EQ(focused, dialogFocused) << "the form, beside the dialog";
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, ModifiedKeyRunTest, ::testing::ValuesIn(kModifiedKeys), NameOf);
+INSTANTIATE_TEST_SUITE_P(Keys, ModifiedKeyRunTest, ::testing::ValuesIn(kModifiedKeys), RowName());
 
 }  // namespace
 }  // namespace qm47::test
