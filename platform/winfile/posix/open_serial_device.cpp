@@ -3,6 +3,7 @@
 #include "handle_registry.h"
 #include "last_error.h"
 #include "serial_port.h"
+#include "win32_error.h"
 
 namespace qm47::winfile::posix {
 
@@ -14,7 +15,7 @@ HANDLE OpenSerialDevice(const char* devicePath, const std::filesystem::path& loc
     findings->lockFile = opening.lockFile;
   }
   if (!opening.port) {
-    SetLastWin32Error(opening.error);
+    SetLastWin32Error(Win32ErrorFromOpenFault(opening.fault));
     return INVALID_HANDLE_VALUE;
   }
   SetLastWin32Error(ERROR_SUCCESS);

@@ -16,23 +16,22 @@
 #include "serial_line.h"
 #include "thread_alarm.h"
 #include "transmit_queue.h"
-#include "win32_error.h"
 
 namespace qm47::winfile::posix {
 
 namespace {
 
 SerialPortOpening SystemFailure(int systemError) {
-  return {.port = nullptr, .error = Win32ErrorFromErrno(systemError), .fault = {.systemError = systemError}};
+  return {.port = nullptr, .fault = {.systemError = systemError}};
 }
 
 SerialPortOpening NotASerialLine() {
-  return {.port = nullptr, .error = ERROR_INVALID_FUNCTION, .fault = {.notASerialLine = true}};
+  return {.port = nullptr, .fault = {.notASerialLine = true}};
 }
 
 SerialPortOpening Held(PortHolder holder) {
   if (holder.pid) holder.program = ProgramName(*holder.pid);
-  return {.port = nullptr, .error = ERROR_SHARING_VIOLATION, .fault = {.holder = std::move(holder)}};
+  return {.port = nullptr, .fault = {.holder = std::move(holder)}};
 }
 
 // Whoever else has the device open: the holder that a lock or exclusive
@@ -71,7 +70,7 @@ SerialPortOpening SerialPort::Open(const char* devicePath, const std::filesystem
   struct stat opened {};
   if (::fstat(fd.get(), &opened) != 0) return SystemFailure(errno);
   if (!S_ISCHR(opened.st_mode) || opened.st_rdev != checked.st_rdev) {
-    return {.port = nullptr, .error = ERROR_BAD_DEVICE, .fault = {.changedWhileOpening = true}};
+    return {.port = nullptr, .fault = {.changedWhileOpening = true}};
   }
 
   // picocom's convention.
@@ -108,7 +107,6 @@ SerialPortOpening SerialPort::Open(const char* devicePath, const std::filesystem
 
   return {.port = std::unique_ptr<SerialPort>(
               new SerialPort(devicePath, std::move(fd), std::move(lockAttempt.lock), std::move(exclusive))),
-          .error = ERROR_SUCCESS,
           .fault = {},
           .lockFile = lockFile};
 }
@@ -121,7 +119,7 @@ SerialPortOpening SerialPort::Open(const char* devicePath, const std::filesystem
 // arming of the thread's alarm.
 SerialPortWrite SerialPort::Write(const std::byte* data, std::size_t size, std::chrono::milliseconds timeLimit) {
   const auto alarm = ThreadAlarm::ArmAt(std::chrono::steady_clock::now() + timeLimit);
-  if (!alarm) return {.bytesWritten = 0, .error = Win32ErrorFromErrno(errno)};
+  if (!alarm) return {.bytesWritten = 0, .systemError = errno};
   const bool nothingQueued = std::exchange(allSent_, false);
   if (!nothingQueued) {
     if (auto failure = WaitUntilSent(0, *alarm)) return *failure;
@@ -130,7 +128,7 @@ SerialPortWrite SerialPort::Write(const std::byte* data, std::size_t size, std::
   if (handOver.error != 0) return GiveUp(handOver.taken, handOver.error);
   if (auto failure = WaitUntilSent(size, *alarm)) return *failure;
   allSent_ = true;
-  return {.bytesWritten = size, .error = ERROR_SUCCESS};
+  return {.bytesWritten = size, .systemError = 0};
 }
 
 // A pty whose device has sent XOFF, or a full output buffer, takes nothing
@@ -183,7 +181,7 @@ SerialPortWrite SerialPort::GiveUp(std::size_t taken, int error) const {
   if (error == ETIMEDOUT) {
     if (const int discardError = DiscardIfQueued(fd_.get()); discardError != 0) error = discardError;
   }
-  return {.bytesWritten = left, .error = Win32ErrorFromErrno(error), .systemError = error};
+  return {.bytesWritten = left, .systemError = error};
 }
 
 }  // namespace qm47::winfile::posix

@@ -2,8 +2,6 @@
 // An open serial port: its descriptor and the three locks that keep other
 // programs off it while it is open.
 
-#include <winfile.h>
-
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
@@ -24,15 +22,13 @@ class SerialPort;
 
 struct SerialPortOpening {
   std::unique_ptr<SerialPort> port;  // empty on failure
-  DWORD error = ERROR_SUCCESS;
   OpenFault fault{};           // on failure: why, as found
   LockFileOutcome lockFile{};  // on success
 };
 
 struct SerialPortWrite {
   std::size_t bytesWritten = 0;  // also on failure: what left before it
-  DWORD error = ERROR_SUCCESS;
-  int systemError = 0;  // on failure: the errno behind error
+  int systemError = 0;           // the errno of a failure; 0 once all of it has left
 };
 
 class SerialPort {

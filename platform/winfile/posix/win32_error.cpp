@@ -59,4 +59,11 @@ DWORD Win32ErrorFromDeviceLookup(const DeviceLookup& lookup) {
   return ERROR_GEN_FAILURE;
 }
 
+DWORD Win32ErrorFromOpenFault(const OpenFault& fault) {
+  if (fault.holder) return ERROR_SHARING_VIOLATION;
+  if (fault.notASerialLine) return ERROR_INVALID_FUNCTION;  // as for a path that is no terminal
+  if (fault.changedWhileOpening) return ERROR_BAD_DEVICE;
+  return Win32ErrorFromErrno(fault.systemError);
+}
+
 }  // namespace qm47::winfile::posix

@@ -5,6 +5,7 @@
 #include <winfile.h>
 
 #include "device_map.h"
+#include "open_fault.h"
 
 namespace qm47::winfile::posix {
 
@@ -12,5 +13,8 @@ DWORD Win32ErrorFromErrno(int error);
 
 // Why a port name found no device node to open.
 DWORD Win32ErrorFromDeviceLookup(const DeviceLookup& lookup);
+
+// Why a device node, once found, could not be opened as the port.
+DWORD Win32ErrorFromOpenFault(const OpenFault& fault);
 
 }  // namespace qm47::winfile::posix

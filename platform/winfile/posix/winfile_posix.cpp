@@ -104,9 +104,9 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
 
   const auto result = port->Write(static_cast<const std::byte*>(lpBuffer), nNumberOfBytesToWrite, kWriteTimeLimit);
   *lpNumberOfBytesWritten = static_cast<DWORD>(result.bytesWritten);
-  if (result.error != ERROR_SUCCESS) {
+  if (result.systemError != 0) {
     Report(WriteFailureLine(port->Name(), port->DevicePath(), result.systemError));
-    return Fail(result.error);
+    return Fail(Win32ErrorFromErrno(result.systemError));
   }
   return TRUE;
 }
