@@ -217,11 +217,14 @@ std::optional<XWindow> XSession::mappedWindow(std::string_view title, TitleMatch
     XEvent event;
     XNextEvent(display_, &event);
     if (event.type == MapNotify && event.xmap.event == root) {
+      // The title may follow, as a PropertyNotify once we ask for those; one
+      // set between the map and the asking comes as none, so the title is
+      // read only after asking.
+      XSelectInput(display_, event.xmap.window, PropertyChangeMask);
       if (titled(event.xmap.window, title, match)) {
         if (!found) found = event.xmap.window;
-      } else {  // the title may follow
+      } else {
         othersMapped_.insert(event.xmap.window);
-        XSelectInput(display_, event.xmap.window, PropertyChangeMask);
       }
     } else if (event.type == PropertyNotify && othersMapped_.contains(event.xproperty.window) &&
                titled(event.xproperty.window, title, match)) {
