@@ -396,15 +396,6 @@ TEST_P(OpenArgumentsTest, OpensOnlyWithWhatTheProgramAsksFor) {
   EXPECT_EQ(ttyS0.receiveAll(), "");
 }
 
-constexpr DWORD FILE_SHARE_READ = 1;
-constexpr DWORD FILE_SHARE_WRITE = 2;
-constexpr DWORD CREATE_NEW = 1;
-constexpr DWORD CREATE_ALWAYS = 2;
-constexpr DWORD OPEN_ALWAYS = 4;
-constexpr DWORD TRUNCATE_EXISTING = 5;
-constexpr DWORD FILE_FLAG_OVERLAPPED = 0x40000000;
-constexpr DWORD FILE_ATTRIBUTE_READONLY = 1;
-
 INSTANTIATE_TEST_SUITE_P(
     Arguments, OpenArgumentsTest,
     ::testing::Values(

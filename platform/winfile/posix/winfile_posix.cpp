@@ -33,9 +33,6 @@ BOOL Fail(DWORD error) {
   return FALSE;
 }
 
-constexpr DWORD CREATE_NEW = 1;
-constexpr DWORD TRUNCATE_EXISTING = 5;
-
 // Takes what the program asks for: GENERIC_WRITE, share mode 0 (exclusive),
 // OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL (or no flags), no security attributes,
 // no template. Anything else is refused rather than half done: values Windows
