@@ -8,6 +8,7 @@
 #include <optional>
 #include <ostream>
 #include <thread>
+#include <tuple>
 
 #include "qm47_session.h"
 #include "row_name.h"
@@ -74,24 +75,27 @@ enum class Busy {
   InAStalledWrite,  // a click waiting out its write's time limit
 };
 
-struct SignalCase {
+struct EndingSignal {
   const char* name;
-  int signal;
+  int number;
+};
+
+struct BusyCase {
+  const char* name;
   Busy busy;
 };
 
-void PrintTo(const SignalCase& row, std::ostream* out) { *out << row.name; }
-
-class EndsBySignal : public testing::TestWithParam<SignalCase> {};
+// Every signal that ends a session, at each of the moments it may come.
+class EndsBySignal : public testing::TestWithParam<std::tuple<EndingSignal, BusyCase>> {};
 
 // A logout (SIGTERM), a closed terminal (SIGHUP), Ctrl-C (SIGINT): the
 // program ends as Quit does, and the next start finds the port free.
 TEST_P(EndsBySignal, AsQuitDoesAndGivesThePortBack) {
-  const SignalCase& row = GetParam();
+  const auto& [signal, busy] = GetParam();
   Qm47Session session;
   ASSERT_NO_FATAL_FAILURE(OpenThePort(session));
   std::optional<Clock::time_point> writeBegan;
-  switch (row.busy) {
+  switch (busy.busy) {
     case Busy::Idle:
       break;
     case Busy::MessageBoxUp:
@@ -109,7 +113,7 @@ TEST_P(EndsBySignal, AsQuitDoesAndGivesThePortBack) {
       std::this_thread::sleep_for(milliseconds(1000));
       break;
   }
-  ASSERT_EQ(::kill(session.program().pid(), row.signal), 0);
+  ASSERT_EQ(::kill(session.program().pid(), signal.number), 0);
   const auto signalled = Clock::now();
 
   const auto exitCode = session.program().waitFor(kExitTimeout);
@@ -128,15 +132,10 @@ TEST_P(EndsBySignal, AsQuitDoesAndGivesThePortBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Signals, EndsBySignal,
-    testing::Values(SignalCase{"TermIdle", SIGTERM, Busy::Idle},
-                    SignalCase{"HupIdle", SIGHUP, Busy::Idle},
-                    SignalCase{"IntIdle", SIGINT, Busy::Idle},
-                    SignalCase{"TermWithAMessageBoxUp", SIGTERM, Busy::MessageBoxUp},
-                    SignalCase{"HupWithAMessageBoxUp", SIGHUP, Busy::MessageBoxUp},
-                    SignalCase{"IntWithAMessageBoxUp", SIGINT, Busy::MessageBoxUp},
-                    SignalCase{"TermInAStalledWrite", SIGTERM, Busy::InAStalledWrite},
-                    SignalCase{"HupInAStalledWrite", SIGHUP, Busy::InAStalledWrite},
-                    SignalCase{"IntInAStalledWrite", SIGINT, Busy::InAStalledWrite}),
+    testing::Combine(testing::Values(EndingSignal{"Term", SIGTERM}, EndingSignal{"Hup", SIGHUP},
+                                     EndingSignal{"Int", SIGINT}),
+                     testing::Values(BusyCase{"Idle", Busy::Idle}, BusyCase{"WithAMessageBoxUp", Busy::MessageBoxUp},
+                                     BusyCase{"InAStalledWrite", Busy::InAStalledWrite})),
     RowName());
 
 // Started under nohup, the program keeps the hang-up ignored that it was

@@ -6,6 +6,7 @@
 
 #include <ostream>
 #include <string>
+#include <tuple>
 
 namespace qm47::test {
 
@@ -20,11 +21,16 @@ void PrintTo(const Row& row, std::ostream* out) {
 }
 }  // namespace
 
-// Names the rows of a table by their name field.
+// Names the rows of a table by their name field, and those of a product of
+// tables (testing::Combine) by their parts' names one after the other.
 struct RowName {
   template <typename Row>
   std::string operator()(const ::testing::TestParamInfo<Row>& row) const {
     return std::string(row.param.name);
+  }
+  template <typename... Parts>
+  std::string operator()(const ::testing::TestParamInfo<std::tuple<Parts...>>& row) const {
+    return std::apply([](const Parts&... parts) { return (std::string(parts.name) + ...); }, row.param);
   }
 };
 
