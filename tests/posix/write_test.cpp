@@ -18,7 +18,6 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-constexpr unsigned char kXoff = 0x13;
 constexpr unsigned char kXon = 0x11;
 
 class WriteTest : public PortTest {
@@ -26,11 +25,6 @@ class WriteTest : public PortTest {
   void SetUp() override {
     PortTest::SetUp();
     ASSERT_TRUE(port.valid()) << GetLastError();
-  }
-
-  void StallTheLine() const {
-    pty.send(kXoff);
-    ASSERT_TRUE(pty.waitUntilSlaveWritable(false)) << "XOFF did not stop the line";
   }
 
   PortHandle port = Open();
@@ -78,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Payloads, ExactBytesTest,
                          RowName());
 
 TEST_F(WriteTest, StalledDeviceFailsTheWriteAfterTheTimeLimitAndTakesTheNextAfterXon) {
-  StallTheLine();
+  pty.stall();
   DWORD written = 77;
   const auto start = Clock::now();
   EXPECT_EQ(WriteFile(port.get(), "X", 1, &written, nullptr), FALSE);
@@ -88,8 +82,7 @@ TEST_F(WriteTest, StalledDeviceFailsTheWriteAfterTheTimeLimitAndTakesTheNextAfte
   EXPECT_GE(elapsed, milliseconds(1500));
   EXPECT_LT(elapsed, seconds(5));
 
-  pty.send(kXon);
-  ASSERT_TRUE(pty.waitUntilSlaveWritable(true));
+  pty.release();
   EXPECT_EQ(WriteFile(port.get(), "Y", 1, &written, nullptr), TRUE) << GetLastError();
   EXPECT_EQ(written, 1u);
   EXPECT_EQ(pty.receiveAll(), "Y") << "the failed byte must not follow later";
@@ -125,7 +118,7 @@ class SignalDuringWriteTest : public WriteTest, public ::testing::WithParamInter
 
 TEST_P(SignalDuringWriteTest, NeitherRepeatsNorLosesTheByteNorRestartsTheTimeLimit) {
   const SignalCase& row = GetParam();
-  StallTheLine();
+  pty.stall();
   SignalStorm storm({SIGALRM, row.interval, row.signalsLast, row.xonAfter, [this] { pty.send(kXon); }});
 
   DWORD written = 77;

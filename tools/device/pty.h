@@ -66,13 +66,14 @@ class Pty {
 
   // Whether the port side can take output now; false once XOFF has stopped it.
   bool slaveWritable() const;
-  // Waits (5 s at most) for an XOFF or XON sent to take effect.
-  bool waitUntilSlaveWritable(bool writable) const;
 
   // The device's end goes, as when its cable is pulled.
   void closeMaster() { master_.reset(); }
 
  private:
+  // Waits (5 s at most) for an XOFF or XON sent to take effect.
+  bool waitUntilSlaveWritable(bool writable) const;
+
   qm47::winfile::posix::UniqueFd master_;
   qm47::winfile::posix::UniqueFd slave_;
   std::string slavePath_;
