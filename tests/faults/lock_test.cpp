@@ -16,6 +16,7 @@
 #include "fault_test.h"
 #include "file_text.h"
 #include "line.h"
+#include "open_like_the_program.h"
 #include "private_case.h"
 #include "recorded_form.h"
 #include "row_name.h"
@@ -46,10 +47,6 @@ DeviceLocks LocksOnThePort(const device::Pty& device) {
     throw std::system_error(errno, std::generic_category(), "TIOCGEXCL");
   }
   return {flockHeld, exclusive != 0};
-}
-
-HANDLE OpenLikeTheProgram() {
-  return CreateFileA("COM1", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 // Ten right-aligned digits and a newline.

@@ -50,7 +50,7 @@ TEST_F(Com1Test, OpensThePtyStandingInForTtyS0AndLocksItInRunLock) {
     qm47::private_port::enterPrivatePortNamespace();
     qm47::private_port::bindOverPort(pty.slavePath());
     if (auto wrong = CheckStandIns(pty.slavePath()); !wrong.empty()) return wrong;
-    PortHandle port(CreateFileA("COM1", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    PortHandle port(OpenLikeTheProgram());
     if (!port.valid()) return "open failed: " + std::to_string(GetLastError());
     std::string report = "opened";
     if (FolderListing("/run/lock") != std::vector<std::string>{"LCK..ttyS0=" + PidLine(::getpid())}) {

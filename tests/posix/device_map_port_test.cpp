@@ -80,7 +80,7 @@ void Link(const fs::path& target, const fs::path& link) {
 }
 
 PortHandle OpenCom1() {
-  return PortHandle(CreateFileA("COM1", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return PortHandle(OpenLikeTheProgram());
 }
 
 std::string Sent(const PortHandle& port, const char* byte) {

@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "open_serial_device.h"
+#include "open_like_the_program.h"
 #include "private_namespace.h"
 #include "pty.h"
 #include "row_name.h"
@@ -40,10 +40,6 @@ class PortHandle {
  private:
   HANDLE handle_;
 };
-
-inline HANDLE OpenLikeTheProgram(const std::string& devicePath, const std::filesystem::path& lockFolder) {
-  return qm47::winfile::posix::OpenSerialDevice(devicePath.c_str(), lockFolder);
-}
 
 class PortTest : public ::testing::Test {
  protected:

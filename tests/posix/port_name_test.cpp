@@ -33,7 +33,7 @@ TEST_P(PortNameTest, IsItsPortOrNone) {
   if (number) return;  // opening it would touch this machine's real port
 
   // CreateFileA goes by the same mapping and opens nothing for these.
-  const HANDLE handle = CreateFileA(name, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = OpenLikeTheProgram(name);
   EXPECT_EQ(handle, INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
