@@ -1,7 +1,10 @@
-// Implements: the C++ runtime's ways to fail, for QM47.exe built without
-// exceptions: the terminate handler, the std::__throw_* helpers that the
-// standard headers call on a broken precondition, and operator new and
-// delete. Each failure says what it was on stderr and aborts, as an uncaught
+// The C++ runtime's ways to fail, for QM47.exe built without exceptions:
+// - the terminate handler
+// - the std::__throw_* helpers that the standard headers call on a broken
+//   precondition
+// - operator new and delete
+//
+// Each failure says what it was on stderr and aborts, as an uncaught
 // exception does, but without libstdc++'s versions of them, which bring its
 // demangler, printf and two std::string instantiations along (most of the
 // executable's size otherwise).

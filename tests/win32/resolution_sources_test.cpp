@@ -6,9 +6,9 @@
 
 #include <string>
 
+#include "backend.h"
 #include "native_window.h"
 #include "row_name.h"
-#include "win32_backend.h"
 
 namespace qm47::test {
 namespace {

@@ -10,7 +10,7 @@
 
 #include <forms.h>
 
-#include "native_widgets.h"
+#include "backend.h"
 
 struct TButton::Native {
   explicit Native(TButton& button) : widget(qm47::vcl::qt::NativeWidget(*button.Form())) {

@@ -1,3 +1,7 @@
+// Windows destroyed by other X clients, over the X server's DestroyNotify:
+// - CloseWindowsDestroyedByOthers: such a window counts as closed by its
+//   close box
+//
 // Another X client may destroy one of our top-level windows without asking
 // (XDestroyWindow; `xdotool windowclose` does just that). Qt then keeps the
 // widget as if it were still up, and a main window gone that way would

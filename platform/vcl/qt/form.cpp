@@ -25,7 +25,7 @@
 
 #include <forms.h>
 
-#include "native_widgets.h"
+#include "backend.h"
 #include "screen_placement.h"
 
 namespace {

@@ -1,5 +1,6 @@
-// ShowMessage over QMessageBox: the text, no icon, one OK button, the
-// application's title, modal for the whole application, centred on the screen.
+// ShowMessage over QMessageBox:
+// - the text, no icon, one OK button, the application's title
+// - modal for the whole application, centred on the screen
 
 #include <QGuiApplication>
 #include <QIcon>

@@ -1,7 +1,10 @@
-// MAINICON on Linux: a Qt resource folder :/MAINICON holding the picture
-// once per size as PNG (the program's build puts it there). Qt hands every
-// size to the window system, where taskbars and window switchers pick the
-// one they show (on X11 the window's _NET_WM_ICON).
+// MAINICON over Qt's resources:
+// - ShowTheProgramsIconOnItsWindows: the Qt resource folder :/MAINICON, holding
+//   the picture once per size as PNG (the program's build puts it there),
+//   made the icon of every window
+//
+// Qt hands every size to the window system, where taskbars and window
+// switchers pick the one they show (on X11 the window's _NET_WM_ICON).
 
 #include "program_icon.h"
 

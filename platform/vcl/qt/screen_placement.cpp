@@ -1,6 +1,6 @@
-// The screens as Qt has them: each one's geometry, and its available
-// geometry (the work area, less the desktop's panels as the window manager
-// announces them).
+// Where a form's window opens on the screens as Qt has them, by placement.h's rule:
+// - each screen's geometry, and its available geometry (the work area, less
+//   the desktop's panels as the window manager announces them)
 
 #include "screen_placement.h"
 

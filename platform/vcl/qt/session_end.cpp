@@ -1,12 +1,15 @@
-// SIGTERM (logout, shutdown, kill), SIGHUP (its terminal closed) and SIGINT
-// (Ctrl-C) end the program as Quit does: the loop ends, main returns, and
-// the exit handlers give the port back, lock file and exclusive mode
-// included, which the system's own clean-up of a killed process leaves
-// behind. The handler only wakes the loop through a pipe that the loop
-// watches; everything else happens in the loop. A SIGHUP or SIGINT that the
-// program was started with ignored (nohup, a background job) stays ignored.
-// On Windows none of this is needed: the system closes a dead process's
-// handles, and with them the port.
+// The end of a session over the POSIX signals and a pipe the loop watches:
+// - WatchForEndingSignals: SIGTERM (logout, shutdown, kill), SIGHUP (its
+//   terminal closed) and SIGINT (Ctrl-C) end the program as Quit does
+// - EndingRequested, for code that runs outside the loop's dispatch
+//
+// The loop ends, main returns, and the exit handlers give the port back,
+// lock file and exclusive mode included, which the system's own clean-up of
+// a killed process leaves behind. The handler only wakes the loop through a
+// pipe that the loop watches; everything else happens in the loop. A SIGHUP
+// or SIGINT that the program was started with ignored (nohup, a background
+// job) stays ignored. On Windows none of this is needed: the system closes a
+// dead process's handles, and with them the port.
 
 #include "session_end.h"
 

@@ -20,7 +20,7 @@ struct DeviceOpenFindings {
   LockFileOutcome lockFile;  // on success
 };
 
-// Write-only and exclusive, as CreateFileA opens a port (winfile_posix.cpp).
+// Write-only and exclusive, as CreateFileA opens a port (winfile.cpp).
 HANDLE OpenSerialDevice(const char* devicePath, const std::filesystem::path& lockFolder,
                         DeviceOpenFindings* findings = nullptr);
 

@@ -1,5 +1,6 @@
-// Implements: the resolution a window is shown at, and the scaling of
-// designed geometry to it.
+// A window's resolution over USER32, GDI32 and shcore:
+// - the resolution a window is shown at
+// - the scaling of designed geometry to it
 //
 // Under per-monitor awareness (the manifest asks for it) each monitor has a
 // resolution of its own, and GetDeviceCaps(LOGPIXELSY) gives only the
@@ -9,7 +10,7 @@
 // system's resolution. Both functions are looked up at run time, so that the
 // program still loads where they do not exist (Windows XP to 8).
 
-#include "win32_backend.h"
+#include "backend.h"
 
 namespace qm47::vcl::win32 {
 namespace {

@@ -1,6 +1,7 @@
-// Implements: ShowMessage over the system's MessageBox.
+// ShowMessage over the system's MessageBox:
+// - owned by the program's active window, or else by its main form
 
-#include "win32_backend.h"
+#include "backend.h"
 
 using namespace qm47::vcl::win32;
 

@@ -10,7 +10,7 @@
 
 namespace qm47::vcl::win32 {
 
-// win32_form.cpp
+// form.cpp
 HWND FormWindow(const TForm& form);
 HFONT FormFont(const TForm& form);
 // The form whose window this is, or nullptr for any other window.
@@ -18,25 +18,25 @@ TForm* FormOfWindow(HWND window);
 // Designed pixels of the form at the resolution its window is laid out at.
 int ScaleForForm(const TForm& form, int designPixels);
 
-// win32_button.cpp
+// button.cpp
 HWND ButtonWindow(const TButton& button);
 // The button whose window this is, or nullptr for any other window.
 TButton* ButtonOfWindow(HWND window);
 // Moves the button's window to its bounds at its form's resolution.
 void PlaceButton(const TButton& button);
 
-// win32_dialog_keys.cpp
+// dialog_keys.cpp
 // Answers Return, Enter and the arrow keys for a form's focused button; true
 // when the message needs no further handling.
 bool HandleDialogKey(const MSG& message);
 // Draws the focused button of a form as its default button, the others not.
 void ShowFocusedButtonAsDefault();
 
-// win32_placement.cpp: the outer rectangle moved the least distance that
+// screen_placement.cpp: the outer rectangle moved the least distance that
 // puts it wholly in the work area of the monitor it opens on.
 RECT PlacedOnItsMonitor(const RECT& outer);
 
-// win32_scaling.cpp
+// scaling.cpp
 using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
 using GetDpiForMonitorFunction = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
 // Where a window's resolution can be had: GetDpiForWindow (Windows 10 1607
@@ -54,7 +54,7 @@ int WindowPixelsPerInch(HWND window);
 int WindowPixelsPerInch(HWND window, const ResolutionSources& sources);
 int Scale(int designPixels, int pixelsPerInch, int designPixelsPerInch);
 
-// win32_window_failure.cpp: says that `failedCall` could not make a window
+// window_failure.cpp: says that `failedCall` could not make a window
 // the program needs, and ends the program with a failure status.
 [[noreturn]] void EndForWantOfWindow(const char* failedCall);
 

@@ -1,17 +1,18 @@
-// Implements: the end of a program whose windows cannot be made.
+// The end of a program whose windows cannot be made, over MessageBox and stderr:
+// - says why, where a user sees it (a message box, if even that can still be
+//   made) and where a log does (stderr)
+// - ends with a failure status, running no destructor
 //
 // A program that could not make its window would otherwise run on with
-// nothing to show and nothing to close. It says why, where a user sees it
-// (a message box, if even that can still be made) and where a log does
-// (stderr), and ends with a failure status. The form is still being built,
-// so no destructor may run: std::_Exit, as the Qt backend does without a
+// nothing to show and nothing to close. The form is still being built, so
+// no destructor may run: std::_Exit, as the Qt backend does without a
 // display.
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "win32_backend.h"
+#include "backend.h"
 
 namespace qm47::vcl::win32 {
 

@@ -1,8 +1,10 @@
-// Implements: TButton as a native BUTTON control in its form's client area:
-// caption, geometry, enabled state, focus. Its clicks reach TButton::Click
-// through the form's WM_COMMAND.
+// A button over a native BUTTON control in its form's client area:
+// - TButton::Native, made and freed
+// - the Native...Changed hooks: caption, geometry, enabled state
+// - TButton::Focused
+// - its clicks reach TButton::Click through the form's WM_COMMAND
 
-#include "win32_backend.h"
+#include "backend.h"
 
 struct TButton::Native {
   HWND window = nullptr;

@@ -1,10 +1,11 @@
-// Implements: where a form's window opens, by placement.h's rule, on the
-// monitor Windows itself says a window of that rectangle is on (the one it
-// overlaps most, else the nearest), within that monitor's work area (less
-// the taskbar and the desktop's toolbars).
+// Where a form's window opens on Windows' monitors, by placement.h's rule:
+// - on the monitor Windows itself says a window of that rectangle is on
+//   (the one it overlaps most, else the nearest)
+// - within that monitor's work area (less the taskbar and the desktop's
+//   toolbars)
 
 #include "placement.h"
-#include "win32_backend.h"
+#include "backend.h"
 
 namespace qm47::vcl::win32 {
 namespace {

@@ -1,9 +1,11 @@
 // The Win32 file calls the program uses, over POSIX:
-//   CreateFileA   "COM1".."COM9" as the device map says (device_map.h), write-only
-//                 and exclusive
-//   WriteFile     one write, done once its bytes have left the line, within two seconds
-//   CloseHandle   gives the port back, without waiting on a stalled line
-//   GetLastError  (last_error.cpp)
+// - CreateFileA: "COM1".."COM9" as the device map says (device_map.h),
+//   write-only and exclusive
+// - WriteFile: one write, done once its bytes have left the line, within two
+//   seconds
+// - CloseHandle: gives the port back, without waiting on a stalled line
+// - GetLastError (last_error.cpp)
+//
 // Each open and each failed send leaves one line on standard error
 // (port_report.h).
 

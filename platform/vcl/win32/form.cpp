@@ -1,10 +1,13 @@
-// Implements: TForm's native window (its window class, geometry, caption,
-// colour, font, enabled state, showing), laid out at the resolution of the
-// monitor it is on, and its window procedure: the background, button
-// clicks, the first focus when the window becomes active, the close box, a
-// move to a monitor of another scale.
+// A form over a native top-level window:
+// - TForm::Native, made and freed: its window class and window
+// - the Native...Changed hooks: caption, geometry, enabled state, colour,
+//   font, tab order, laid out at the resolution of the monitor it is on
+// - TForm::Visible and TForm::Show
+// - its window procedure: the background, button clicks, the first focus
+//   when the window becomes active, the close box, a move to a monitor of
+//   another scale
 
-#include "win32_backend.h"
+#include "backend.h"
 
 struct TForm::Native {
   HWND window = nullptr;
@@ -92,7 +95,7 @@ void TakeResolution(const TForm& form, TForm::Native& native, int pixelsPerInch)
 
 // The designed place, at the form's resolution, where the whole window fits
 // in the work area of its monitor; else the nearest place where it does
-// (win32_placement.cpp).
+// (screen_placement.cpp).
 void PlaceWindow(const TForm& form, const TForm::Native& native) {
   const TRect& bounds = form.BoundsRect();
   const int left = ScaleForForm(form, bounds.Left);

@@ -1,12 +1,14 @@
-// Implements: TApplication::Initialize (the common controls, the title), Run,
-// Terminate and the application's native state. The loop hands each key to
-// the form's own dialog keys (Return, Enter, the arrows), then to
-// IsDialogMessage for the form it belongs to, which gives the buttons Tab,
-// Shift+Tab and Space.
+// The application object over USER32's message loop:
+// - TApplication::Native, made and freed
+// - TApplication::Initialize: the common controls, the title
+// - TApplication::Run: the loop hands each key to the form's own dialog keys
+//   (Return, Enter, the arrows), then to IsDialogMessage for the form it
+//   belongs to, which gives the buttons Tab, Shift+Tab and Space
+// - TApplication::Terminate
 
 #include <array>
 
-#include "win32_backend.h"
+#include "backend.h"
 
 #include <commctrl.h>
 

@@ -1,15 +1,17 @@
-// Implements: the keys a form answers before its focused button sees them,
-// as the class library's forms do. Return and the keypad's Enter click the
-// focused button; the arrow keys move the focus to the previous (Left, Up)
-// or next (Right, Down) button in tab order that can take it, round the end.
+// A form's dialog keys over its message loop: the keys a form answers before
+// its focused button sees them, as the class library's forms do:
+// - Return and the keypad's Enter click the focused button
+// - the arrow keys move the focus to the previous (Left, Up) or next (Right,
+//   Down) button in tab order that can take it, round the end
+// - the focused button is drawn as the default button, as in a dialog, so
+//   that the user sees which one Return presses
+//
 // Shift and Ctrl change none of them, as in Windows' own dialogs.
 // Tab, Shift+Tab and Space stay with IsDialogMessage and the BUTTON control.
-// The focused button is drawn as the default button, as in a dialog, so
-// that the user sees which one Return presses.
 
 #include <vector>
 
-#include "win32_backend.h"
+#include "backend.h"
 
 namespace qm47::vcl::win32 {
 namespace {
