@@ -78,8 +78,11 @@ std::optional<desktop::XWindow> Qm47WineSession::messageBox(std::chrono::millise
   return screen_.findWindow(kWineMessageBoxTitle, timeout);
 }
 
-std::optional<int> Qm47WineSession::quit() {
-  click(buQuit);
+const SessionMaker kQm47Exe{"QM47exe", [](desktop::ScreenSize screen) -> std::unique_ptr<ProgramSession> {
+                              return std::make_unique<Qm47WineSession>(Com1::Device, screen);
+                            }};
+
+std::optional<int> Qm47WineSession::waitForExit() {
   return program_->waitFor(kWineExitTimeout);
 }
 

@@ -49,15 +49,17 @@ class Qm47WineSession : public ProgramSession {
   // Starts the X server and the program; the main window is shown on return.
   explicit Qm47WineSession(Com1 com1 = Com1::Device, desktop::ScreenSize screen = desktop::kDefaultScreen);
 
-  desktop::XSession& screen() { return screen_; }
+  desktop::XSession& screen() override { return screen_; }
   desktop::Process& program() { return *program_; }
-  desktop::XWindow mainWindow() const { return mainWindow_; }
+  desktop::XWindow mainWindow() const override { return mainWindow_; }
 
   void click(const ButtonPlace& button) override;
   // For Com1::Device only.
   std::string bytesReceived() override;
   std::optional<desktop::XWindow> messageBox(std::chrono::milliseconds timeout = kWineWindowTimeout) override;
-  std::optional<int> quit() override;
+  std::optional<int> waitForExit() override;
+  // The main window's, as outerRectangleOf has it.
+  std::optional<desktop::WindowGeometry> outerRectangle() override { return outerRectangleOf(kMainWindowTitle); }
   // The controls of the shown top-level window captioned `title`; empty
   // when there is none.
   std::vector<Control> controlsOf(std::string_view title);
@@ -75,5 +77,8 @@ class Qm47WineSession : public ProgramSession {
   std::unique_ptr<desktop::Process> program_;
   desktop::XWindow mainWindow_ = 0;
 };
+
+// QM47.exe, for the cases both builds share.
+extern const SessionMaker kQm47Exe;
 
 }  // namespace qm47::test

@@ -14,7 +14,7 @@ namespace qm47::test {
 namespace {
 
 INSTANTIATE_TEST_SUITE_P(Wine, Sending,
-                         testing::Values(SessionMaker{"QM47exe", [] { return std::make_unique<Qm47WineSession>(); }}),
+                         testing::Values(kQm47Exe),
                          RowName());
 
 TEST(WineSending, FailedSendShowsMessageAndStaysConnected) {

@@ -88,8 +88,13 @@ std::optional<desktop::XWindow> Qm47Session::messageBox(std::chrono::millisecond
   return screen_->findWindow(kMessageBoxTitle, timeout);
 }
 
-std::optional<int> Qm47Session::quit() {
-  click(buQuit);
+const SessionMaker kQm47Program{"qm47", [](desktop::ScreenSize screen) -> std::unique_ptr<ProgramSession> {
+                                  SessionOptions options;
+                                  options.screen = screen;
+                                  return std::make_unique<Qm47Session>(options);
+                                }};
+
+std::optional<int> Qm47Session::waitForExit() {
   return program_->waitFor(kExitTimeout);
 }
 

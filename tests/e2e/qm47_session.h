@@ -51,15 +51,18 @@ class Qm47Session : public ProgramSession {
   explicit Qm47Session(device::Pty::Slave slave = device::Pty::Slave::Usable);
   explicit Qm47Session(const SessionOptions& options);
 
-  desktop::XSession& screen() { return *screen_; }
+  desktop::XSession& screen() override { return *screen_; }
   device::Pty& device() { return device_; }
   desktop::Process& program() { return *program_; }
-  desktop::XWindow mainWindow() const { return mainWindow_; }
+  desktop::XWindow mainWindow() const override { return mainWindow_; }
 
   void click(const ButtonPlace& button) override;
   std::string bytesReceived() override;
   std::optional<desktop::XWindow> messageBox(std::chrono::milliseconds timeout = kWindowTimeout) override;
-  std::optional<int> quit() override;
+  std::optional<int> waitForExit() override;
+  // None: the program draws no frame of its own, and with no window manager
+  // nobody draws one.
+  std::optional<desktop::WindowGeometry> outerRectangle() override { return std::nullopt; }
   // Presses Return in the message box and waits until it is gone.
   void dismiss(desktop::XWindow messageBox);
 
@@ -92,5 +95,8 @@ class Qm47Session : public ProgramSession {
   std::unique_ptr<desktop::Process> program_;
   desktop::XWindow mainWindow_ = 0;
 };
+
+// The Linux program, for the cases both builds share.
+extern const SessionMaker kQm47Program;
 
 }  // namespace qm47::test

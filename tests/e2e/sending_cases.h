@@ -7,24 +7,15 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 
 #include "program_session.h"
-#include "row_name.h"
 
 namespace qm47::test {
 
-struct SessionMaker {
-  const char* name;  // the build, in test output
-  std::function<std::unique_ptr<ProgramSession>()> start;
-};
-
-inline void PrintTo(const SessionMaker& maker, std::ostream* out) { *out << maker.name; }
-
 class Sending : public testing::TestWithParam<SessionMaker> {
  protected:
-  void SetUp() override { session = GetParam().start(); }
+  void SetUp() override { session = GetParam().start(desktop::kDefaultScreen); }
 
   std::unique_ptr<ProgramSession> session;
 };

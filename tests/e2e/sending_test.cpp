@@ -11,7 +11,7 @@ namespace qm47::test {
 namespace {
 
 INSTANTIATE_TEST_SUITE_P(Linux, Sending,
-                         testing::Values(SessionMaker{"qm47", [] { return std::make_unique<Qm47Session>(); }}),
+                         testing::Values(kQm47Program),
                          RowName());
 
 TEST(LinuxSending, StalledLineShowsMessageAndReleasedLineSendsAgain) {

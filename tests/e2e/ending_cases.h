@@ -1,0 +1,34 @@
+#pragma once
+// Quit and the close box end the program at once, without a question, with
+// or without an open port, the same for both builds. Each test program
+// instantiates the suite with its own session (ending_test.cpp beside it),
+// next to the endings that only its platform has.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <ostream>
+#include <tuple>
+
+#include "program_session.h"
+
+namespace qm47::test {
+
+struct AskToEnd {
+  const char* name;
+  bool connected;  // with the port open
+  void (*ask)(ProgramSession&);
+};
+
+inline void PrintTo(const AskToEnd& row, std::ostream* out) { *out << row.name; }
+
+inline void clickQuit(ProgramSession& session) { session.click(buQuit); }
+// WM_DELETE_WINDOW, which the window's close box sends.
+inline void closeBox(ProgramSession& session) { session.screen().requestClose(session.mainWindow()); }
+
+inline constexpr std::array kAsksToEnd{AskToEnd{"Quit", false, clickQuit}, AskToEnd{"CloseBox", false, closeBox},
+                                       AskToEnd{"CloseBoxWhileConnected", true, closeBox}};
+
+class EndsWhenAsked : public testing::TestWithParam<std::tuple<SessionMaker, AskToEnd>> {};
+
+}  // namespace qm47::test
