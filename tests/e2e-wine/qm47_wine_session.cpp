@@ -86,6 +86,12 @@ std::optional<int> Qm47WineSession::waitForExit() {
   return program_->waitFor(kWineExitTimeout);
 }
 
+std::optional<desktop::WindowGeometry> Qm47WineSession::outerRectangle() {
+  const auto outer = outerRectangleOf(kMainWindowTitle);
+  if (!outer) throw std::runtime_error("Windows has no outer rectangle of the main window");
+  return outer;
+}
+
 std::vector<std::string> Qm47WineSession::windowText(const std::vector<std::string>& arguments) {
   std::vector<std::string> command{QM47_WINDOW_TEXT_EXE};
   command.insert(command.end(), arguments.begin(), arguments.end());

@@ -58,8 +58,9 @@ class Qm47WineSession : public ProgramSession {
   std::string bytesReceived() override;
   std::optional<desktop::XWindow> messageBox(std::chrono::milliseconds timeout = kWineWindowTimeout) override;
   std::optional<int> waitForExit() override;
-  // The main window's, as outerRectangleOf has it.
-  std::optional<desktop::WindowGeometry> outerRectangle() override { return outerRectangleOf(kMainWindowTitle); }
+  // The main window's, as outerRectangleOf has it; never none, as Windows
+  // always has one (throws when window-text.exe cannot tell it).
+  std::optional<desktop::WindowGeometry> outerRectangle() override;
   // The controls of the shown top-level window captioned `title`; empty
   // when there is none.
   std::vector<Control> controlsOf(std::string_view title);

@@ -1,21 +1,15 @@
-// The sending cases of both builds, run over QM47.exe with a pty for its COM1
-// mapped by Wine, and what only Wine shows here: a mapped COM1 with no device
-// behind it opens, and then each send fails with a message.
+// What only Wine shows of sending (the cases both builds share are
+// sending_cases.h): a mapped COM1 with no device behind it opens, and then
+// each send fails with a message.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "qm47_wine_session.h"
-#include "row_name.h"
-#include "sending_cases.h"
 
 namespace qm47::test {
 namespace {
-
-INSTANTIATE_TEST_SUITE_P(Wine, Sending,
-                         testing::Values(kQm47Exe),
-                         RowName());
 
 TEST(WineSending, FailedSendShowsMessageAndStaysConnected) {
   Qm47WineSession session(Com1::Unplugged);

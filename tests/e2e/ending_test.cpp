@@ -1,7 +1,7 @@
 // The ways the program ends: promptly, only when asked, and with the port
-// given back however it ends. The ending cases of both builds run here over
-// the Linux program, beside what only it shows: its locks given back, a
-// window destroyed by another client, the signals, a lost display.
+// given back however it ends: what only the Linux program shows, its locks
+// given back, a window destroyed by another client, the signals, a lost
+// display, beside the endings both builds share (ending_cases.h).
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,7 +12,6 @@
 #include <thread>
 #include <tuple>
 
-#include "ending_cases.h"
 #include "qm47_session.h"
 #include "row_name.h"
 #include "thread_alarm.h"
@@ -22,9 +21,6 @@ namespace {
 
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
-
-INSTANTIATE_TEST_SUITE_P(Linux, EndsWhenAsked,
-                         testing::Combine(testing::Values(kQm47Program), testing::ValuesIn(kAsksToEnd)), RowName());
 
 // The port open and proven so: a byte went through, and both of the locks
 // that would outlive the program are in place.

@@ -4,7 +4,7 @@
 // Space, Return and the keypad's Enter press; Return presses the focused
 // button; Tab and the arrow keys move the focus, the arrows over the disabled
 // buttons. Each test program instantiates the suites with its own session
-// (keyboard_test.cpp beside it).
+// (shared_cases.h).
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // 4-pixel borders and a 19-pixel caption) at the designed 196,578 where all
 // of it fits, else moved the least distance that puts all of it on the
 // screen. Each test program instantiates the suite with its own session
-// (placement_test.cpp beside it).
+// (shared_cases.h).
 
 #include <gtest/gtest.h>
 

@@ -1,18 +1,12 @@
-// The sending cases of both builds, run over the Linux program, and what only
-// its ptys show here: a line that stalls and is released.
+// What only the Linux program's ptys show of sending (the cases both builds
+// share are sending_cases.h): a line that stalls and is released.
 
 #include <gtest/gtest.h>
 
 #include "qm47_session.h"
-#include "row_name.h"
-#include "sending_cases.h"
 
 namespace qm47::test {
 namespace {
-
-INSTANTIATE_TEST_SUITE_P(Linux, Sending,
-                         testing::Values(kQm47Program),
-                         RowName());
 
 TEST(LinuxSending, StalledLineShowsMessageAndReleasedLineSendsAgain) {
   Qm47Session session;
