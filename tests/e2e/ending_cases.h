@@ -1,8 +1,8 @@
 #pragma once
 // Quit and the close box end the program at once, without a question, with
 // or without an open port, the same for both builds. Each test program
-// instantiates the suite with its own session (shared_cases.h),
-// next to the endings that only its platform has.
+// instantiates the suite with its own session (shared_cases.h), next to the
+// endings that only its platform has.
 
 #include <gtest/gtest.h>
 
