@@ -109,7 +109,7 @@ TimedSeries clickToByte(desktop::XSession& screen, const device::Pty& port, desk
 }
 
 TimedSeries writeToByte(const std::string& portPath, const device::Pty& port, std::size_t count) {
-  const qm47::winfile::posix::UniqueFd fd(::open(portPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+  const qm47::posix::UniqueFd fd(::open(portPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
   if (!fd) throw std::system_error(errno, std::generic_category(), "open " + portPath);
   return timeEach(port, count, std::chrono::milliseconds(0), [&] {
     const unsigned char byte = 'X';

@@ -36,8 +36,8 @@ constexpr int kReadyFdInChild = 3;
 std::unique_ptr<desktop::Process> startNamespaceKeeper(const std::string& device) {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
-  const qm47::winfile::posix::UniqueFd readEnd(ends[0]);
-  qm47::winfile::posix::UniqueFd writeEnd(ends[1]);
+  const qm47::posix::UniqueFd readEnd(ends[0]);
+  qm47::posix::UniqueFd writeEnd(ends[1]);
   desktop::ProcessOptions options;
   options.passedDescriptors = {{writeEnd.get(), kReadyFdInChild}};
   auto keeper = std::make_unique<desktop::Process>(
@@ -125,7 +125,7 @@ std::vector<std::string> Qm47Session::lockFiles() {
 }
 
 bool Qm47Session::portInExclusiveMode() {
-  const winfile::posix::UniqueFd port(
+  const posix::UniqueFd port(
       ::open(device_.slavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!port) {
     if (errno == EBUSY) return true;  // refused by that very mode: the test does not run as root

@@ -25,7 +25,7 @@
 namespace qm47::test {
 namespace {
 
-using qm47::winfile::posix::UniqueFd;
+using qm47::posix::UniqueFd;
 
 constexpr const char* kLockFile = "/run/lock/LCK..ttyS0";
 

@@ -29,7 +29,7 @@
 
 namespace qm47::test {
 
-using qm47::winfile::posix::UniqueFd;
+using qm47::posix::UniqueFd;
 
 namespace {
 

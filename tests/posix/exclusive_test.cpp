@@ -33,7 +33,7 @@
 
 namespace qm47::test {
 
-using qm47::winfile::posix::UniqueFd;
+using qm47::posix::UniqueFd;
 
 namespace {
 

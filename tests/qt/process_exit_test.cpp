@@ -25,7 +25,7 @@ extern char** environ;
 namespace qm47::test {
 namespace {
 
-using qm47::winfile::posix::UniqueFd;
+using qm47::posix::UniqueFd;
 
 struct Outcome {
   int exitStatus = -1;  // -1: did not exit normally

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "unique_fd.h"
+
 namespace qm47::test {
 
 // Standard error goes to a file of its own while one lives, and is put back
@@ -17,8 +19,8 @@ class ErrorOutputCapture {
   std::string Text() const;
 
  private:
-  int saved_;
-  int capture_;
+  posix::UniqueFd saved_;
+  posix::UniqueFd capture_;
 };
 
 }  // namespace qm47::test

@@ -47,8 +47,8 @@ class Process {
 
  private:
   pid_t pid_ = -1;
-  qm47::winfile::posix::UniqueFd exitNotice_;  // pidfd: readable once the child has ended
-  qm47::winfile::posix::UniqueFd errorOutput_;
+  qm47::posix::UniqueFd exitNotice_;  // pidfd: readable once the child has ended
+  qm47::posix::UniqueFd errorOutput_;
   std::optional<int> exitCode_;
 };
 

@@ -83,7 +83,7 @@ void reapIfChild(pid_t pid) {
 }
 
 // Waits until each pidfd is readable (its process ended) or the time is up.
-void waitForEnd(const std::vector<std::pair<StrayProcess, qm47::winfile::posix::UniqueFd>>& handles,
+void waitForEnd(const std::vector<std::pair<StrayProcess, qm47::posix::UniqueFd>>& handles,
                 std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (const auto& [process, handle] : handles) {
@@ -142,9 +142,9 @@ std::vector<StrayProcess> processesWithEnvironment(const std::vector<std::string
 }
 
 std::vector<StrayProcess> stopProcesses(const std::vector<StrayProcess>& processes, std::chrono::milliseconds grace) {
-  std::vector<std::pair<StrayProcess, qm47::winfile::posix::UniqueFd>> handles;
+  std::vector<std::pair<StrayProcess, qm47::posix::UniqueFd>> handles;
   for (const auto& process : processes) {
-    qm47::winfile::posix::UniqueFd handle(::pidfd_open(process.pid, 0));
+    qm47::posix::UniqueFd handle(::pidfd_open(process.pid, 0));
     if (handle) handles.emplace_back(process, std::move(handle));  // else it is gone already
   }
   for (const auto& [process, handle] : handles) static_cast<void>(::pidfd_send_signal(handle.get(), SIGTERM, nullptr, 0));

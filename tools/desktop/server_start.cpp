@@ -37,8 +37,8 @@ StartedServer startServer(const std::vector<std::string>& command, ProcessOption
                           std::chrono::milliseconds timeout) {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
-  const qm47::winfile::posix::UniqueFd readEnd(ends[0]);
-  qm47::winfile::posix::UniqueFd writeEnd(ends[1]);
+  const qm47::posix::UniqueFd readEnd(ends[0]);
+  qm47::posix::UniqueFd writeEnd(ends[1]);
 
   options.passedDescriptors.emplace_back(writeEnd.get(), kReadyLineFd);
   options.captureErrorOutput = true;

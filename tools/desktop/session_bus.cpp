@@ -40,7 +40,7 @@ SessionBus::SessionBus(const std::string& folder,
   // how those are found again when the bus stops.
   options.environment["DBUS_SESSION_BUS_ADDRESS"] = listen;
   // The services it starts inherit its output and chat on it.
-  const qm47::winfile::posix::UniqueFd nowhere(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+  const qm47::posix::UniqueFd nowhere(::open("/dev/null", O_WRONLY | O_CLOEXEC));
   if (!nowhere) throw std::system_error(errno, std::generic_category(), "open /dev/null");
   options.passedDescriptors.emplace_back(nowhere.get(), STDOUT_FILENO);
   auto started = startServer({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + listen,

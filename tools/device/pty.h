@@ -74,8 +74,8 @@ class Pty {
   // Waits (5 s at most) for an XOFF or XON sent to take effect.
   bool waitUntilSlaveWritable(bool writable) const;
 
-  qm47::winfile::posix::UniqueFd master_;
-  qm47::winfile::posix::UniqueFd slave_;
+  qm47::posix::UniqueFd master_;
+  qm47::posix::UniqueFd slave_;
   std::string slavePath_;
 };
 

@@ -51,7 +51,7 @@ void writeFile(const std::string& path, const std::string& text) {
 
 // A file to bind a device node over.
 void makeMountPoint(const fs::path& place) {
-  const qm47::winfile::posix::UniqueFd file(::open(place.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+  const qm47::posix::UniqueFd file(::open(place.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
   if (!file) throw std::system_error(errno, std::generic_category(), "making " + place.string());
 }
 
@@ -116,8 +116,8 @@ void enterPrivateMountNamespace() {
 std::optional<std::string> privateMountNamespaceRefusal() {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return std::string("pipe2: ") + std::strerror(errno);
-  const qm47::winfile::posix::UniqueFd readEnd(ends[0]);
-  qm47::winfile::posix::UniqueFd writeEnd(ends[1]);
+  const qm47::posix::UniqueFd readEnd(ends[0]);
+  qm47::posix::UniqueFd writeEnd(ends[1]);
   const pid_t child = ::fork();
   if (child < 0) return std::string("fork: ") + std::strerror(errno);
   if (child == 0) {

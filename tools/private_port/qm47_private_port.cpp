@@ -51,9 +51,9 @@ void say(const std::string& text) { static_cast<void>(std::fprintf(stderr, "qm47
   std::exit(127);
 }
 
-qm47::winfile::posix::UniqueFd openNamespace(const std::string& pid, const char* kind) {
+qm47::posix::UniqueFd openNamespace(const std::string& pid, const char* kind) {
   const std::string path = "/proc/" + pid + "/ns/" + kind;
-  qm47::winfile::posix::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  qm47::posix::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) throw std::system_error(errno, std::generic_category(), "opening " + path);
   return fd;
 }

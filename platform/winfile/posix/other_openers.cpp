@@ -138,7 +138,7 @@ std::optional<pid_t> FlockHolder(int descriptor) {
 
 std::string ProgramName(pid_t pid) {
   const std::string path = "/proc/" + std::to_string(pid) + "/comm";
-  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  const qm47::posix::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) return {};
   char name[64];
   const ssize_t length = ::read(fd.get(), name, sizeof name);

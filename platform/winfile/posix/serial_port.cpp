@@ -42,7 +42,7 @@ PortHolder OpenerOf(int descriptor) {
 }
 
 PortHolder OpenerOf(const char* devicePath) {
-  const UniqueFd node(::open(devicePath, O_PATH | O_CLOEXEC));
+  const qm47::posix::UniqueFd node(::open(devicePath, O_PATH | O_CLOEXEC));
   if (!node) return {};
   return OpenerOf(node.get());
 }
@@ -64,7 +64,7 @@ SerialPortOpening SerialPort::Open(const char* devicePath, const std::filesystem
   if (!S_ISCHR(checked.st_mode) || !IsSerialLine(checked.st_rdev, ControllingTerminal())) return NotASerialLine();
   // O_NONBLOCK: without it, opening a serial line waits for carrier detect.
   // It stays on, and writes wait with poll instead, under a time limit.
-  UniqueFd fd(::open(devicePath, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+  qm47::posix::UniqueFd fd(::open(devicePath, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
   if (!fd && errno == EBUSY) return Held(OpenerOf(devicePath));  // in another's exclusive mode
   if (!fd) return SystemFailure(errno);
   struct stat opened {};

@@ -50,7 +50,8 @@ class SerialPort {
  private:
   using Deadline = std::chrono::steady_clock::time_point;
 
-  SerialPort(std::string devicePath, UniqueFd fd, std::optional<UucpLockFile> lockFile, ExclusiveTerminal exclusive)
+  SerialPort(std::string devicePath, qm47::posix::UniqueFd fd, std::optional<UucpLockFile> lockFile,
+             ExclusiveTerminal exclusive)
       : devicePath_(devicePath),
         name_(std::move(devicePath)),
         fd_(std::move(fd)),

@@ -85,7 +85,7 @@ LockFileReading InspectUnopened(const std::filesystem::path& lockPath, int openE
 }
 
 LockFileReading Read(const std::filesystem::path& lockPath) {
-  const UniqueFd fd(::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  const qm47::posix::UniqueFd fd(::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (!fd) return InspectUnopened(lockPath, errno);
   char content[64];
   ssize_t length = 0;
@@ -136,7 +136,7 @@ class TemporaryLockFile {
  public:
   static std::optional<TemporaryLockFile> Create(const std::filesystem::path& folder) {
     std::string pathBuffer = (folder / "LTMP.XXXXXX").string();
-    const UniqueFd fd(::mkostemp(pathBuffer.data(), O_CLOEXEC));
+    const qm47::posix::UniqueFd fd(::mkostemp(pathBuffer.data(), O_CLOEXEC));
     if (!fd) return std::nullopt;
     struct stat made {};
     if (::fstat(fd.get(), &made) != 0) {

@@ -27,8 +27,8 @@ std::string socketPathOf(int displayNumber) { return "/tmp/.X11-unix/X" + std::t
 
 // A listening socket on `name`, in the abstract namespace when `abstract`;
 // empty when the name is taken.
-winfile::posix::UniqueFd listenOn(const std::string& name, bool abstract) {
-  winfile::posix::UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+posix::UniqueFd listenOn(const std::string& name, bool abstract) {
+  posix::UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!listener) throwErrno("socket");
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
@@ -45,8 +45,8 @@ winfile::posix::UniqueFd listenOn(const std::string& name, bool abstract) {
   return listener;
 }
 
-winfile::posix::UniqueFd connectTo(const std::string& path) {
-  winfile::posix::UniqueFd server(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+posix::UniqueFd connectTo(const std::string& path) {
+  posix::UniqueFd server(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!server) return {};
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
@@ -188,7 +188,7 @@ void DisplayRelay::forward(Link& link, bool fromClient) {
   if (got < 0 && (errno == EAGAIN || errno == EINTR)) return;
 
   // Ours until passed on: closed here, sent or not.
-  std::vector<winfile::posix::UniqueFd> passed;
+  std::vector<posix::UniqueFd> passed;
   for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr; header = CMSG_NXTHDR(&message, header)) {
     if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS) continue;
     const std::size_t count = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);

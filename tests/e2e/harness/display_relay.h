@@ -40,8 +40,8 @@ class DisplayRelay {
 
  private:
   struct Link {
-    winfile::posix::UniqueFd client;
-    winfile::posix::UniqueFd server;
+    posix::UniqueFd client;
+    posix::UniqueFd server;
     bool clientReadable = true;  // until its end or an error
     bool serverReadable = true;
   };
@@ -53,9 +53,9 @@ class DisplayRelay {
   std::string serverSocket_;
   std::string display_;
   std::string socketPath_;
-  winfile::posix::UniqueFd abstractListener_;
-  winfile::posix::UniqueFd pathListener_;
-  winfile::posix::UniqueFd wake_;  // an eventfd: the relay's thread is to stop
+  posix::UniqueFd abstractListener_;
+  posix::UniqueFd pathListener_;
+  posix::UniqueFd wake_;  // an eventfd: the relay's thread is to stop
 
   std::mutex mutex_;  // guards links_ and the steps; the descriptors stay open until the thread is joined
   std::vector<std::unique_ptr<Link>> links_;

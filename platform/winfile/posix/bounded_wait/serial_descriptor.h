@@ -16,7 +16,7 @@ class SerialDescriptor {
   // Long enough for a driver to let go of a line with nothing queued.
   static constexpr std::chrono::milliseconds kCloseTimeLimit{300};
 
-  explicit SerialDescriptor(UniqueFd fd) : fd_(std::move(fd)) {}
+  explicit SerialDescriptor(qm47::posix::UniqueFd fd) : fd_(std::move(fd)) {}
   SerialDescriptor(SerialDescriptor&&) noexcept = default;
   SerialDescriptor& operator=(SerialDescriptor&&) = delete;
   SerialDescriptor(const SerialDescriptor&) = delete;
@@ -28,7 +28,7 @@ class SerialDescriptor {
   explicit operator bool() const { return static_cast<bool>(fd_); }
 
  private:
-  UniqueFd fd_;
+  qm47::posix::UniqueFd fd_;
 };
 
 }  // namespace qm47::winfile::posix

@@ -1,12 +1,12 @@
 #pragma once
-// Owns one file descriptor and closes it, once. The file calls' own class,
-// which the tools and the tests use too (target posix_unique_fd).
+// Owns one file descriptor and closes it, once: for the file calls, the
+// tools, the tests and the bench alike (target posix_unique_fd).
 
 #include <unistd.h>
 
 #include <utility>
 
-namespace qm47::winfile::posix {
+namespace qm47::posix {
 
 class UniqueFd {
  public:
@@ -35,4 +35,4 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-}  // namespace qm47::winfile::posix
+}  // namespace qm47::posix
