@@ -1,11 +1,13 @@
 // The keys that work the buttons: Return and the keypad's Enter click the
 // focused button, as Space does; the arrow keys move the focus to the
-// previous or next button in tab order, over the disabled ones.
+// previous or next button in tab order, over the disabled ones, as the
+// table every backend shares has it.
 
 #include <QApplication>
 
 #include <vector>
 
+#include "arrow_key_cases.h"
 #include "qt_form_fixture.h"
 #include "row_name.h"
 
@@ -59,42 +61,35 @@ TEST_F(ReturnKeyTest, AtStartEndsTheLoop) {
   EXPECT_TRUE(Application.Terminated());
 }
 
-struct ArrowCase {
-  const char* name;
-  bool connected;
-  const char* from;
-  Qt::Key key;
-  const char* to;
-};
+Qt::Key QtKeyOf(Arrow arrow) {
+  switch (arrow) {
+    case Arrow::Up:
+      return Qt::Key_Up;
+    case Arrow::Down:
+      return Qt::Key_Down;
+    case Arrow::Left:
+      return Qt::Key_Left;
+    case Arrow::Right:
+      return Qt::Key_Right;
+  }
+  return Qt::Key_unknown;
+}
 
-class ArrowKeyTest : public QtFormTest, public ::testing::WithParamInterface<ArrowCase> {};
+class ArrowKeyTest : public QtFormTest, public ::testing::WithParamInterface<ArrowKeyCase> {};
 
 TEST_P(ArrowKeyTest, MovesTheFocusToTheNearestEnabledButtonInTabOrder) {
-  if (GetParam().connected) button("buOpenConnection")->click();
+  if (GetParam().connection == Connection::Connected) button("buOpenConnection")->click();
   QString focused;
   runUntilTerminated([&] {
     button(GetParam().from)->setFocus(Qt::TabFocusReason);
-    pressKey(QApplication::focusWidget(), GetParam().key);
+    pressKey(QApplication::focusWidget(), QtKeyOf(GetParam().key));
     focused = focusedName();
     Application.Terminate();
   });
   EXPECT_EQ(focused, GetParam().to);
 }
 
-// Tab order: buSendX, buSendY, buCloseConnection, buQuit, buOpenConnection.
-// Not connected only buQuit and buOpenConnection are enabled; connected all
-// but buOpenConnection.
-INSTANTIATE_TEST_SUITE_P(
-    Arrows, ArrowKeyTest,
-    ::testing::Values(ArrowCase{"UpGoesBackOverThreeDisabledAndWraps", false, "buQuit", Qt::Key_Up, "buOpenConnection"},
-                      ArrowCase{"LeftGoesBackToo", false, "buQuit", Qt::Key_Left, "buOpenConnection"},
-                      ArrowCase{"DownGoesOn", false, "buQuit", Qt::Key_Down, "buOpenConnection"},
-                      ArrowCase{"DownWrapsOverThreeDisabled", false, "buOpenConnection", Qt::Key_Down, "buQuit"},
-                      ArrowCase{"ConnectedUpWrapsBackOverOpen", true, "buSendX", Qt::Key_Up, "buQuit"},
-                      ArrowCase{"ConnectedLeftGoesBack", true, "buCloseConnection", Qt::Key_Left, "buSendY"},
-                      ArrowCase{"ConnectedRightGoesOn", true, "buSendX", Qt::Key_Right, "buSendY"},
-                      ArrowCase{"ConnectedDownWrapsOverOpen", true, "buQuit", Qt::Key_Down, "buSendX"}),
-    RowName());
+INSTANTIATE_TEST_SUITE_P(Arrows, ArrowKeyTest, ::testing::ValuesIn(kArrowKeyCases), RowName());
 
 }  // namespace
 }  // namespace qm47::test

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "arrow_key_cases.h"
 #include "native_window.h"
 #include "reference_dialog.h"
 #include "row_name.h"
@@ -100,38 +101,63 @@ TEST_F(KeyRunTest, ReturnAndTheKeypadsEnterClickTheFocusedButton) {
   EXPECT_EQ(clicks, (std::vector<std::string>{"buQuit", "buOpenConnection", "buOpenConnection"}));
 }
 
-// Each arrow, then Return, which clicks wherever the focus went. Tab order:
-// buSendX, buSendY, buCloseConnection, buQuit, buOpenConnection; at start
-// only buQuit and buOpenConnection are enabled.
-TEST_F(KeyRunTest, ArrowKeysMoveTheFocusOverTheDisabledButtons) {
-  PostKey(button("buQuit"), kUp);  // back over three disabled ones, round the end
-  PostKey(button("buOpenConnection"), kReturn);
-  PostKey(button("buOpenConnection"), kDown);  // on over the same three
-  PostKey(button("buQuit"), kReturn);
-  PostKey(button("buQuit"), kLeft);
-  PostKey(button("buOpenConnection"), kRight);
-  PostKey(button("buQuit"), kReturn);
-  PostMessageA(window, WM_CLOSE, 0, 0);
-  Application.Run();
-  EXPECT_EQ(clicks, (std::vector<std::string>{"buOpenConnection", "buQuit", "buQuit"}));
+// The arrow keys' table that every backend shares. The row's button gets
+// the focus once the loop runs with the form active, and the arrow is posted
+// to it as the keyboard posts it to the focused control; the focus is read
+// once the loop has ended.
+Key KeyOf(Arrow arrow) {
+  switch (arrow) {
+    case Arrow::Up:
+      return kUp;
+    case Arrow::Down:
+      return kDown;
+    case Arrow::Left:
+      return kLeft;
+    case Arrow::Right:
+      return kRight;
+  }
+  return kReturn;
 }
 
-TEST_F(KeyRunTest, ArrowKeysGoBothWaysWhenConnected) {
-  form->buSendX->SetEnabled(true);
-  form->buSendY->SetEnabled(true);
-  form->buCloseConnection->SetEnabled(true);
-  form->buOpenConnection->SetEnabled(false);
-  // The first focus goes to buSendX, the first enabled button.
-  PostKey(button("buSendX"), kUp);  // back round the end, over buOpenConnection
-  PostKey(button("buQuit"), kReturn);
-  PostKey(button("buQuit"), kDown);  // on round the end, over it again
-  PostKey(button("buSendX"), kReturn);
-  PostKey(button("buSendX"), kRight);
-  PostKey(button("buSendY"), kReturn);
-  PostMessageA(window, WM_CLOSE, 0, 0);
-  Application.Run();
-  EXPECT_EQ(clicks, (std::vector<std::string>{"buQuit", "buSendX", "buSendY"}));
+struct ArrowPress {
+  HWND form;
+  HWND from;
+  Key key;
+  bool focusedFrom;
+};
+ArrowPress pendingPress{};
+
+// A thread timer's message comes only when nothing else is queued, so the
+// form has been shown and made active by then.
+void CALLBACK PressWhenIdle(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  SetFocus(pendingPress.from);
+  pendingPress.focusedFrom = GetFocus() == pendingPress.from;
+  PostKey(pendingPress.from, pendingPress.key);
+  PostMessageA(pendingPress.form, WM_CLOSE, 0, 0);
 }
+
+class ArrowKeyRunTest : public RunTest, public ::testing::WithParamInterface<ArrowKeyCase> {};
+
+TEST_P(ArrowKeyRunTest, MovesTheFocusToTheNearestEnabledButtonInTabOrder) {
+  const ArrowKeyCase& row = GetParam();
+  const bool connected = row.connection == Connection::Connected;
+  form->buSendX->SetEnabled(connected);
+  form->buSendY->SetEnabled(connected);
+  form->buCloseConnection->SetEnabled(connected);
+  form->buOpenConnection->SetEnabled(!connected);
+  pendingPress = {window, button(row.from), KeyOf(row.key), false};
+  ASSERT_NE(SetTimer(nullptr, 0, 0, PressWhenIdle), 0U);
+  Application.Run();
+  ASSERT_TRUE(pendingPress.focusedFrom) << "the focus could not be put on " << row.from;
+  std::string focused = "(none)";
+  for (TButton* each : form->TabOrderList()) {
+    if (each->Focused()) focused = each->Name();
+  }
+  EXPECT_EQ(focused, row.to);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arrows, ArrowKeyRunTest, ::testing::ValuesIn(kArrowKeyCases), RowName());
 
 // As in a dialog, the button Return would press is drawn as the default one.
 TEST_F(KeyRunTest, TheFocusedButtonIsDrawnAsTheDefaultButton) {
