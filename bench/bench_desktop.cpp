@@ -12,7 +12,7 @@
 namespace qm47::bench {
 namespace {
 
-void makeFolders(const std::string& home) {
+void MakeFolders(const std::string& home) {
   for (const char* under : {"/.config", "/.cache", "/.local/share", "/.local/state"})
     std::filesystem::create_directories(home + under);
   // Private to its user, as the runtime folder must be (the accessibility
@@ -24,24 +24,24 @@ void makeFolders(const std::string& home) {
 
 }  // namespace
 
-BenchDesktop::BenchDesktop() : folder_(temporaryFolder_.path().string()), home_(folder_ + "/home") {
-  removeOnStop(folder_);
-  makeFolders(home_);
+BenchDesktop::BenchDesktop() : folder_(temporaryFolder_.Path().string()), home_(folder_ + "/home") {
+  RemoveOnStop(folder_);
+  MakeFolders(home_);
   xvfb_ = std::make_unique<desktop::Xvfb>();
-  screen_ = std::make_unique<desktop::XSession>(xvfb_->display());
-  bus_ = std::make_unique<desktop::SessionBus>(folder_, environment());
+  screen_ = std::make_unique<desktop::XSession>(xvfb_->Display());
+  bus_ = std::make_unique<desktop::SessionBus>(folder_, Environment());
 }
 
 BenchDesktop::~BenchDesktop() {
   try {
-    finish();
+    Finish();
   } catch (const std::exception&) {  // the bench is leaving by an exception already
   }
 }
 
-std::map<std::string, std::optional<std::string>> BenchDesktop::environment() const {
+std::map<std::string, std::optional<std::string>> BenchDesktop::Environment() const {
   std::map<std::string, std::optional<std::string>> changes = {
-      {"DISPLAY", xvfb_->display()},
+      {"DISPLAY", xvfb_->Display()},
       {"WAYLAND_DISPLAY", std::nullopt},
       // No session manager to register with: a desktop's would remember the programs.
       {"SESSION_MANAGER", std::nullopt},
@@ -52,32 +52,32 @@ std::map<std::string, std::optional<std::string>> BenchDesktop::environment() co
       {"XDG_STATE_HOME", home_ + "/.local/state"},
       {"XDG_RUNTIME_DIR", home_ + "/.run"},
   };
-  if (bus_) changes["DBUS_SESSION_BUS_ADDRESS"] = bus_->address();
+  if (bus_) changes["DBUS_SESSION_BUS_ADDRESS"] = bus_->Address();
   return changes;
 }
 
-BenchDesktop::Ending BenchDesktop::finish() {
+BenchDesktop::Ending BenchDesktop::Finish() {
   if (finished_) return {};
   finished_ = true;
-  reachStage("finish");
+  ReachStage("finish");
   Ending ending;
-  ending.startedByTheBus = bus_->stop();
+  ending.startedByTheBus = bus_->Stop();
   screen_.reset();
   xvfb_.reset();
-  desktop::reapEndedChildren();
-  auto left = desktop::descendants();
-  for (auto& holder : desktop::processesWithEnvironment({folder_})) {
+  desktop::ReapEndedChildren();
+  auto left = desktop::Descendants();
+  for (auto& holder : desktop::ProcessesWithEnvironment({folder_})) {
     bool known = false;
     for (const auto& process : left) known = known || process.pid == holder.pid;
     if (!known) left.push_back(std::move(holder));
   }
   ending.leftRunning = left;
-  const auto stubborn = desktop::stopProcesses(left);
-  desktop::reapEndedChildren();
+  const auto stubborn = desktop::StopProcesses(left);
+  desktop::ReapEndedChildren();
   std::filesystem::remove_all(folder_);
-  removeOnStop("");
+  RemoveOnStop("");
   if (!stubborn.empty())
-    throw std::runtime_error("these would not stop, even with SIGKILL: " + desktop::describe(stubborn));
+    throw std::runtime_error("these would not stop, even with SIGKILL: " + desktop::Describe(stubborn));
   return ending;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Where the bench runs every program, as a desktop session would, but of its
 // own: a temporary folder that is the programs' HOME and XDG folders (so
-// nothing is written into the user's home), an X server, and a session bus. finish() stops all of it and then checks
+// nothing is written into the user's home), an X server, and a session bus. Finish() stops all of it and then checks
 // that nothing the bench started is still running.
 
 #include <map>
@@ -24,18 +24,18 @@ class BenchDesktop {
   BenchDesktop();
   BenchDesktop(const BenchDesktop&) = delete;
   BenchDesktop& operator=(const BenchDesktop&) = delete;
-  // What finish() does, for a bench that leaves by an exception.
+  // What Finish() does, for a bench that leaves by an exception.
   ~BenchDesktop();
 
-  const std::string& display() const { return xvfb_->display(); }
-  desktop::XSession& screen() { return *screen_; }
-  const std::string& home() const { return home_; }
-  const std::string& busAddress() const { return bus_->address(); }
+  const std::string& Display() const { return xvfb_->Display(); }
+  desktop::XSession& Screen() { return *screen_; }
+  const std::string& Home() const { return home_; }
+  const std::string& BusAddress() const { return bus_->Address(); }
   // XDG_CONFIG_HOME of the programs.
-  std::string configHome() const { return home_ + "/.config"; }
+  std::string ConfigHome() const { return home_ + "/.config"; }
 
   // The environment changes every program the bench starts runs with.
-  std::map<std::string, std::optional<std::string>> environment() const;
+  std::map<std::string, std::optional<std::string>> Environment() const;
 
   struct Ending {
     std::vector<std::string> startedByTheBus;
@@ -44,7 +44,7 @@ class BenchDesktop {
   // Stops the bus and what it started, and the X server; then looks for
   // anything still running that descends from the bench or holds its folder
   // in its environment, stops it, and reports it; removes the folder.
-  Ending finish();
+  Ending Finish();
 
  private:
   const posix::TemporaryFolder temporaryFolder_{"qm47-bench"};

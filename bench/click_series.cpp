@@ -31,23 +31,23 @@ constexpr std::size_t kClicksPerFlush = 32;
 // stop between them.
 constexpr auto kSlice = std::chrono::milliseconds(50);
 
-double millisecondsSince(Clock::time_point from) {
+double MillisecondsSince(Clock::time_point from) {
   return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
 }
 
-std::optional<std::uint8_t> nextByte(const device::Pty& port, std::chrono::milliseconds timeout) {
+std::optional<std::uint8_t> NextByte(const device::Pty& port, std::chrono::milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
   for (;;) {
-    throwIfStopRequested();
+    ThrowIfStopRequested();
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (const auto byte = port.readByte(std::clamp(left, std::chrono::milliseconds(0), kSlice))) return byte;
+    if (const auto byte = port.ReadByte(std::clamp(left, std::chrono::milliseconds(0), kSlice))) return byte;
     if (Clock::now() >= deadline) return std::nullopt;
   }
 }
 
-void sleepUntil(Clock::time_point when) {
+void SleepUntil(Clock::time_point when) {
   for (;;) {
-    throwIfStopRequested();
+    ThrowIfStopRequested();
     const auto now = Clock::now();
     if (now >= when) return;
     std::this_thread::sleep_for(std::min<Clock::duration>(when - now, kSlice));
@@ -55,33 +55,33 @@ void sleepUntil(Clock::time_point when) {
 }
 
 template <typename Send>
-TimedSeries timeEach(const device::Pty& port, std::size_t count, std::chrono::milliseconds spacing, Send send) {
+TimedSeries TimeEach(const device::Pty& port, std::size_t count, std::chrono::milliseconds spacing, Send send) {
   TimedSeries series;
-  series.extra = drainLine(port, kQuiet).size();
+  series.extra = DrainLine(port, kQuiet).size();
   series.milliseconds.reserve(count);
   Clock::time_point previous{};
   for (std::size_t i = 0; i < count; ++i) {
-    if (spacing.count() > 0 && i > 0) sleepUntil(previous + spacing);
+    if (spacing.count() > 0 && i > 0) SleepUntil(previous + spacing);
     const auto sent = send();
     previous = sent;
-    if (nextByte(port, kByteTimeout))
-      series.milliseconds.push_back(millisecondsSince(sent));
+    if (NextByte(port, kByteTimeout))
+      series.milliseconds.push_back(MillisecondsSince(sent));
     else
       ++series.lost;
   }
-  series.extra += drainLine(port, kQuiet).size();
+  series.extra += DrainLine(port, kQuiet).size();
   return series;
 }
 
 }  // namespace
 
-std::string drainLine(const device::Pty& port, std::chrono::milliseconds quiet, std::chrono::milliseconds limit) {
+std::string DrainLine(const device::Pty& port, std::chrono::milliseconds quiet, std::chrono::milliseconds limit) {
   const auto deadline = Clock::now() + limit;
   std::string received;
   auto lastByte = Clock::now();
   for (;;) {
-    throwIfStopRequested();
-    if (const auto byte = port.readByte(std::min(quiet, std::chrono::duration_cast<std::chrono::milliseconds>(kSlice)))) {
+    ThrowIfStopRequested();
+    if (const auto byte = port.ReadByte(std::min(quiet, std::chrono::duration_cast<std::chrono::milliseconds>(kSlice)))) {
       received += static_cast<char>(*byte);
       lastByte = Clock::now();
     } else if (Clock::now() - lastByte >= quiet) {
@@ -93,50 +93,50 @@ std::string drainLine(const device::Pty& port, std::chrono::milliseconds quiet, 
   }
 }
 
-TimedSeries clickToByte(desktop::XSession& screen, const device::Pty& port, desktop::Point at, std::size_t count,
+TimedSeries ClickToByte(desktop::XSession& screen, const device::Pty& port, desktop::Point at, std::size_t count,
                         std::chrono::milliseconds spacing) {
-  screen.moveTo(at);
-  screen.sync();
-  return timeEach(port, count, spacing, [&] {
-    screen.press();
-    screen.release();
+  screen.MoveTo(at);
+  screen.Sync();
+  return TimeEach(port, count, spacing, [&] {
+    screen.Press();
+    screen.Release();
     // Taken before the flush: after it, the server and the program may
     // already have run on this CPU, and the clock would miss their work.
     const auto sent = Clock::now();
-    screen.flush();
+    screen.Flush();
     return sent;
   });
 }
 
-TimedSeries writeToByte(const std::string& portPath, const device::Pty& port, std::size_t count) {
+TimedSeries WriteToByte(const std::string& portPath, const device::Pty& port, std::size_t count) {
   const qm47::posix::UniqueFd fd(::open(portPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
   if (!fd) throw std::system_error(errno, std::generic_category(), "open " + portPath);
-  return timeEach(port, count, std::chrono::milliseconds(0), [&] {
+  return TimeEach(port, count, std::chrono::milliseconds(0), [&] {
     const unsigned char byte = 'X';
     const auto sent = Clock::now();
-    if (::write(fd.get(), &byte, 1) != 1) throw std::system_error(errno, std::generic_category(), "write");
+    if (::write(fd.Get(), &byte, 1) != 1) throw std::system_error(errno, std::generic_category(), "write");
     return sent;
   });
 }
 
-std::size_t BurstResult::count(char byte) const { return static_cast<std::size_t>(std::count(received.begin(), received.end(), byte)); }
+std::size_t BurstResult::Count(char byte) const { return static_cast<std::size_t>(std::count(received.begin(), received.end(), byte)); }
 
-std::size_t BurstResult::repeats() const {
+std::size_t BurstResult::Repeats() const {
   std::size_t n = 0;
   for (std::size_t i = 1; i < received.size(); ++i) n += received[i] == received[i - 1] ? 1U : 0U;
   return n;
 }
 
-std::size_t BurstResult::firstMismatch() const {
+std::size_t BurstResult::FirstMismatch() const {
   std::size_t i = 0;
   while (i < received.size() && i < expected.size() && received[i] == expected[i]) ++i;
   return i;
 }
 
-BurstResult burst(desktop::XSession& screen, const device::Pty& port, desktop::Point first, desktop::Point second,
+BurstResult Burst(desktop::XSession& screen, const device::Pty& port, desktop::Point first, desktop::Point second,
                   std::string_view expected, std::size_t count) {
   BurstResult result;
-  result.before = drainLine(port, kQuiet).size();
+  result.before = DrainLine(port, kQuiet).size();
   result.clicks = count;
   for (std::size_t i = 0; i < count; ++i) result.expected += expected[i % expected.size()];
 
@@ -146,8 +146,8 @@ BurstResult burst(desktop::XSession& screen, const device::Pty& port, desktop::P
   std::string received;
   const auto started = Clock::now();
   std::thread reader([&] {
-    while (!stopRequested()) {
-      const auto byte = port.readByte(kSlice);
+    while (!StopWasRequested()) {
+      const auto byte = port.ReadByte(kSlice);
       if (byte) {
         lastByte = Clock::now();
         received += static_cast<char>(*byte);
@@ -161,17 +161,17 @@ BurstResult burst(desktop::XSession& screen, const device::Pty& port, desktop::P
     }
   });
 
-  for (std::size_t i = 0; i < count && !stopRequested(); ++i) {
-    screen.clickAt(i % 2 == 0 ? first : second);
-    if (i % kClicksPerFlush == kClicksPerFlush - 1) screen.flush();
+  for (std::size_t i = 0; i < count && !StopWasRequested(); ++i) {
+    screen.ClickAt(i % 2 == 0 ? first : second);
+    if (i % kClicksPerFlush == kClicksPerFlush - 1) screen.Flush();
   }
-  screen.sync();
+  screen.Sync();
   allSentAt = Clock::now();
   allSent = true;
   result.injectSeconds = std::chrono::duration<double>(allSentAt.load() - started).count();
-  reachStage("burst-sent");
+  ReachStage("burst-sent");
   reader.join();
-  throwIfStopRequested();
+  ThrowIfStopRequested();
 
   result.received = std::move(received);
   if (!result.received.empty()) result.deliverSeconds = std::chrono::duration<double>(lastByte - started).count();

@@ -16,7 +16,7 @@ namespace qm47::bench {
 namespace {
 
 // The whole output of a shell command (it is given fixed tool names and our own paths).
-std::optional<std::string> outputOf(const std::string& command) {
+std::optional<std::string> OutputOf(const std::string& command) {
   const std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
   if (!pipe) return std::nullopt;
   std::string text;
@@ -26,14 +26,14 @@ std::optional<std::string> outputOf(const std::string& command) {
   return text;
 }
 
-std::string quoted(const std::string& text) {
+std::string Quoted(const std::string& text) {
   std::string result = "'";
   for (const char c : text) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return result + "'";
 }
 
 // Fields of /proc/PID/stat after the name, which may itself hold spaces and parentheses.
-std::optional<pid_t> groupOf(const std::string& statText) {
+std::optional<pid_t> GroupOf(const std::string& statText) {
   const auto nameEnd = statText.rfind(')');
   if (nameEnd == std::string::npos) return std::nullopt;
   std::istringstream fields(statText.substr(nameEnd + 1));
@@ -45,7 +45,7 @@ std::optional<pid_t> groupOf(const std::string& statText) {
 
 }  // namespace
 
-std::optional<std::uint64_t> residentKilobytes(pid_t pid) {
+std::optional<std::uint64_t> ResidentKilobytes(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(status, line)) {
@@ -54,7 +54,7 @@ std::optional<std::uint64_t> residentKilobytes(pid_t pid) {
   return std::nullopt;
 }
 
-std::vector<std::string> sharedLibraries(pid_t pid) {
+std::vector<std::string> SharedLibraries(pid_t pid) {
   std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
   std::set<std::string> names;
   std::string line;
@@ -67,39 +67,39 @@ std::vector<std::string> sharedLibraries(pid_t pid) {
   return {names.begin(), names.end()};
 }
 
-std::optional<pid_t> processInGroup(pid_t group, const std::string& executableName) {
+std::optional<pid_t> ProcessInGroup(pid_t group, const std::string& executableName) {
   const std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir("/proc"), ::closedir);
   if (!proc) return std::nullopt;
   while (const dirent* entry = ::readdir(proc.get())) {
     const std::string name = entry->d_name;
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const auto comm = posix::fileText("/proc/" + name + "/comm");
-    const auto stat = posix::fileText("/proc/" + name + "/stat");
+    const auto comm = posix::FileText("/proc/" + name + "/comm");
+    const auto stat = posix::FileText("/proc/" + name + "/stat");
     if (!comm || !stat || comm->empty()) continue;
     const std::string command = comm->substr(0, comm->find('\n'));
     if (command.empty() || executableName.rfind(command, 0) != 0) continue;
-    if (groupOf(*stat) == group) return static_cast<pid_t>(std::stol(name));
+    if (GroupOf(*stat) == group) return static_cast<pid_t>(std::stol(name));
   }
   return std::nullopt;
 }
 
-std::uint64_t fileSize(const std::string& path) { return std::filesystem::file_size(path); }
+std::uint64_t FileSize(const std::string& path) { return std::filesystem::file_size(path); }
 
-std::optional<std::uint64_t> strippedSize(const std::string& path, const std::string& stripTool) {
+std::optional<std::uint64_t> StrippedSize(const std::string& path, const std::string& stripTool) {
   char name[] = "/tmp/qm47-bench-stripped.XXXXXX";
   const int fd = ::mkstemp(name);
   if (fd < 0) return std::nullopt;
   ::close(fd);
   std::optional<std::uint64_t> size;
-  if (outputOf(stripTool + " -o " + quoted(name) + " " + quoted(path) + " 2>/dev/null && echo stripped") ==
+  if (OutputOf(stripTool + " -o " + Quoted(name) + " " + Quoted(path) + " 2>/dev/null && echo stripped") ==
       "stripped\n")
-    size = fileSize(name);
+    size = FileSize(name);
   std::filesystem::remove(name);
   return size;
 }
 
-std::vector<std::string> importedDlls(const std::string& path, const std::string& objdumpTool) {
-  const auto text = outputOf(objdumpTool + " -p " + quoted(path) + " 2>/dev/null");
+std::vector<std::string> ImportedDlls(const std::string& path, const std::string& objdumpTool) {
+  const auto text = OutputOf(objdumpTool + " -p " + Quoted(path) + " 2>/dev/null");
   std::vector<std::string> dlls;
   if (!text) return dlls;
   std::istringstream lines(*text);

@@ -7,136 +7,136 @@
 namespace qm47::bench {
 namespace {
 
-std::string fixed(double value) {
+std::string Fixed(double value) {
   char text[32];
   static_cast<void>(std::snprintf(text, sizeof text, "%.2f", value));
   return text;
 }
 
 // Met when the median paired ratio of `figure` is within `limit`; appends to `verdict`.
-void judgeAgainst(Verdict& verdict, const StartupComparison& startup, const char* floorName, Figure figure,
+void JudgeAgainst(Verdict& verdict, const StartupComparison& startup, const char* floorName, Figure figure,
                   double limit) {
   const char* figureName = figure == Figure::Mapped ? "mapped" : "ready";
-  const StartupSeries* floor = startup.find(floorName);
-  const auto ratios = floor ? pairedRatios(startup.program(), *floor, figure) : std::vector<double>{};
+  const StartupSeries* floor = startup.Find(floorName);
+  const auto ratios = floor ? PairedRatios(startup.Program(), *floor, figure) : std::vector<double>{};
   const std::string separator = verdict.detail.empty() ? "" : "; ";
   if (ratios.empty()) {
     verdict.met = false;
     verdict.detail += separator + "no " + figureName + " pair with " + floorName;
     return;
   }
-  const Summary spread = summarize(ratios);
+  const Summary spread = Summarize(ratios);
   verdict.met = verdict.met && spread.median <= limit;
-  verdict.detail += separator + figureName + " " + fixed(spread.median) + "x " + floorName + " (" +
-                    fixed(spread.min) + " to " + fixed(spread.max) + ")";
+  verdict.detail += separator + figureName + " " + Fixed(spread.median) + "x " + floorName + " (" +
+                    Fixed(spread.min) + " to " + Fixed(spread.max) + ")";
 }
 
 }  // namespace
 
-double ratio(double value, double floor) { return floor > 0 ? value / floor : 0; }
+double Ratio(double value, double floor) { return floor > 0 ? value / floor : 0; }
 
-double median(const std::vector<double>& values) { return summarize(values).median; }
+double Median(const std::vector<double>& values) { return Summarize(values).median; }
 
-Verdict startupVerdict(const PlatformResults& platform) {
+Verdict StartupVerdict(const PlatformResults& platform) {
   const StartupComparison& startup = platform.startup;
   Verdict verdict;
   verdict.met = true;
   if (platform.name == "wine") {
-    verdict.goal = "ready within " + fixed(kWin32FloorRatioGoal) + "x " + kWin32Floor + " (median of the paired ratios)";
-    judgeAgainst(verdict, startup, kWin32Floor, Figure::Ready, kWin32FloorRatioGoal);
+    verdict.goal = "ready within " + Fixed(kWin32FloorRatioGoal) + "x " + kWin32Floor + " (median of the paired ratios)";
+    JudgeAgainst(verdict, startup, kWin32Floor, Figure::Ready, kWin32FloorRatioGoal);
     return verdict;
   }
-  verdict.goal = "mapped within " + fixed(kToolkitMappedGoal) + "x and ready within " + fixed(kToolkitReadyGoal) +
+  verdict.goal = "mapped within " + Fixed(kToolkitMappedGoal) + "x and ready within " + Fixed(kToolkitReadyGoal) +
                  "x " + kToolkitFloor + ", and mapped before every peer (medians of the paired ratios)";
-  judgeAgainst(verdict, startup, kToolkitFloor, Figure::Mapped, kToolkitMappedGoal);
-  judgeAgainst(verdict, startup, kToolkitFloor, Figure::Ready, kToolkitReadyGoal);
+  JudgeAgainst(verdict, startup, kToolkitFloor, Figure::Mapped, kToolkitMappedGoal);
+  JudgeAgainst(verdict, startup, kToolkitFloor, Figure::Ready, kToolkitReadyGoal);
   for (const auto& peer : startup.series) {
     if (peer.role != Role::Peer) continue;
     if (!peer.missing.empty()) {
       verdict.detail += "; " + peer.name + " missing";
       continue;
     }
-    const auto ratios = pairedRatios(startup.program(), peer, Figure::Mapped);
+    const auto ratios = PairedRatios(startup.Program(), peer, Figure::Mapped);
     if (ratios.empty()) {
       verdict.met = false;
       verdict.detail += "; no pair with " + peer.name;
       continue;
     }
-    verdict.met = verdict.met && median(ratios) < 1.0;
-    verdict.detail += "; mapped " + fixed(median(ratios)) + "x " + peer.name;
+    verdict.met = verdict.met && Median(ratios) < 1.0;
+    verdict.detail += "; mapped " + Fixed(Median(ratios)) + "x " + peer.name;
   }
   return verdict;
 }
 
-const char* clickFloorName(const PlatformResults& platform) {
+const char* ClickFloorName(const PlatformResults& platform) {
   return platform.name == "wine" ? kWin32ButtonsFloor : kToolkitFloor;
 }
 
-std::optional<double> p99Of(const ClickBlock& block, Spacing spacing) {
+std::optional<double> P99Of(const ClickBlock& block, Spacing spacing) {
   const TimedSeries& series = spacing == Spacing::BackToBack ? block.backToBack : block.spaced;
   if (series.milliseconds.empty()) return std::nullopt;
-  return summarize(series.milliseconds).p99;
+  return Summarize(series.milliseconds).p99;
 }
 
-Verdict clickVerdict(const PlatformResults& platform, Spacing spacing) {
-  const char* floorName = clickFloorName(platform);
+Verdict ClickVerdict(const PlatformResults& platform, Spacing spacing) {
+  const char* floorName = ClickFloorName(platform);
   Verdict verdict;
-  verdict.goal = std::string("p99 within ") + fixed(kClickP99Goal) + "x " + floorName + "'s, " +
+  verdict.goal = std::string("p99 within ") + Fixed(kClickP99Goal) + "x " + floorName + "'s, " +
                  (spacing == Spacing::BackToBack ? "back to back" : "paced") +
                  " (median of the ratios paired by block), one byte per click";
   const ClickComparison& clicks = platform.clicks;
-  const ClickSubject* floor = clicks.subjects.empty() ? nullptr : clicks.find(floorName);
+  const ClickSubject* floor = clicks.subjects.empty() ? nullptr : clicks.Find(floorName);
   if (floor == nullptr) {
     verdict.detail = std::string("no ") + floorName + " to compare with";
     return verdict;
   }
   const auto ratios =
-      pairedBlockRatios(clicks.program(), *floor, [spacing](const ClickBlock& block) { return p99Of(block, spacing); });
+      PairedBlockRatios(clicks.Program(), *floor, [spacing](const ClickBlock& block) { return P99Of(block, spacing); });
   if (ratios.empty()) {
     verdict.detail = std::string("no block pairs with ") + floorName;
     return verdict;
   }
-  const Summary spread = summarize(ratios);
-  verdict.met = spread.median <= kClickP99Goal && clicks.program().pooled(spacing).clean();
-  verdict.detail = fixed(spread.median) + "x (" + fixed(spread.min) + " to " + fixed(spread.max) + " over " +
+  const Summary spread = Summarize(ratios);
+  verdict.met = spread.median <= kClickP99Goal && clicks.Program().Pooled(spacing).Clean();
+  verdict.detail = Fixed(spread.median) + "x (" + Fixed(spread.min) + " to " + Fixed(spread.max) + " over " +
                    std::to_string(spread.count) + " blocks)";
   return verdict;
 }
 
-Verdict burstVerdict(const PlatformResults& platform) {
-  const char* floorName = clickFloorName(platform);
+Verdict BurstVerdict(const PlatformResults& platform) {
+  const char* floorName = ClickFloorName(platform);
   Verdict verdict;
   verdict.goal = std::string("every byte in order, none lost or doubled, in every block, at no less than ") +
-                 fixed(kBurstRateGoal) + "x " + floorName + "'s clicks per second (median of the ratios paired by block)";
+                 Fixed(kBurstRateGoal) + "x " + floorName + "'s clicks per second (median of the ratios paired by block)";
   const ClickComparison& clicks = platform.clicks;
-  const ClickSubject* floor = clicks.subjects.empty() ? nullptr : clicks.find(floorName);
+  const ClickSubject* floor = clicks.subjects.empty() ? nullptr : clicks.Find(floorName);
   if (floor == nullptr) {
     verdict.detail = std::string("no ") + floorName + " to compare with";
     return verdict;
   }
   bool exact = true;
   std::size_t blocks = 0;
-  for (const auto& block : clicks.program().blocks) {
+  for (const auto& block : clicks.Program().blocks) {
     if (!block) continue;
     ++blocks;
-    exact = exact && block->burst.exact();
+    exact = exact && block->burst.Exact();
   }
-  const auto ratios = pairedBlockRatios(clicks.program(), *floor, [](const ClickBlock& block) {
-    return std::optional<double>(block.burst.clicksPerSecond());
+  const auto ratios = PairedBlockRatios(clicks.Program(), *floor, [](const ClickBlock& block) {
+    return std::optional<double>(block.burst.ClicksPerSecond());
   });
   if (blocks == 0 || ratios.empty()) {
     verdict.detail = std::string("no block pairs with ") + floorName;
     return verdict;
   }
-  const Summary spread = summarize(ratios);
+  const Summary spread = Summarize(ratios);
   verdict.met = exact && spread.median >= kBurstRateGoal;
   verdict.detail = std::string(exact ? "exact" : "NOT exact") + " in " + std::to_string(blocks) + " blocks; " +
-                   fixed(spread.median) + "x the clicks per second (" + fixed(spread.min) + " to " +
-                   fixed(spread.max) + ")";
+                   Fixed(spread.median) + "x the clicks per second (" + Fixed(spread.min) + " to " +
+                   Fixed(spread.max) + ")";
   return verdict;
 }
 
-std::vector<std::string> measurementFailures(const Results& results) {
+std::vector<std::string> MeasurementFailures(const Results& results) {
   std::vector<std::string> failures;
   for (const PlatformResults* platform : {&results.native, &results.wine}) {
     if (!platform->skipped.empty()) {
@@ -153,8 +153,8 @@ std::vector<std::string> measurementFailures(const Results& results) {
       for (const auto& why : subject.failures)
         failures.push_back(platform->name + " clicks: a block of " + subject.label + " failed: " + why);
       for (const Spacing spacing : {Spacing::BackToBack, Spacing::Spaced}) {
-        const TimedSeries pooled = subject.pooled(spacing);
-        if (!pooled.clean())
+        const TimedSeries pooled = subject.Pooled(spacing);
+        if (!pooled.Clean())
           failures.push_back(platform->name + " clicks: " + subject.label + " " +
                              (spacing == Spacing::BackToBack ? "back to back" : "paced") + ": " +
                              std::to_string(pooled.lost) + " clicks brought no byte, " + std::to_string(pooled.extra) +
@@ -166,13 +166,13 @@ std::vector<std::string> measurementFailures(const Results& results) {
           failures.push_back(platform->name + " burst: " + subject.label + ": " + std::to_string(block->burst.before) +
                              " bytes on the line before its first click: not its own");
         // The floor's burst is the yardstick: one that lost bytes measured XTest or the line, not a program.
-        else if (subject.role == Role::Floor && !block->burst.exact())
+        else if (subject.role == Role::Floor && !block->burst.Exact())
           failures.push_back(platform->name + " burst: " + subject.label + " received " +
                              std::to_string(block->burst.received.size()) + " bytes for " +
                              std::to_string(block->burst.clicks) + " clicks");
       }
     }
-    if (!platform->clicks.writeFloor.clean())
+    if (!platform->clicks.writeFloor.Clean())
       failures.push_back(platform->name + " clicks: the write(2) floor: " +
                          std::to_string(platform->clicks.writeFloor.lost) + " writes brought no byte, " +
                          std::to_string(platform->clicks.writeFloor.extra) + " bytes came unasked");

@@ -56,8 +56,8 @@ inline constexpr char kBurstDefinition[] =
     "clicks per second = clicks / (last byte - first click)";
 
 // value / floor, 0 without a floor.
-double ratio(double value, double floor);
-double median(const std::vector<double>& values);
+double Ratio(double value, double floor);
+double Median(const std::vector<double>& values);
 
 struct Verdict {
   std::string goal;  // what was asked, in words
@@ -65,16 +65,16 @@ struct Verdict {
   std::string detail;  // the figures it was judged on
 };
 // Linux: against the toolkit floor and every peer; Wine: against the Win32 floor.
-Verdict startupVerdict(const PlatformResults& platform);
+Verdict StartupVerdict(const PlatformResults& platform);
 
 // The floor a platform's clicks are judged against.
-const char* clickFloorName(const PlatformResults& platform);
-std::optional<double> p99Of(const ClickBlock& block, Spacing spacing);
-Verdict clickVerdict(const PlatformResults& platform, Spacing spacing);
-Verdict burstVerdict(const PlatformResults& platform);
+const char* ClickFloorName(const PlatformResults& platform);
+std::optional<double> P99Of(const ClickBlock& block, Spacing spacing);
+Verdict ClickVerdict(const PlatformResults& platform, Spacing spacing);
+Verdict BurstVerdict(const PlatformResults& platform);
 
 // Everything that kept the run from measuring what it should, one line each;
 // empty when every section measured.
-std::vector<std::string> measurementFailures(const Results& results);
+std::vector<std::string> MeasurementFailures(const Results& results);
 
 }  // namespace qm47::bench

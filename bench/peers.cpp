@@ -21,7 +21,7 @@ constexpr Peer kPeers[] = {
     {"gtkterm", "gtkterm", "GTKTerm - "},
 };
 
-std::optional<std::string> onPath(const std::string& executable) {
+std::optional<std::string> OnPath(const std::string& executable) {
   const char* path = std::getenv("PATH");
   std::istringstream folders(path != nullptr ? path : "/usr/bin:/bin");
   for (std::string folder; std::getline(folders, folder, ':');) {
@@ -65,17 +65,17 @@ constexpr char kGtktermSettings[] =
 
 }  // namespace
 
-void giveThePeersAReturningUsersSettings(const std::string& configHome) {
+void GiveThePeersAReturningUsersSettings(const std::string& configHome) {
   std::ofstream gtkterm(configHome + "/.gtktermrc");
   gtkterm << kGtktermSettings;
   gtkterm.close();
   if (!gtkterm) throw std::runtime_error("cannot write " + configHome + "/.gtktermrc");
 }
 
-PeerLaunches peerLaunches(const desktop::ProcessOptions& options, std::chrono::milliseconds timeout) {
+PeerLaunches FindPeerLaunches(const desktop::ProcessOptions& options, std::chrono::milliseconds timeout) {
   PeerLaunches peers;
   for (const Peer& peer : kPeers) {
-    const auto executable = onPath(peer.executable);
+    const auto executable = OnPath(peer.executable);
     if (!executable) {
       StartupSeries left;
       left.name = left.label = peer.name;

@@ -20,9 +20,9 @@ struct PeerLaunches {
 // once a user has run it, so that each starts as it does for a returning
 // user: gtkterm shows a dialog about the settings it made on every start
 // without them.
-void giveThePeersAReturningUsersSettings(const std::string& configHome);
+void GiveThePeersAReturningUsersSettings(const std::string& configHome);
 
 // Each peer on PATH as a Launch with `options`; the others as missing.
-PeerLaunches peerLaunches(const desktop::ProcessOptions& options, std::chrono::milliseconds timeout);
+PeerLaunches FindPeerLaunches(const desktop::ProcessOptions& options, std::chrono::milliseconds timeout);
 
 }  // namespace qm47::bench

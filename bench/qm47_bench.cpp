@@ -62,9 +62,9 @@ constexpr auto kWineTimeout = std::chrono::seconds(60);
 // The first Wine start makes the prefix (about 10 s, more on a busy machine).
 constexpr auto kFirstWineTimeout = std::chrono::seconds(240);
 
-void say(const std::string& line) { std::cerr << "qm47-bench: " << line << std::endl; }
+void Say(const std::string& line) { std::cerr << "qm47-bench: " << line << std::endl; }
 
-Launch launch(std::string name, std::string label, Role role, std::vector<std::string> command,
+Launch MakeLaunch(std::string name, std::string label, Role role, std::vector<std::string> command,
               desktop::ProcessOptions options, std::chrono::milliseconds timeout) {
   Launch made;
   made.name = std::move(name);
@@ -77,7 +77,7 @@ Launch launch(std::string name, std::string label, Role role, std::vector<std::s
   return made;
 }
 
-ClickSubject subjectFor(const Launch& launch, std::size_t blocks) {
+ClickSubject SubjectFor(const Launch& launch, std::size_t blocks) {
   ClickSubject subject;
   subject.name = launch.name;
   subject.label = launch.label;
@@ -87,82 +87,82 @@ ClickSubject subjectFor(const Launch& launch, std::size_t blocks) {
   return subject;
 }
 
-ClickBlock clickBlock(const Settings& settings, const Launch& launch, const std::string& burstPattern,
+ClickBlock MeasureClickBlock(const Settings& settings, const Launch& launch, const std::string& burstPattern,
                       desktop::XSession& screen, device::Pty& port) {
   StartedProgram started(launch, screen, port);
-  started.settle();
-  const desktop::Point sendX = started.onScreen(kSendX), sendY = started.onScreen(kSendY);
-  if (const TimedSeries warmUp = clickToByte(screen, port, sendX, kWarmUpClicks); !warmUp.clean())
+  started.Settle();
+  const desktop::Point sendX = started.OnScreen(kSendX), sendY = started.OnScreen(kSendY);
+  if (const TimedSeries warmUp = ClickToByte(screen, port, sendX, kWarmUpClicks); !warmUp.Clean())
     throw std::runtime_error(launch.label + ": its untimed clicks: " + std::to_string(warmUp.lost) +
                              " brought no byte, " + std::to_string(warmUp.extra) + " bytes came unasked");
   ClickBlock block;
-  reachStage("clicks-" + launch.name);
-  block.backToBack = clickToByte(screen, port, sendX, settings.clicks);
-  block.spaced = clickToByte(screen, port, sendX, settings.pacedClicks, kPace);
-  block.burst = burst(screen, port, sendX, sendY, burstPattern, settings.burstClicks);
-  started.end();
+  ReachStage("clicks-" + launch.name);
+  block.backToBack = ClickToByte(screen, port, sendX, settings.clicks);
+  block.spaced = ClickToByte(screen, port, sendX, settings.pacedClicks, kPace);
+  block.burst = Burst(screen, port, sendX, sendY, burstPattern, settings.burstClicks);
+  started.End();
   return block;
 }
 
 // The program's clicks and bursts beside its floors', block by block; each
 // block starts each of them once, and its start clicks buOpenConnection, so
 // it is connected.
-void measureClicks(PlatformResults& platform, const Settings& settings, const std::vector<Launch>& subjects,
+void MeasureClicks(PlatformResults& platform, const Settings& settings, const std::vector<Launch>& subjects,
                    desktop::XSession& screen, const std::function<device::Pty&()>& portForRun,
                    const std::string& writePath) {
   ClickComparison& clicks = platform.clicks;
   clicks.spacing = kPace;
-  for (const Launch& launch : subjects) clicks.subjects.push_back(subjectFor(launch, settings.blocks));
-  say("click to byte: write(2) floor, " + std::to_string(settings.clicks * settings.blocks) + " writes");
-  clicks.writeFloor = writeToByte(writePath, portForRun(), settings.clicks * settings.blocks);
-  say("clicks and bursts: " + std::to_string(settings.blocks) + " blocks of " + std::to_string(subjects.size()) +
+  for (const Launch& launch : subjects) clicks.subjects.push_back(SubjectFor(launch, settings.blocks));
+  Say("click to byte: write(2) floor, " + std::to_string(settings.clicks * settings.blocks) + " writes");
+  clicks.writeFloor = WriteToByte(writePath, portForRun(), settings.clicks * settings.blocks);
+  Say("clicks and bursts: " + std::to_string(settings.blocks) + " blocks of " + std::to_string(subjects.size()) +
       " programs");
   for (std::size_t block = 0; block < settings.blocks; ++block) {
     for (std::size_t turn = 0; turn < subjects.size(); ++turn) {
       const std::size_t which = (block + turn) % subjects.size();
       ClickSubject& subject = clicks.subjects[which];
       try {
-        subject.blocks[block] = clickBlock(settings, subjects[which], subject.burstPattern, screen, portForRun());
+        subject.blocks[block] = MeasureClickBlock(settings, subjects[which], subject.burstPattern, screen, portForRun());
       } catch (const StopRequested&) {
         throw;
       } catch (const std::exception& error) {
         subject.failures.push_back(error.what());
-        say(std::string("a click block failed: ") + error.what());
+        Say(std::string("a click block failed: ") + error.what());
       }
     }
   }
 }
 
-void measureLinux(Results& results, const Settings& settings, BenchDesktop& desktop, private_port::PrivatePort& privatePort) {
+void MeasureLinux(Results& results, const Settings& settings, BenchDesktop& desktop, private_port::PrivatePort& privatePort) {
   desktop::ProcessOptions options;
-  options.environment = desktop.environment();
+  options.environment = desktop.Environment();
   options.environment["QT_QPA_PLATFORM"] = "xcb";
   options.captureErrorOutput = true;
 
-  const Launch program = launch("qm47", "qm47 (Qt 6)", Role::Program, {settings.program}, options, kLinuxTimeout);
-  const Launch qtWidgets = launch(kToolkitFloor, "floor: Qt Widgets, the five buttons", Role::Floor,
+  const Launch program = MakeLaunch("qm47", "qm47 (Qt 6)", Role::Program, {settings.program}, options, kLinuxTimeout);
+  const Launch qtWidgets = MakeLaunch(kToolkitFloor, "floor: Qt Widgets, the five buttons", Role::Floor,
                                   {settings.floorQtWidgets}, options, kLinuxTimeout);
   const Launch xlib =
-      launch(kBareWindowFloor, "floor: Xlib window", Role::Floor, {settings.floorXlib}, options, kLinuxTimeout);
+      MakeLaunch(kBareWindowFloor, "floor: Xlib window", Role::Floor, {settings.floorXlib}, options, kLinuxTimeout);
   std::vector<Launch> launches = {program, qtWidgets, xlib};
-  PeerLaunches peers = peerLaunches(options, kLinuxTimeout);
+  PeerLaunches peers = FindPeerLaunches(options, kLinuxTimeout);
   for (auto& peer : peers.found) launches.push_back(std::move(peer));
-  for (const auto& left : peers.missing) say(left.name + " left out: " + left.missing);
+  for (const auto& left : peers.missing) Say(left.name + " left out: " + left.missing);
 
   PlatformResults& platform = results.native;
   platform.name = "linux";
   platform.programLabel = program.label;
   platform.rounds = settings.rounds;
-  const auto portForRun = [&]() -> device::Pty& { return privatePort.plugInNew(); };
+  const auto portForRun = [&]() -> device::Pty& { return privatePort.PlugInNew(); };
   try {
-    platform.startup = compareStartups(launches, std::move(peers.missing), settings.rounds, desktop.screen(),
+    platform.startup = CompareStartups(launches, std::move(peers.missing), settings.rounds, desktop.Screen(),
                                        portForRun, kLinuxTimeout);
-    measureClicks(platform, settings, {program, qtWidgets, xlib}, desktop.screen(), portForRun, "/dev/ttyS0");
+    MeasureClicks(platform, settings, {program, qtWidgets, xlib}, desktop.Screen(), portForRun, "/dev/ttyS0");
   } catch (const StopRequested&) {
     throw;
   } catch (const std::exception& error) {  // the rest still runs, and the run fails
     platform.skipped = error.what();
-    say("Linux left out: " + platform.skipped);
+    Say("Linux left out: " + platform.skipped);
   }
 }
 
@@ -176,9 +176,9 @@ class WineServerStop {
   ~WineServerStop() {
     try {
       desktop::Process stop({wineRun_, "--prefix", prefix_, "--stop"});
-      static_cast<void>(stop.waitFor(std::chrono::seconds(30)));
+      static_cast<void>(stop.WaitFor(std::chrono::seconds(30)));
     } catch (const std::exception& error) {
-      say(std::string("could not stop the wineserver: ") + error.what());
+      Say(std::string("could not stop the wineserver: ") + error.what());
     }
   }
 
@@ -186,7 +186,7 @@ class WineServerStop {
   std::string wineRun_, prefix_;
 };
 
-void measureWine(Results& results, const Settings& settings, BenchDesktop& desktop) {
+void MeasureWine(Results& results, const Settings& settings, BenchDesktop& desktop) {
   PlatformResults& platform = results.wine;
   platform.name = "wine";
   platform.programLabel = "QM47.exe (Wine)";
@@ -207,14 +207,14 @@ void measureWine(Results& results, const Settings& settings, BenchDesktop& deskt
   device::Pty wineLine;
   const std::string prefix = std::filesystem::absolute(settings.winePrefix).string();
   desktop::ProcessOptions options;
-  options.environment = desktop.environment();
+  options.environment = desktop.Environment();
   // A wineserver kept between the runs, as a Windows session keeps its own.
   options.environment["QM47_WINESERVER_LINGER"] = "120";
   options.environment["QM47_WINEPREFIX"] = std::nullopt;
   options.captureErrorOutput = true;
   const auto underWine = [&](std::string name, std::string label, Role role, const std::string& exe) {
-    Launch made = launch(std::move(name), std::move(label), role,
-                         {settings.wineRun, "--prefix", prefix, "--com1", wineLine.slavePath(), exe}, options,
+    Launch made = MakeLaunch(std::move(name), std::move(label), role,
+                         {settings.wineRun, "--prefix", prefix, "--com1", wineLine.SlavePath(), exe}, options,
                          kWineTimeout);
     made.processName = std::filesystem::path(exe).filename().string();
     return made;
@@ -228,75 +228,75 @@ void measureWine(Results& results, const Settings& settings, BenchDesktop& deskt
   const auto portForRun = [&]() -> device::Pty& { return wineLine; };
   try {
     platform.startup =
-        compareStartups({program, bareWindow, buttons}, {}, settings.rounds, desktop.screen(), portForRun,
+        CompareStartups({program, bareWindow, buttons}, {}, settings.rounds, desktop.Screen(), portForRun,
                         kFirstWineTimeout);
-    measureClicks(platform, settings, {program, buttons, bareWindow}, desktop.screen(), portForRun,
-                  wineLine.slavePath());
+    MeasureClicks(platform, settings, {program, buttons, bareWindow}, desktop.Screen(), portForRun,
+                  wineLine.SlavePath());
   } catch (const StopRequested&) {
     throw;
   } catch (const std::exception& error) {  // the Linux figures still stand
     platform.skipped = error.what();
-    say("Wine left out: " + platform.skipped);
+    Say("Wine left out: " + platform.skipped);
   }
 }
 
-void addFile(Results& results, const std::string& label, const std::string& path, bool windows) {
+void AddFile(Results& results, const std::string& label, const std::string& path, bool windows) {
   if (!std::filesystem::exists(path)) return;
-  FileFootprint file{label, path, fileSize(path), {}, {}};
-  file.strippedSize = strippedSize(path, windows ? "i686-w64-mingw32-strip" : "strip");
-  if (windows) file.importedDlls = importedDlls(path, "i686-w64-mingw32-objdump");
+  FileFootprint file{label, path, FileSize(path), {}, {}};
+  file.strippedSize = StrippedSize(path, windows ? "i686-w64-mingw32-strip" : "strip");
+  if (windows) file.importedDlls = ImportedDlls(path, "i686-w64-mingw32-objdump");
   results.files.push_back(std::move(file));
 }
 
-int run(const Settings& settings) {
+int Run(const Settings& settings) {
   // The bench's COM1, in one private namespace for the whole run, made here
   // before any thread starts rather than by qm47-private-port around every
   // program the bench starts: that start would be timed with each start-up,
   // and would weigh far more on the few milliseconds of the bare-window
   // floor than on the program. The machine's real port is out of reach.
-  private_port::enterPrivatePortNamespace();
+  private_port::EnterPrivatePortNamespace();
   private_port::PrivatePort privatePort;
-  desktop::adoptOrphans();
-  noteStopSignals();
+  desktop::AdoptOrphans();
+  NoteStopSignals();
   Results results;
   results.mode = settings.mode;
   {
     BenchDesktop desktop;
-    results.home = desktop.home();
-    results.sessionBus.address = desktop.busAddress();
-    giveThePeersAReturningUsersSettings(desktop.configHome());
-    reachStage("desktop");
-    measureLinux(results, settings, desktop, privatePort);
-    reachStage("wine");
-    measureWine(results, settings, desktop);
-    const BenchDesktop::Ending ending = desktop.finish();
+    results.home = desktop.Home();
+    results.sessionBus.address = desktop.BusAddress();
+    GiveThePeersAReturningUsersSettings(desktop.ConfigHome());
+    ReachStage("desktop");
+    MeasureLinux(results, settings, desktop, privatePort);
+    ReachStage("wine");
+    MeasureWine(results, settings, desktop);
+    const BenchDesktop::Ending ending = desktop.Finish();
     results.sessionBus.startedOnDemand = ending.startedByTheBus;
     for (const auto& process : ending.leftRunning) results.leftRunning.push_back(process.name);
     if (!ending.leftRunning.empty())
-      say("found still running at the end, and stopped: " + desktop::describe(ending.leftRunning));
+      Say("found still running at the end, and stopped: " + desktop::Describe(ending.leftRunning));
   }
-  reachStage("report");
-  throwIfStopRequested();
+  ReachStage("report");
+  ThrowIfStopRequested();
 
-  addFile(results, "qm47", settings.program, false);
-  addFile(results, "floor: Qt Widgets", settings.floorQtWidgets, false);
-  addFile(results, "floor: Xlib window", settings.floorXlib, false);
-  addFile(results, "QM47.exe", settings.exe, true);
-  addFile(results, "floor: Win32 window", settings.floorWin32, true);
-  addFile(results, "floor: USER32, the five buttons", settings.floorWin32Buttons, true);
-  results.failures = measurementFailures(results);
+  AddFile(results, "qm47", settings.program, false);
+  AddFile(results, "floor: Qt Widgets", settings.floorQtWidgets, false);
+  AddFile(results, "floor: Xlib window", settings.floorXlib, false);
+  AddFile(results, "QM47.exe", settings.exe, true);
+  AddFile(results, "floor: Win32 window", settings.floorWin32, true);
+  AddFile(results, "floor: USER32, the five buttons", settings.floorWin32Buttons, true);
+  results.failures = MeasurementFailures(results);
 
-  throwIfStopRequested();
-  printTable(results, std::cout);
+  ThrowIfStopRequested();
+  PrintTable(results, std::cout);
   std::filesystem::create_directories(std::filesystem::absolute(settings.out).parent_path());
-  writeJson(results, settings.out);
+  WriteJson(results, settings.out);
   std::cout << "\nwritten to " << settings.out << std::endl;
-  reachStage("written");
-  throwIfStopRequested();
+  ReachStage("written");
+  ThrowIfStopRequested();
   return results.failures.empty() ? 0 : 1;
 }
 
-int usage() {
+int Usage() {
   std::cerr << "usage: qm47-bench [--out FILE] [--program PATH] [--exe PATH] [--wine-prefix DIR] [--no-wine] [--smoke]\n"
                "  BENCH_QUICK=1 for fewer runs; --smoke: one round, a few clicks, no Wine\n";
   return 2;
@@ -336,7 +336,7 @@ int main(int argc, char** argv) {
       settings.wineLeftOut = "left out (--no-wine)";
       continue;
     }
-    if (i + 1 >= argc) return qm47::bench::usage();
+    if (i + 1 >= argc) return qm47::bench::Usage();
     if (arg == "--out")
       settings.out = argv[++i];
     else if (arg == "--program")
@@ -346,16 +346,16 @@ int main(int argc, char** argv) {
     else if (arg == "--wine-prefix")
       settings.winePrefix = argv[++i];
     else
-      return qm47::bench::usage();
+      return qm47::bench::Usage();
   }
   try {
-    return qm47::bench::run(settings);
+    return qm47::bench::Run(settings);
   } catch (const qm47::bench::StopRequested& stopped) {
     std::cerr << "qm47-bench: " << stopped.what() << "; everything it started is stopped\n";
-    return qm47::bench::stopStatus(stopped.signal);
+    return qm47::bench::StopStatus(stopped.signal);
   } catch (const std::exception& error) {
     // A stop that came while it failed is still a stop.
-    if (qm47::bench::stopRequested()) return qm47::bench::stopStatus(qm47::bench::stopSignalNumber());
+    if (qm47::bench::StopWasRequested()) return qm47::bench::StopStatus(qm47::bench::StopSignalNumber());
     std::cerr << "qm47-bench: " << error.what() << '\n';
     return 1;
   }

@@ -8,8 +8,8 @@
 
 namespace qm47::bench {
 
-void printTable(const Results& results, std::ostream& out);
+void PrintTable(const Results& results, std::ostream& out);
 // Throws std::runtime_error when the file cannot be written.
-void writeJson(const Results& results, const std::string& path);
+void WriteJson(const Results& results, const std::string& path);
 
 }  // namespace qm47::bench

@@ -4,7 +4,7 @@ namespace qm47::bench {
 namespace {
 
 template <typename Field>
-std::vector<double> collect(const std::vector<std::optional<StartupRun>>& rounds, Field field) {
+std::vector<double> Collect(const std::vector<std::optional<StartupRun>>& rounds, Field field) {
   std::vector<double> values;
   for (const auto& run : rounds)
     if (run)
@@ -12,42 +12,42 @@ std::vector<double> collect(const std::vector<std::optional<StartupRun>>& rounds
   return values;
 }
 
-std::optional<double> figureOf(const StartupRun& run, Figure figure) {
+std::optional<double> FigureOf(const StartupRun& run, Figure figure) {
   return figure == Figure::Mapped ? std::optional<double>(run.mapped) : run.ready;
 }
 
 }  // namespace
 
-std::vector<double> StartupSeries::mapped() const {
-  return collect(rounds, [](const StartupRun& run) { return std::optional<double>(run.mapped); });
+std::vector<double> StartupSeries::Mapped() const {
+  return Collect(rounds, [](const StartupRun& run) { return std::optional<double>(run.mapped); });
 }
-std::vector<double> StartupSeries::ready() const {
-  return collect(rounds, [](const StartupRun& run) { return run.ready; });
+std::vector<double> StartupSeries::Ready() const {
+  return Collect(rounds, [](const StartupRun& run) { return run.ready; });
 }
-std::vector<double> StartupSeries::resident() const {
-  return collect(rounds, [](const StartupRun& run) { return run.residentKilobytes; });
+std::vector<double> StartupSeries::Resident() const {
+  return Collect(rounds, [](const StartupRun& run) { return run.residentKilobytes; });
 }
 
-const StartupSeries* StartupComparison::find(const std::string& name) const {
+const StartupSeries* StartupComparison::Find(const std::string& name) const {
   for (const auto& one : series)
     if (one.name == name) return &one;
   return nullptr;
 }
 
-std::vector<double> pairedRatios(const StartupSeries& program, const StartupSeries& other, Figure figure) {
+std::vector<double> PairedRatios(const StartupSeries& program, const StartupSeries& other, Figure figure) {
   std::vector<double> ratios;
   for (std::size_t round = 0; round < program.rounds.size() && round < other.rounds.size(); ++round) {
     const auto& mine = program.rounds[round];
     const auto& theirs = other.rounds[round];
     if (!mine || !theirs) continue;
-    const auto numerator = figureOf(*mine, figure);
-    const auto denominator = figureOf(*theirs, figure);
+    const auto numerator = FigureOf(*mine, figure);
+    const auto denominator = FigureOf(*theirs, figure);
     if (numerator && denominator && *denominator > 0) ratios.push_back(*numerator / *denominator);
   }
   return ratios;
 }
 
-TimedSeries ClickSubject::pooled(Spacing spacing) const {
+TimedSeries ClickSubject::Pooled(Spacing spacing) const {
   TimedSeries all;
   for (const auto& block : blocks) {
     if (!block) continue;
@@ -59,13 +59,13 @@ TimedSeries ClickSubject::pooled(Spacing spacing) const {
   return all;
 }
 
-const ClickSubject* ClickComparison::find(const std::string& name) const {
+const ClickSubject* ClickComparison::Find(const std::string& name) const {
   for (const auto& one : subjects)
     if (one.name == name) return &one;
   return nullptr;
 }
 
-std::vector<double> pairedBlockRatios(const ClickSubject& program, const ClickSubject& other,
+std::vector<double> PairedBlockRatios(const ClickSubject& program, const ClickSubject& other,
                                       const std::function<std::optional<double>(const ClickBlock&)>& figure) {
   std::vector<double> ratios;
   for (std::size_t block = 0; block < program.blocks.size() && block < other.blocks.size(); ++block) {

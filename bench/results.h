@@ -32,9 +32,9 @@ struct StartupSeries {
   std::vector<std::string> libraries;
   std::vector<std::string> failures;  // why each failed run failed
 
-  std::vector<double> mapped() const;
-  std::vector<double> ready() const;
-  std::vector<double> resident() const;
+  std::vector<double> Mapped() const;
+  std::vector<double> Ready() const;
+  std::vector<double> Resident() const;
 };
 
 enum class Figure { Mapped, Ready };
@@ -43,12 +43,12 @@ enum class Figure { Mapped, Ready };
 struct StartupComparison {
   std::vector<StartupSeries> series;
 
-  const StartupSeries& program() const { return series.front(); }
-  const StartupSeries* find(const std::string& name) const;
+  const StartupSeries& Program() const { return series.front(); }
+  const StartupSeries* Find(const std::string& name) const;
 };
 
 // program / other, round by round, for the rounds where both ran.
-std::vector<double> pairedRatios(const StartupSeries& program, const StartupSeries& other, Figure figure);
+std::vector<double> PairedRatios(const StartupSeries& program, const StartupSeries& other, Figure figure);
 
 // One start of a program for its clicks: a warm-up, clicks back to back,
 // clicks a person's pace apart, and a burst, each on a quiet line.
@@ -69,7 +69,7 @@ struct ClickSubject {
   std::vector<std::string> failures;  // why each failed block failed
 
   // Every block's clicks of one spacing as one series.
-  TimedSeries pooled(Spacing spacing) const;
+  TimedSeries Pooled(Spacing spacing) const;
 };
 
 // The program against its floors, block by block: blocks alternate in an
@@ -79,13 +79,13 @@ struct ClickComparison {
   std::vector<ClickSubject> subjects;    // front: the program
   TimedSeries writeFloor;
 
-  const ClickSubject& program() const { return subjects.front(); }
-  const ClickSubject* find(const std::string& name) const;
+  const ClickSubject& Program() const { return subjects.front(); }
+  const ClickSubject* Find(const std::string& name) const;
 };
 
 // A figure of one block of the program over the same of the other, for the
 // blocks where both ran.
-std::vector<double> pairedBlockRatios(const ClickSubject& program, const ClickSubject& other,
+std::vector<double> PairedBlockRatios(const ClickSubject& program, const ClickSubject& other,
                                       const std::function<std::optional<double>(const ClickBlock&)>& figure);
 
 struct FileFootprint {

@@ -27,15 +27,15 @@ constexpr auto kQuietAfterSettle = std::chrono::milliseconds(300);
 constexpr auto kGone = std::chrono::seconds(10);
 constexpr int kHelperWindowSize = 4;
 
-double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
+double MillisecondsBetween(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
 // Gone, or a zombie: the bench adopts orphans, and reaps them here.
-bool gone(pid_t pid) {
-  desktop::reapEndedChildren();
+bool Gone(pid_t pid) {
+  desktop::ReapEndedChildren();
   if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
-  const std::string text = posix::fileText("/proc/" + std::to_string(pid) + "/stat").value_or("");
+  const std::string text = posix::FileText("/proc/" + std::to_string(pid) + "/stat").value_or("");
   const auto nameEnd = text.rfind(')');
   return nameEnd == std::string::npos || text.compare(nameEnd, 3, ") Z") == 0;
 }
@@ -44,110 +44,110 @@ bool gone(pid_t pid) {
 
 StartedProgram::StartedProgram(const Launch& launch, desktop::XSession& screen, device::Pty& port)
     : screen_(screen), port_(port), label_(launch.label), title_(launch.title), titleMatch_(launch.titleMatch) {
-  if (const std::string before = drainLine(port_, kQuietBeforeStart); !before.empty())
+  if (const std::string before = DrainLine(port_, kQuietBeforeStart); !before.empty())
     throw std::runtime_error(launch.label + ": the line brought " + std::to_string(before.size()) +
                              " bytes before the program started: not its own");
-  screen_.watchMaps();
-  throwIfStopRequested();
+  screen_.WatchMaps();
+  ThrowIfStopRequested();
 
   const auto spawned = Clock::now();
   process_ = std::make_unique<desktop::Process>(launch.command, launch.options);
-  reachStage("startup-" + launch.name);
+  ReachStage("startup-" + launch.name);
   const auto deadline = spawned + launch.timeout;
   bool mapped = false;
   desktop::Point openConnection{}, sendX{};
   auto nextClick = spawned;
   for (;;) {
-    throwIfStopRequested();
+    ThrowIfStopRequested();
     const auto now = Clock::now();
-    if (now > deadline || !process_->running())
+    if (now > deadline || !process_->Running())
       throw std::runtime_error(launch.label + (mapped ? " took no click" : " showed no window") + " within " +
                                std::to_string(launch.timeout.count()) + " ms" +
-                               (process_->running() ? "" : " (it ended)") + "; its stderr:\n" +
-                               process_->errorOutput());
+                               (process_->Running() ? "" : " (it ended)") + "; its stderr:\n" +
+                               process_->ErrorOutput());
     if (!mapped) {
-      if (const auto window = screen_.mappedWindow(launch.title, launch.titleMatch)) {
-        run_.mapped = millisecondsBetween(spawned, Clock::now());
+      if (const auto window = screen_.MappedWindow(launch.title, launch.titleMatch)) {
+        run_.mapped = MillisecondsBetween(spawned, Clock::now());
         mapped = true;
         window_ = *window;
         if (!launch.answersClicks) break;
-        openConnection = onScreen(kOpenConnection);
-        sendX = onScreen(kSendX);
+        openConnection = OnScreen(kOpenConnection);
+        sendX = OnScreen(kSendX);
       }
     }
     if (mapped && now >= nextClick) {
-      screen_.clickAt(openConnection);
-      screen_.clickAt(sendX);
-      screen_.flush();
+      screen_.ClickAt(openConnection);
+      screen_.ClickAt(sendX);
+      screen_.Flush();
       bytesAllowed_ += launch.bytesPerProbe;
       nextClick = now + kClickAgain;
     }
-    pollfd watched[] = {{screen_.fd(), POLLIN, 0}, {port_.masterFd(), POLLIN, 0}};
+    pollfd watched[] = {{screen_.Fd(), POLLIN, 0}, {port_.MasterFd(), POLLIN, 0}};
     static_cast<void>(::poll(watched, 2, 1));
-    if ((watched[1].revents & POLLIN) != 0 && port_.readByte(std::chrono::milliseconds(0))) {
+    if ((watched[1].revents & POLLIN) != 0 && port_.ReadByte(std::chrono::milliseconds(0))) {
       ++bytesCame_;
       if (mapped) {
-        run_.ready = millisecondsBetween(spawned, Clock::now());
+        run_.ready = MillisecondsBetween(spawned, Clock::now());
         break;
       }
     }
   }
 
   if (launch.processName.empty()) {
-    programPid_ = process_->pid();
+    programPid_ = process_->Pid();
   } else {
-    const auto found = processInGroup(process_->pid(), launch.processName);
+    const auto found = ProcessInGroup(process_->Pid(), launch.processName);
     if (!found) throw std::runtime_error(launch.label + ": no process named " + launch.processName + " in its group");
     programPid_ = *found;
   }
-  if (const auto kilobytes = residentKilobytes(programPid_)) run_.residentKilobytes = static_cast<double>(*kilobytes);
+  if (const auto kilobytes = ResidentKilobytes(programPid_)) run_.residentKilobytes = static_cast<double>(*kilobytes);
 }
 
 StartedProgram::~StartedProgram() {
   if (ended_) return;
   ended_ = true;
-  process_->stop();
+  process_->Stop();
 }
 
-void StartedProgram::end() {
+void StartedProgram::End() {
   if (ended_) return;
   ended_ = true;
-  process_->stop();
+  process_->Stop();
   const auto deadline = Clock::now() + kGone;
-  while (programPid_ > 0 && !gone(programPid_)) {
-    throwIfStopRequested();
+  while (programPid_ > 0 && !Gone(programPid_)) {
+    ThrowIfStopRequested();
     if (Clock::now() > deadline)
       throw std::runtime_error(label_ + ": its process " + std::to_string(programPid_) + " was still there " +
                                std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kGone).count()) +
                                " s after it was stopped");
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  checkTheLine(kQuietAfterEnd);
+  CheckTheLine(kQuietAfterEnd);
 }
 
-void StartedProgram::settle() {
-  checkTheLine(kQuietAfterSettle);
+void StartedProgram::Settle() {
+  CheckTheLine(kQuietAfterSettle);
   bytesCame_ = bytesAllowed_ = 0;
 }
 
-void StartedProgram::checkTheLine(std::chrono::milliseconds quiet) {
-  bytesCame_ += drainLine(port_, quiet).size();
+void StartedProgram::CheckTheLine(std::chrono::milliseconds quiet) {
+  bytesCame_ += DrainLine(port_, quiet).size();
   if (bytesCame_ > bytesAllowed_)
     throw std::runtime_error(label_ + ": the line brought " + std::to_string(bytesCame_) +
                              " bytes for clicks that ask for at most " + std::to_string(bytesAllowed_) +
                              ": bytes it did not send");
 }
 
-std::vector<std::string> StartedProgram::otherWindowsWithin(std::chrono::milliseconds time) {
+std::vector<std::string> StartedProgram::OtherWindowsWithin(std::chrono::milliseconds time) {
   const auto until = Clock::now() + time;
   while (Clock::now() < until) {
-    throwIfStopRequested();
-    static_cast<void>(screen_.mappedWindow(title_, titleMatch_));
+    ThrowIfStopRequested();
+    static_cast<void>(screen_.MappedWindow(title_, titleMatch_));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  static_cast<void>(screen_.mappedWindow(title_, titleMatch_));
+  static_cast<void>(screen_.MappedWindow(title_, titleMatch_));
   std::vector<std::string> seen;
-  for (const auto& other : screen_.otherWindowsMapped()) {
+  for (const auto& other : screen_.OtherWindowsMapped()) {
     // Toolkits map helper windows of a pixel or so (Wine's input method
     // and desktop windows): nothing a user sees.
     if (other.geometry && other.geometry->width <= kHelperWindowSize && other.geometry->height <= kHelperWindowSize)
@@ -159,8 +159,8 @@ std::vector<std::string> StartedProgram::otherWindowsWithin(std::chrono::millise
   return seen;
 }
 
-desktop::Point StartedProgram::onScreen(desktop::Point inWindow) const {
-  const auto point = screen_.onScreen(window_, inWindow);
+desktop::Point StartedProgram::OnScreen(desktop::Point inWindow) const {
+  const auto point = screen_.OnScreen(window_, inWindow);
   if (!point) throw std::runtime_error("the program's window is gone");
   return *point;
 }

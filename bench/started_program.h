@@ -58,31 +58,31 @@ class StartedProgram {
   StartedProgram(const Launch& launch, desktop::XSession& screen, device::Pty& port);
   StartedProgram(const StartedProgram&) = delete;
   StartedProgram& operator=(const StartedProgram&) = delete;
-  // What end() does, without its verdict.
+  // What End() does, without its verdict.
   ~StartedProgram();
 
   // Stops the program, waits until its own process is gone and its line has
   // gone quiet; throws std::runtime_error when the line brought more bytes
   // than the clicks sent so far ask for, or does not go quiet.
-  void end();
+  void End();
   // Waits until the line is quiet, with no more bytes than the start-up's
   // clicks asked for (std::runtime_error otherwise), and hands the line
   // over: from here on, what the caller's clicks bring is theirs to count,
-  // and end() allows no byte more.
-  void settle();
+  // and End() allows no byte more.
+  void Settle();
 
   // Both from the spawn; ready only for a launch that answers clicks.
-  const StartupRun& run() const { return run_; }
+  const StartupRun& Run() const { return run_; }
   // The program's own process: for its memory and libraries.
-  pid_t programPid() const { return programPid_; }
+  pid_t ProgramPid() const { return programPid_; }
   // The other top-level windows it has mapped beside the one timed (a
   // first-run dialog, say), after watching for `time` more.
-  std::vector<std::string> otherWindowsWithin(std::chrono::milliseconds time);
+  std::vector<std::string> OtherWindowsWithin(std::chrono::milliseconds time);
   // A point of the window on the screen.
-  desktop::Point onScreen(desktop::Point inWindow) const;
+  desktop::Point OnScreen(desktop::Point inWindow) const;
 
  private:
-  void checkTheLine(std::chrono::milliseconds quiet);
+  void CheckTheLine(std::chrono::milliseconds quiet);
 
   desktop::XSession& screen_;
   device::Pty& port_;

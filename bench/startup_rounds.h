@@ -20,7 +20,7 @@ namespace qm47::bench {
 // comparison (std::runtime_error). In the rounds, the order turns by one each
 // round, and a failed run leaves its round's slot empty. `portForRun` gives
 // each run its device. `missing` are recorded as they are.
-StartupComparison compareStartups(const std::vector<Launch>& launches, std::vector<StartupSeries> missing,
+StartupComparison CompareStartups(const std::vector<Launch>& launches, std::vector<StartupSeries> missing,
                                   std::size_t rounds, desktop::XSession& screen,
                                   const std::function<device::Pty&()>& portForRun,
                                   std::chrono::milliseconds warmUpTimeout);

@@ -32,7 +32,7 @@ std::optional<std::string> stageHook;
 // before SIGKILL only when they ignore it), short enough to count as prompt.
 constexpr auto kOwnWayOut = std::chrono::milliseconds(1500);
 
-void noteRequest(int signal) {
+void NoteRequest(int signal) {
   int expected = 0;
   stopSignal.compare_exchange_strong(expected, signal);
   const char byte = 1;
@@ -41,30 +41,30 @@ void noteRequest(int signal) {
   errno = saved;
 }
 
-[[noreturn]] void endTheBenchItself() {
+[[noreturn]] void EndTheBenchItself() {
   const int signal = stopSignal.load();
   std::string folder;
   {
     const std::lock_guard lock(folderGuard);
     folder = folderToRemove;
   }
-  auto left = desktop::descendants();
+  auto left = desktop::Descendants();
   if (!folder.empty())
-    for (auto& holder : desktop::processesWithEnvironment({folder})) left.push_back(std::move(holder));
-  static_cast<void>(desktop::stopProcesses(left, std::chrono::milliseconds(300)));
+    for (auto& holder : desktop::ProcessesWithEnvironment({folder})) left.push_back(std::move(holder));
+  static_cast<void>(desktop::StopProcesses(left, std::chrono::milliseconds(300)));
   std::error_code ignored;
   if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
   static const char message[] = "qm47-bench: stopped by a signal; its own way out took too long, so it ended itself\n";
   static_cast<void>(::write(STDERR_FILENO, message, sizeof message - 1));
-  ::_exit(stopStatus(signal));
+  ::_exit(StopStatus(signal));
 }
 
-void watch(int readEnd) {
+void Watch(int readEnd) {
   char byte;
   while (::read(readEnd, &byte, 1) < 0 && errno == EINTR) {
   }
   std::this_thread::sleep_for(kOwnWayOut);
-  endTheBenchItself();
+  EndTheBenchItself();
 }
 
 }  // namespace
@@ -75,7 +75,7 @@ StopRequested::StopRequested(int which)
                                                                          : "SIGHUP")),
       signal(which) {}
 
-void noteStopSignals() {
+void NoteStopSignals() {
   if (const char* hook = std::getenv("QM47_BENCH_STAGE_HOOK"); hook != nullptr && *hook != '\0') stageHook = hook;
   // Not the programs' to see.
   ::unsetenv("QM47_BENCH_STAGE_HOOK");
@@ -83,33 +83,33 @@ void noteStopSignals() {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
   wakeWatch = ends[1];
-  std::thread(watch, ends[0]).detach();
+  std::thread(Watch, ends[0]).detach();
 
   struct sigaction action{};
-  action.sa_handler = noteRequest;
+  action.sa_handler = NoteRequest;
   sigemptyset(&action.sa_mask);
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
-void throwIfStopRequested() {
+void ThrowIfStopRequested() {
   if (const int signal = stopSignal.load(); signal != 0) throw StopRequested(signal);
 }
 
-bool stopRequested() { return stopSignal.load() != 0; }
+bool StopWasRequested() { return stopSignal.load() != 0; }
 
-int stopSignalNumber() { return stopSignal.load(); }
+int StopSignalNumber() { return stopSignal.load(); }
 
-int stopStatus(int signal) { return 128 + signal; }
+int StopStatus(int signal) { return 128 + signal; }
 
-void removeOnStop(const std::string& folder) {
+void RemoveOnStop(const std::string& folder) {
   const std::lock_guard lock(folderGuard);
   folderToRemove = folder;
 }
 
-void reachStage(const std::string& name) {
-  if (!stageHook || stopRequested()) return;
+void ReachStage(const std::string& name) {
+  if (!stageHook || StopWasRequested()) return;
   desktop::Process hook({*stageHook, name});
-  static_cast<void>(hook.waitFor(std::chrono::seconds(30)));
+  static_cast<void>(hook.WaitFor(std::chrono::seconds(30)));
 }
 
 }  // namespace qm47::bench

@@ -24,23 +24,23 @@ struct StopRequested : std::runtime_error {
 
 // Makes SIGINT, SIGTERM and SIGHUP note the request instead of ending the
 // bench, and starts the watch thread. Call before any other thread starts.
-void noteStopSignals();
+void NoteStopSignals();
 // Throws StopRequested once one of them came.
-void throwIfStopRequested();
-bool stopRequested();
+void ThrowIfStopRequested();
+bool StopWasRequested();
 // The signal that came, 0 for none.
-int stopSignalNumber();
+int StopSignalNumber();
 // 128 + the signal that came.
-int stopStatus(int signal);
+int StopStatus(int signal);
 
 // The folder the watch thread removes when it ends the bench itself; empty
 // for none.
-void removeOnStop(const std::string& folder);
+void RemoveOnStop(const std::string& folder);
 
 // A point of the run that a test may stop it at: with QM47_BENCH_STAGE_HOOK
-// set (a program, read once by noteStopSignals), the bench runs it with the
+// set (a program, read once by NoteStopSignals), the bench runs it with the
 // stage's name as its argument and waits for it to end before it goes on.
 // A signal the hook sends is then noted before the bench takes another step.
-void reachStage(const std::string& name);
+void ReachStage(const std::string& name);
 
 }  // namespace qm47::bench

@@ -12,6 +12,6 @@ struct Summary {
 };
 
 // Percentiles by nearest rank, so each figure is one of the measured values.
-Summary summarize(std::vector<double> values);
+Summary Summarize(std::vector<double> values);
 
 }  // namespace qm47::bench

@@ -29,7 +29,7 @@ constexpr Button kButtons[] = {
 
 HANDLE port = INVALID_HANDLE_VALUE;
 
-void sendByte() {
+void SendByte() {
   if (port == INVALID_HANDLE_VALUE)
     port = CreateFileA("COM1", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (port == INVALID_HANDLE_VALUE) return;
@@ -38,10 +38,10 @@ void sendByte() {
   WriteFile(port, &byte, 1, &written, nullptr);
 }
 
-LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND:
-      if (HIWORD(wParam) == BN_CLICKED) sendByte();
+      if (HIWORD(wParam) == BN_CLICKED) SendByte();
       return 0;
     case WM_DESTROY:
       PostQuitMessage(0);
@@ -59,7 +59,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   WNDCLASSEXA windowClass{};
   windowClass.cbSize = sizeof windowClass;
   windowClass.style = CS_HREDRAW | CS_VREDRAW;
-  windowClass.lpfnWndProc = windowProcedure;
+  windowClass.lpfnWndProc = WindowProcedure;
   windowClass.hInstance = instance;
   windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
   windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);

@@ -31,7 +31,7 @@ class Port {
     if (fd_ >= 0) ::close(fd_);
   }
 
-  bool send(unsigned char byte) {
+  bool Send(unsigned char byte) {
     if (fd_ < 0) fd_ = ::open(path_, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0) return false;
     for (;;) {
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
   for (;;) {
     XEvent event;
     XNextEvent(display, &event);
-    if (event.type == ButtonRelease && !port.send(kByte))
+    if (event.type == ButtonRelease && !port.Send(kByte))
       static_cast<void>(std::fputs("qm47-floor-xlib: cannot send\n", stderr));
     if (event.type == ClientMessage && static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow) break;
   }

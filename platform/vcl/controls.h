@@ -51,7 +51,7 @@ class TButton : public TControl {
 
   // The backend's own state for the button, defined in the backend.
   struct Native;
-  Native* NativeHandle() const { return native_.get(); }
+  Native* NativeHandle() const { return native_.Get(); }
 
  protected:
   void NativeNameChanged() override;

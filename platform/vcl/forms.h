@@ -34,7 +34,7 @@ class TForm : public TControl {
 
   // The backend's own state for the window, defined in the backend.
   struct Native;
-  Native* NativeHandle() const { return native_.get(); }
+  Native* NativeHandle() const { return native_.Get(); }
 
  protected:
   void NativeNameChanged() override;
@@ -156,7 +156,7 @@ class TApplication : public TComponent {
 
   // The backend's own state for the application, defined in the backend.
   struct Native;
-  Native* NativeHandle() const { return native_.get(); }
+  Native* NativeHandle() const { return native_.Get(); }
 
  private:
   friend class TForm;

@@ -26,7 +26,7 @@ class NativePart {
     if (native_ == nullptr) native_ = New(owner);
   }
 
-  Native* get() const { return native_; }
+  Native* Get() const { return native_; }
   Native* operator->() const { return native_; }
   Native& operator*() const { return *native_; }
   explicit operator bool() const { return native_ != nullptr; }

@@ -26,7 +26,7 @@ struct Round {
   std::optional<double> mapped, ready;
 };
 
-StartupSeries series(const std::string& name, Role role, const std::vector<Round>& rounds) {
+StartupSeries Series(const std::string& name, Role role, const std::vector<Round>& rounds) {
   StartupSeries made;
   made.name = made.label = name;
   made.role = role;
@@ -53,7 +53,7 @@ class PairedRatiosTest : public ::testing::TestWithParam<PairingCase> {};
 
 TEST_P(PairedRatiosTest, DivideTheProgramsFigureByTheOthersOfTheSameRound) {
   const PairingCase& row = GetParam();
-  EXPECT_EQ(pairedRatios(series("qm47", Role::Program, row.program), series("other", Role::Floor, row.other),
+  EXPECT_EQ(PairedRatios(Series("qm47", Role::Program, row.program), Series("other", Role::Floor, row.other),
                          row.figure),
             row.ratios);
 }
@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The program's rounds, and each other's as the same rounds scaled: a ratio
 // of 1 / scale in every round. The toolkit floor's mapped time has a scale
 // of its own: a Qt program may map sooner and still be ready later.
-PlatformResults linuxResults(double toolkitScale, double toolkitMappedScale,
+PlatformResults LinuxResults(double toolkitScale, double toolkitMappedScale,
                              const std::vector<std::pair<std::string, double>>& peers) {
   const std::vector<Round> program = {{40, 50}, {44, 55}, {36, 45}};
   auto scaled = [&](double mappedScale, std::optional<double> readyScale) {
@@ -86,16 +86,16 @@ PlatformResults linuxResults(double toolkitScale, double toolkitMappedScale,
   };
   PlatformResults platform;
   platform.name = "linux";
-  platform.startup.series = {series("qm47", Role::Program, program),
-                             series(kToolkitFloor, Role::Floor, scaled(toolkitMappedScale, toolkitScale)),
-                             series("xlib", Role::Floor, scaled(10, 10))};
+  platform.startup.series = {Series("qm47", Role::Program, program),
+                             Series(kToolkitFloor, Role::Floor, scaled(toolkitMappedScale, toolkitScale)),
+                             Series("xlib", Role::Floor, scaled(10, 10))};
   for (const auto& [name, scale] : peers) {
     if (scale == 0) {
-      StartupSeries missing = series(name, Role::Peer, {});
+      StartupSeries missing = Series(name, Role::Peer, {});
       missing.missing = "not installed";
       platform.startup.series.push_back(missing);
     } else {
-      platform.startup.series.push_back(series(name, Role::Peer, scaled(scale, std::nullopt)));
+      platform.startup.series.push_back(Series(name, Role::Peer, scaled(scale, std::nullopt)));
     }
   }
   return platform;
@@ -113,7 +113,7 @@ class StartupVerdictTest : public ::testing::TestWithParam<VerdictCase> {};
 
 TEST_P(StartupVerdictTest, JudgesTheToolkitFloorAndEveryPeer) {
   const VerdictCase& row = GetParam();
-  const Verdict verdict = startupVerdict(linuxResults(row.toolkitScale, row.toolkitMappedScale, row.peers));
+  const Verdict verdict = StartupVerdict(LinuxResults(row.toolkitScale, row.toolkitMappedScale, row.peers));
   EXPECT_EQ(verdict.met, row.met) << verdict.goal << ": " << verdict.detail;
 }
 
@@ -136,24 +136,24 @@ INSTANTIATE_TEST_SUITE_P(
     RowName());
 
 TEST(StartupVerdictTest, NoPairWithTheFloorIsNoVerdict) {
-  PlatformResults platform = linuxResults(1.0, 1.0, {});
+  PlatformResults platform = LinuxResults(1.0, 1.0, {});
   platform.startup.series[1].rounds.assign(3, std::nullopt);
-  EXPECT_FALSE(startupVerdict(platform).met);
+  EXPECT_FALSE(StartupVerdict(platform).met);
 }
 
 TEST(StartupVerdictTest, WineIsJudgedAgainstTheWin32Floor) {
   for (const auto& [floorScale, met] : {std::pair{0.6, true}, std::pair{0.4, false}}) {
     PlatformResults platform;
     platform.name = "wine";
-    platform.startup.series = {series("QM47.exe", Role::Program, {{200, 250}}),
-                               series(kWin32Floor, Role::Floor, {{200 * floorScale, 250 * floorScale}})};
-    EXPECT_EQ(startupVerdict(platform).met, met) << "program / floor = " << 1 / floorScale;
+    platform.startup.series = {Series("QM47.exe", Role::Program, {{200, 250}}),
+                               Series(kWin32Floor, Role::Floor, {{200 * floorScale, 250 * floorScale}})};
+    EXPECT_EQ(StartupVerdict(platform).met, met) << "program / floor = " << 1 / floorScale;
   }
 }
 
 // Click blocks of the program and a floor, from the p99 (ms) of each block's
 // series (both spacings alike); a p99 of 0 is a failed block.
-PlatformResults clickResults(const std::vector<double>& programP99s, const std::vector<double>& floorP99s) {
+PlatformResults ClickResults(const std::vector<double>& programP99s, const std::vector<double>& floorP99s) {
   const auto subject = [](const std::string& name, Role role, const std::vector<double>& p99s) {
     ClickSubject made;
     made.name = made.label = name;
@@ -190,9 +190,9 @@ class ClickVerdictTest : public ::testing::TestWithParam<ClickCase> {};
 
 TEST_P(ClickVerdictTest, JudgesTheP99RatioPairedByBlock) {
   const ClickCase& row = GetParam();
-  const PlatformResults platform = clickResults(row.program, row.floor);
+  const PlatformResults platform = ClickResults(row.program, row.floor);
   for (const Spacing spacing : {Spacing::BackToBack, Spacing::Spaced}) {
-    const Verdict verdict = clickVerdict(platform, spacing);
+    const Verdict verdict = ClickVerdict(platform, spacing);
     EXPECT_EQ(verdict.met, row.met) << verdict.goal << ": " << verdict.detail;
   }
 }
@@ -211,19 +211,19 @@ INSTANTIATE_TEST_SUITE_P(
     RowName());
 
 TEST(ClickVerdictTest, ALostClickFailsTheGoal) {
-  PlatformResults platform = clickResults({1, 1}, {1, 1});
+  PlatformResults platform = ClickResults({1, 1}, {1, 1});
   platform.clicks.subjects[0].blocks[1]->spaced.lost = 1;
-  EXPECT_TRUE(clickVerdict(platform, Spacing::BackToBack).met);
-  EXPECT_FALSE(clickVerdict(platform, Spacing::Spaced).met);
+  EXPECT_TRUE(ClickVerdict(platform, Spacing::BackToBack).met);
+  EXPECT_FALSE(ClickVerdict(platform, Spacing::Spaced).met);
 }
 
 TEST(BurstVerdictTest, NeedsEveryByteInOrderAndTheFloorsPace) {
-  EXPECT_TRUE(burstVerdict(clickResults({1, 1}, {1, 1})).met);
+  EXPECT_TRUE(BurstVerdict(ClickResults({1, 1}, {1, 1})).met);
   // A burst at 1 / 1.3 of the floor's pace.
-  EXPECT_FALSE(burstVerdict(clickResults({1.3, 1.3}, {1, 1})).met);
-  PlatformResults doubled = clickResults({1, 1}, {1, 1});
+  EXPECT_FALSE(BurstVerdict(ClickResults({1.3, 1.3}, {1, 1})).met);
+  PlatformResults doubled = ClickResults({1, 1}, {1, 1});
   doubled.clicks.subjects[0].blocks[0]->burst.received = "XYY";
-  EXPECT_FALSE(burstVerdict(doubled).met);
+  EXPECT_FALSE(BurstVerdict(doubled).met);
 }
 
 // What a run that could not measure is, each with its reason; a goal not met is not one.
@@ -238,13 +238,13 @@ class MeasurementFailuresTest : public ::testing::TestWithParam<FailureCase> {};
 TEST_P(MeasurementFailuresTest, NameWhatKeptTheRunFromMeasuring) {
   const FailureCase& row = GetParam();
   Results results;
-  results.native = clickResults({1, 1}, {1, 1});
-  results.native.startup = linuxResults(1, 1, {{"cutecom", 0}}).startup;
+  results.native = ClickResults({1, 1}, {1, 1});
+  results.native.startup = LinuxResults(1, 1, {{"cutecom", 0}}).startup;
   results.wine.name = "wine";
   results.wine.skipped = "left out (--smoke)";
   results.wine.leftOutByChoice = true;
   row.spoil(results);
-  const std::vector<std::string> failures = measurementFailures(results);
+  const std::vector<std::string> failures = MeasurementFailures(results);
   if (row.reason == nullptr) {
     EXPECT_TRUE(failures.empty()) << failures.front();
     return;

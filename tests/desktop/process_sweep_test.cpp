@@ -16,7 +16,7 @@
 namespace qm47::test {
 namespace {
 
-bool listed(const std::vector<desktop::StrayProcess>& processes, pid_t pid) {
+bool Listed(const std::vector<desktop::StrayProcess>& processes, pid_t pid) {
   return std::any_of(processes.begin(), processes.end(),
                      [pid](const desktop::StrayProcess& p) { return p.pid == pid; });
 }
@@ -24,25 +24,25 @@ bool listed(const std::vector<desktop::StrayProcess>& processes, pid_t pid) {
 // A sleep that ignores SIGTERM, left behind by a shell that has ended, in a
 // session of its own as a daemon makes one (a wineserver does): out of reach
 // of the group that Process stops.
-pid_t leaveAnOrphanThatIgnoresTerm() {
+pid_t LeaveAnOrphanThatIgnoresTerm() {
   desktop::ProcessOptions options;
   options.captureErrorOutput = true;
   // The line comes once the sleep has left the group, which Process stops as
   // the shell ends.
   desktop::Process shell({"sh", "-c", "setsid -f sh -c 'trap \"\" TERM; echo $$; exec sleep 300' | head -n 1 >&2"},
                          options);
-  if (shell.waitFor(std::chrono::seconds(10)) != 0) throw std::runtime_error("the shell did not end");
-  return static_cast<pid_t>(std::stol(shell.errorOutput()));
+  if (shell.WaitFor(std::chrono::seconds(10)) != 0) throw std::runtime_error("the shell did not end");
+  return static_cast<pid_t>(std::stol(shell.ErrorOutput()));
 }
 
 TEST(ProcessSweepTest, AnOrphanStaysADescendantAndGoesEvenThoughItIgnoresTerm) {
-  desktop::adoptOrphans();
-  const pid_t orphan = leaveAnOrphanThatIgnoresTerm();
-  ASSERT_TRUE(listed(desktop::descendants(), orphan)) << desktop::describe(desktop::descendants());
+  desktop::AdoptOrphans();
+  const pid_t orphan = LeaveAnOrphanThatIgnoresTerm();
+  ASSERT_TRUE(Listed(desktop::Descendants(), orphan)) << desktop::Describe(desktop::Descendants());
 
-  const auto remaining = desktop::stopProcesses({{orphan, "sleep"}}, std::chrono::milliseconds(300));
-  EXPECT_EQ(desktop::describe(remaining), "none");
-  EXPECT_FALSE(listed(desktop::descendants(), orphan));
+  const auto remaining = desktop::StopProcesses({{orphan, "sleep"}}, std::chrono::milliseconds(300));
+  EXPECT_EQ(desktop::Describe(remaining), "none");
+  EXPECT_FALSE(Listed(desktop::Descendants(), orphan));
   EXPECT_NE(::kill(orphan, 0), 0) << "still there, or left unreaped";
 }
 

@@ -20,92 +20,92 @@ constexpr char kLingeringService[] = "org.qm47.Lingering";
 
 class SessionBusTest : public ::testing::Test {
  protected:
-  void SetUp() override { desktop::adoptOrphans(); }
+  void SetUp() override { desktop::AdoptOrphans(); }
 
-  std::map<std::string, std::optional<std::string>> environment() const {
-    return {{"HOME", folder_.path()}, {"XDG_DATA_HOME", folder_.path().string() + "/share"}};
+  std::map<std::string, std::optional<std::string>> Environment() const {
+    return {{"HOME", folder_.Path()}, {"XDG_DATA_HOME", folder_.Path().string() + "/share"}};
   }
 
   // A service the bus starts when its name is first asked for, and that never
   // takes the name: it stays as a slow service would, with nobody holding it,
   // in a session of its own as a service that detaches is, so that stopping
   // the daemon's process group does not reach it.
-  void installLingeringService() const {
-    const std::string services = folder_.path().string() + "/share/dbus-1/services";
+  void InstallLingeringService() const {
+    const std::string services = folder_.Path().string() + "/share/dbus-1/services";
     std::filesystem::create_directories(services);
     std::ofstream(services + "/" + kLingeringService + ".service")
         << "[D-BUS Service]\nName=" << kLingeringService << "\nExec=/usr/bin/setsid /bin/sleep 300\n";
   }
 
   // dbus-send's exit code for a call to `destination` on `address`.
-  static int call(const std::string& address, const std::string& destination, const std::string& method) {
+  static int Call(const std::string& address, const std::string& destination, const std::string& method) {
     desktop::ProcessOptions quiet;
     quiet.captureErrorOutput = true;
     desktop::Process send({"dbus-send", "--bus=" + address, "--print-reply", "--reply-timeout=1000",
                            "--dest=" + destination, "/", method},
                           quiet);
-    const auto exitCode = send.waitFor(std::chrono::seconds(10));
+    const auto exitCode = send.WaitFor(std::chrono::seconds(10));
     if (!exitCode) throw std::runtime_error("dbus-send did not finish");
     return *exitCode;
   }
 
-  std::vector<desktop::StrayProcess> holdingTheFolder() const {
-    return desktop::processesWithEnvironment({folder_.path().string()});
+  std::vector<desktop::StrayProcess> HoldingTheFolder() const {
+    return desktop::ProcessesWithEnvironment({folder_.Path().string()});
   }
 
   posix::TemporaryFolder folder_{"qm47-desktop-test"};
 };
 
 TEST_F(SessionBusTest, AnswersOnItsOwnAddress) {
-  desktop::SessionBus bus(folder_.path(), environment());
-  EXPECT_EQ(bus.address().rfind("unix:path=" + folder_.path().string() + "/bus", 0), 0U) << bus.address();
-  EXPECT_EQ(call(bus.address(), "org.freedesktop.DBus", "org.freedesktop.DBus.GetId"), 0);
-  bus.stop();
-  EXPECT_NE(call(bus.address(), "org.freedesktop.DBus", "org.freedesktop.DBus.GetId"), 0) << "it still answers";
+  desktop::SessionBus bus(folder_.Path(), Environment());
+  EXPECT_EQ(bus.Address().rfind("unix:path=" + folder_.Path().string() + "/bus", 0), 0U) << bus.Address();
+  EXPECT_EQ(Call(bus.Address(), "org.freedesktop.DBus", "org.freedesktop.DBus.GetId"), 0);
+  bus.Stop();
+  EXPECT_NE(Call(bus.Address(), "org.freedesktop.DBus", "org.freedesktop.DBus.GetId"), 0) << "it still answers";
 }
 
 // A socket's path holds at most 107 bytes: a bus of a folder deep in a
 // build tree still answers, and stopping it still finds what it started.
 TEST_F(SessionBusTest, AnswersForAFolderTooDeepForASocketsPath) {
-  std::string deep = folder_.path();
+  std::string deep = folder_.Path();
   while (deep.size() < 120) deep += "/a-folder-deep-in-a-build-tree";
   std::filesystem::create_directories(deep);
-  installLingeringService();
-  desktop::SessionBus bus(deep, environment());
-  EXPECT_EQ(call(bus.address(), "org.freedesktop.DBus", "org.freedesktop.DBus.GetId"), 0) << bus.address();
-  EXPECT_NE(call(bus.address(), kLingeringService, "org.freedesktop.DBus.Peer.Ping"), 0);
-  const auto stopped = bus.stop();
+  InstallLingeringService();
+  desktop::SessionBus bus(deep, Environment());
+  EXPECT_EQ(Call(bus.Address(), "org.freedesktop.DBus", "org.freedesktop.DBus.GetId"), 0) << bus.Address();
+  EXPECT_NE(Call(bus.Address(), kLingeringService, "org.freedesktop.DBus.Peer.Ping"), 0);
+  const auto stopped = bus.Stop();
   EXPECT_NE(std::find(stopped.begin(), stopped.end(), "sleep"), stopped.end());
-  EXPECT_EQ(desktop::describe(holdingTheFolder()), "none");
+  EXPECT_EQ(desktop::Describe(HoldingTheFolder()), "none");
 }
 
 TEST_F(SessionBusTest, StopEndsWhatItStartedOnDemandAndNamesIt) {
-  installLingeringService();
-  desktop::SessionBus bus(folder_.path(), environment());
+  InstallLingeringService();
+  desktop::SessionBus bus(folder_.Path(), Environment());
   // The call times out: the service never answers, but it was started.
-  EXPECT_NE(call(bus.address(), kLingeringService, "org.freedesktop.DBus.Peer.Ping"), 0);
-  const auto before = holdingTheFolder();
+  EXPECT_NE(Call(bus.Address(), kLingeringService, "org.freedesktop.DBus.Peer.Ping"), 0);
+  const auto before = HoldingTheFolder();
   ASSERT_TRUE(
       std::any_of(before.begin(), before.end(), [](const desktop::StrayProcess& p) { return p.name == "sleep"; }))
-      << "started on demand: " << desktop::describe(before);
+      << "started on demand: " << desktop::Describe(before);
 
-  const auto stopped = bus.stop();
+  const auto stopped = bus.Stop();
   EXPECT_NE(std::find(stopped.begin(), stopped.end(), "sleep"), stopped.end());
-  EXPECT_EQ(desktop::describe(holdingTheFolder()), "none");
+  EXPECT_EQ(desktop::Describe(HoldingTheFolder()), "none");
 }
 
 // What runs with the address without the bus having started it (a program
 // of the caller's) is the caller's to stop, and to miss if it forgets.
 TEST_F(SessionBusTest, StopLeavesAProgramThatWasOnlyGivenTheAddress) {
-  desktop::SessionBus bus(folder_.path(), environment());
+  desktop::SessionBus bus(folder_.Path(), Environment());
   desktop::ProcessOptions withTheBus;
-  withTheBus.environment = environment();
-  withTheBus.environment["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
+  withTheBus.environment = Environment();
+  withTheBus.environment["DBUS_SESSION_BUS_ADDRESS"] = bus.Address();
   desktop::Process program({"sleep", "300"}, withTheBus);
 
-  const auto stopped = bus.stop();
+  const auto stopped = bus.Stop();
   EXPECT_EQ(std::find(stopped.begin(), stopped.end(), "sleep"), stopped.end());
-  EXPECT_TRUE(program.running());
+  EXPECT_TRUE(program.Running());
 }
 
 }  // namespace

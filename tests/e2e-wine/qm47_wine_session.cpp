@@ -9,16 +9,16 @@
 namespace qm47::test {
 namespace {
 
-desktop::ProcessOptions onDisplay(const std::string& display, bool captureErrorOutput = false) {
+desktop::ProcessOptions OnDisplay(const std::string& display, bool captureErrorOutput = false) {
   desktop::ProcessOptions options;
-  // The prefix is the test run's own (underWine), never the caller's.
+  // The prefix is the test run's own (UnderWine), never the caller's.
   options.environment = {{"DISPLAY", display}, {"QM47_WINEPREFIX", std::nullopt}};
   options.captureErrorOutput = captureErrorOutput;
   return options;
 }
 
 // One line of window-text's output; other lines (Wine's own chatter) are not.
-std::optional<Control> parseControl(const std::string& line) {
+std::optional<Control> ParseControl(const std::string& line) {
   std::vector<std::string> fields;
   std::istringstream in(line);
   for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
@@ -38,14 +38,14 @@ std::optional<Control> parseControl(const std::string& line) {
 
 // The cross build's QM47.exe, or another build of it that a test names (the
 // signing test runs the signed copy).
-std::string programUnderTest() {
+std::string ProgramUnderTest() {
   const char* other = std::getenv("QM47_E2E_WIN32_EXE");
   return other != nullptr && *other != '\0' ? other : QM47_WIN32_EXE;
 }
 
 }  // namespace
 
-std::vector<std::string> underWine(Com1 com1, const std::string& device, const std::vector<std::string>& command) {
+std::vector<std::string> UnderWine(Com1 com1, const std::string& device, const std::vector<std::string>& command) {
   std::vector<std::string> full{QM47_WINE_RUN, "--prefix", QM47_E2E_WINEPREFIX};
   // devpts names its nodes by number only, so this one never exists.
   if (com1 == Com1::Unplugged) full.insert(full.end(), {"--com1", "/dev/pts/unplugged"});
@@ -55,53 +55,53 @@ std::vector<std::string> underWine(Com1 com1, const std::string& device, const s
 }
 
 Qm47WineSession::Qm47WineSession(Com1 com1, desktop::ScreenSize screen)
-    : com1_(com1), xvfb_(screen), screen_(xvfb_.display()) {
+    : com1_(com1), xvfb_(screen), screen_(xvfb_.Display()) {
   if (com1 == Com1::Device) device_.emplace();
-  program_ = std::make_unique<desktop::Process>(underWine(com1, device_ ? device_->slavePath() : "", {programUnderTest()}),
-                                       onDisplay(xvfb_.display()));
-  const auto window = screen_.findWindow(kMainWindowTitle, kWineWindowTimeout);
+  program_ = std::make_unique<desktop::Process>(UnderWine(com1, device_ ? device_->SlavePath() : "", {ProgramUnderTest()}),
+                                       OnDisplay(xvfb_.Display()));
+  const auto window = screen_.FindWindow(kMainWindowTitle, kWineWindowTimeout);
   if (!window) throw std::runtime_error("the main window did not appear");
   mainWindow_ = *window;
 }
 
-void Qm47WineSession::click(const ButtonPlace& button) {
+void Qm47WineSession::Click(const ButtonPlace& button) {
   SCOPED_TRACE(button.name);
-  screen_.click(mainWindow_, button.left + button.width / 2, button.top + button.height / 2);
+  screen_.Click(mainWindow_, button.left + button.width / 2, button.top + button.height / 2);
 }
 
-std::string Qm47WineSession::bytesReceived() {
-  if (!device_) throw std::logic_error("bytesReceived: this session has no device on COM1");
-  return device_->receiveAll(kQuietPeriod);
+std::string Qm47WineSession::BytesReceived() {
+  if (!device_) throw std::logic_error("BytesReceived: this session has no device on COM1");
+  return device_->ReceiveAll(kQuietPeriod);
 }
 
-std::optional<desktop::XWindow> Qm47WineSession::messageBox(std::chrono::milliseconds timeout) {
-  return screen_.findWindow(kWineMessageBoxTitle, timeout);
+std::optional<desktop::XWindow> Qm47WineSession::MessageBox(std::chrono::milliseconds timeout) {
+  return screen_.FindWindow(kWineMessageBoxTitle, timeout);
 }
 
 const SessionMaker kQm47Exe{"QM47exe", [](desktop::ScreenSize screen) -> std::unique_ptr<ProgramSession> {
                               return std::make_unique<Qm47WineSession>(Com1::Device, screen);
                             }};
 
-std::optional<int> Qm47WineSession::waitForExit() {
-  return program_->waitFor(kWineExitTimeout);
+std::optional<int> Qm47WineSession::WaitForExit() {
+  return program_->WaitFor(kWineExitTimeout);
 }
 
-std::optional<desktop::WindowGeometry> Qm47WineSession::outerRectangle() {
-  const auto outer = outerRectangleOf(kMainWindowTitle);
+std::optional<desktop::WindowGeometry> Qm47WineSession::OuterRectangle() {
+  const auto outer = OuterRectangleOf(kMainWindowTitle);
   if (!outer) throw std::runtime_error("Windows has no outer rectangle of the main window");
   return outer;
 }
 
-std::vector<std::string> Qm47WineSession::windowText(const std::vector<std::string>& arguments) {
+std::vector<std::string> Qm47WineSession::WindowText(const std::vector<std::string>& arguments) {
   std::vector<std::string> command{QM47_WINDOW_TEXT_EXE};
   command.insert(command.end(), arguments.begin(), arguments.end());
   // The same COM1 as the program's, or wine-run would wait to remap it.
-  desktop::Process tool(underWine(com1_, device_ ? device_->slavePath() : "", command),
-               onDisplay(xvfb_.display(), /*captureErrorOutput=*/true));
-  const auto exitCode = tool.waitFor(kWineExitTimeout);
+  desktop::Process tool(UnderWine(com1_, device_ ? device_->SlavePath() : "", command),
+               OnDisplay(xvfb_.Display(), /*captureErrorOutput=*/true));
+  const auto exitCode = tool.WaitFor(kWineExitTimeout);
   if (!exitCode) throw std::runtime_error("window-text did not finish");
   std::vector<std::string> lines;
-  std::istringstream output(tool.errorOutput());
+  std::istringstream output(tool.ErrorOutput());
   for (std::string line; std::getline(output, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();  // Wine's console ends lines with CR LF
     lines.push_back(line);
@@ -109,16 +109,16 @@ std::vector<std::string> Qm47WineSession::windowText(const std::vector<std::stri
   return lines;
 }
 
-std::vector<Control> Qm47WineSession::controlsOf(std::string_view title) {
+std::vector<Control> Qm47WineSession::ControlsOf(std::string_view title) {
   std::vector<Control> controls;
-  for (const std::string& line : windowText({std::string(title)})) {
-    if (auto control = parseControl(line)) controls.push_back(*control);
+  for (const std::string& line : WindowText({std::string(title)})) {
+    if (auto control = ParseControl(line)) controls.push_back(*control);
   }
   return controls;
 }
 
-std::optional<desktop::WindowGeometry> Qm47WineSession::outerRectangleOf(std::string_view title) {
-  for (const std::string& line : windowText({"--outer", std::string(title)})) {
+std::optional<desktop::WindowGeometry> Qm47WineSession::OuterRectangleOf(std::string_view title) {
+  for (const std::string& line : WindowText({"--outer", std::string(title)})) {
     desktop::WindowGeometry outer{};
     char comma = 0;
     std::istringstream place(line);

@@ -42,34 +42,34 @@ struct Control {
 
 // `command` run by scripts/wine-run with the test run's prefix.
 // `device` is the pty's slave for Com1::Device and unused otherwise.
-std::vector<std::string> underWine(Com1 com1, const std::string& device, const std::vector<std::string>& command);
+std::vector<std::string> UnderWine(Com1 com1, const std::string& device, const std::vector<std::string>& command);
 
 class Qm47WineSession : public ProgramSession {
  public:
   // Starts the X server and the program; the main window is shown on return.
   explicit Qm47WineSession(Com1 com1 = Com1::Device, desktop::ScreenSize screen = desktop::kDefaultScreen);
 
-  desktop::XSession& screen() override { return screen_; }
-  desktop::Process& program() { return *program_; }
-  desktop::XWindow mainWindow() const override { return mainWindow_; }
+  desktop::XSession& Screen() override { return screen_; }
+  desktop::Process& Program() { return *program_; }
+  desktop::XWindow MainWindow() const override { return mainWindow_; }
 
-  void click(const ButtonPlace& button) override;
+  void Click(const ButtonPlace& button) override;
   // For Com1::Device only.
-  std::string bytesReceived() override;
-  std::optional<desktop::XWindow> messageBox(std::chrono::milliseconds timeout = kWineWindowTimeout) override;
-  std::optional<int> waitForExit() override;
-  // The main window's, as outerRectangleOf has it; never none, as Windows
+  std::string BytesReceived() override;
+  std::optional<desktop::XWindow> MessageBox(std::chrono::milliseconds timeout = kWineWindowTimeout) override;
+  std::optional<int> WaitForExit() override;
+  // The main window's, as OuterRectangleOf has it; never none, as Windows
   // always has one (throws when window-text.exe cannot tell it).
-  std::optional<desktop::WindowGeometry> outerRectangle() override;
+  std::optional<desktop::WindowGeometry> OuterRectangle() override;
   // The controls of the shown top-level window captioned `title`; empty
   // when there is none.
-  std::vector<Control> controlsOf(std::string_view title);
+  std::vector<Control> ControlsOf(std::string_view title);
   // That window's outer rectangle, frame included, as Windows has it.
-  std::optional<desktop::WindowGeometry> outerRectangleOf(std::string_view title);
+  std::optional<desktop::WindowGeometry> OuterRectangleOf(std::string_view title);
 
  private:
   // window-text.exe's lines on stderr (`arguments` before the title).
-  std::vector<std::string> windowText(const std::vector<std::string>& arguments);
+  std::vector<std::string> WindowText(const std::vector<std::string>& arguments);
 
   Com1 com1_;
   desktop::Xvfb xvfb_;

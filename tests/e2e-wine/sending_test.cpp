@@ -13,30 +13,30 @@ namespace {
 
 TEST(WineSending, FailedSendShowsMessageAndStaysConnected) {
   Qm47WineSession session(Com1::Unplugged);
-  session.click(buOpenConnection);
-  EXPECT_FALSE(session.messageBox(kQuietPeriod)) << "Wine opens a mapped COM1 even with no device behind it";
+  session.Click(buOpenConnection);
+  EXPECT_FALSE(session.MessageBox(kQuietPeriod)) << "Wine opens a mapped COM1 even with no device behind it";
 
   for (const ButtonPlace* send : {&buSendX, &buSendY}) {
     SCOPED_TRACE(send->name);
-    session.click(*send);
-    const auto box = session.messageBox();
+    session.Click(*send);
+    const auto box = session.MessageBox();
     ASSERT_TRUE(box) << "a write that failed must be reported";
-    const auto controls = session.controlsOf(kWineMessageBoxTitle);
+    const auto controls = session.ControlsOf(kWineMessageBoxTitle);
     EXPECT_TRUE(std::any_of(controls.begin(), controls.end(), [](const Control& control) {
       return control.visible && control.text == "Unable to send";
     }));
-    session.screen().pressKey(*box, "Return");
-    ASSERT_TRUE(session.screen().waitUntilNoWindow(kWineMessageBoxTitle, kWineWindowTimeout));
+    session.Screen().PressKey(*box, "Return");
+    ASSERT_TRUE(session.Screen().WaitUntilNoWindow(kWineMessageBoxTitle, kWineWindowTimeout));
   }
 
   // A failed send leaves the connection as it was, until Close ends it...
-  session.click(buCloseConnection);
-  session.click(buSendX);
-  EXPECT_FALSE(session.messageBox(kQuietPeriod)) << "after Close nothing must be sent";
+  session.Click(buCloseConnection);
+  session.Click(buSendX);
+  EXPECT_FALSE(session.MessageBox(kQuietPeriod)) << "after Close nothing must be sent";
   // ...and Open makes it again.
-  session.click(buOpenConnection);
-  session.click(buSendX);
-  EXPECT_TRUE(session.messageBox()) << "after a new Open the send must be tried";
+  session.Click(buOpenConnection);
+  session.Click(buSendX);
+  EXPECT_TRUE(session.MessageBox()) << "after a new Open the send must be tried";
 }
 
 }  // namespace

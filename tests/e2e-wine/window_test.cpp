@@ -14,14 +14,14 @@ namespace {
 
 TEST(WineWindow, ClientAreaAndButtonsAreAsDesigned) {
   Qm47WineSession session(Com1::Missing);
-  const auto place = session.screen().geometry(session.mainWindow());
+  const auto place = session.Screen().Geometry(session.MainWindow());
   ASSERT_TRUE(place);
   EXPECT_EQ(place->x, 200);
   EXPECT_EQ(place->y, 601);
   EXPECT_EQ(place->width, 300);
   EXPECT_EQ(place->height, 183);
 
-  const auto controls = session.controlsOf(kMainWindowTitle);
+  const auto controls = session.ControlsOf(kMainWindowTitle);
   EXPECT_EQ(controls.size(), 5U) << "the five buttons and nothing else";
   for (const DesignedButton& button : kDesignedButtons) {
     SCOPED_TRACE(button.name);

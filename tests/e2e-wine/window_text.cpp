@@ -18,7 +18,7 @@
 
 namespace {
 
-BOOL CALLBACK printControl(HWND control, LPARAM windowParameter) {
+BOOL CALLBACK PrintControl(HWND control, LPARAM windowParameter) {
   const auto window = reinterpret_cast<HWND>(windowParameter);
   char className[64] = {};
   char text[256] = {};
@@ -49,6 +49,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%ld,%ld,%ld,%ld\n", place.left, place.top, place.right - place.left, place.bottom - place.top);
     return 0;
   }
-  EnumChildWindows(window, printControl, reinterpret_cast<LPARAM>(window));
+  EnumChildWindows(window, PrintControl, reinterpret_cast<LPARAM>(window));
   return 0;
 }

@@ -14,7 +14,7 @@
 namespace qm47::test {
 namespace {
 
-desktop::ProcessOptions withoutDisplay() {
+desktop::ProcessOptions WithoutDisplay() {
   desktop::ProcessOptions options;
   options.environment = {{"DISPLAY", std::nullopt}, {"QM47_WINEPREFIX", std::nullopt}};
   options.captureErrorOutput = true;
@@ -23,15 +23,15 @@ desktop::ProcessOptions withoutDisplay() {
 
 TEST(WineRun, DevHoldsNoSerialPort) {
   // wine's cmd lists Z:\dev (Z: is /); its listing goes to stderr here.
-  auto command = underWine(Com1::Missing, "", {"cmd", "/c", "dir /b Z:\\dev"});
+  auto command = UnderWine(Com1::Missing, "", {"cmd", "/c", "dir /b Z:\\dev"});
   command.insert(command.begin(), {"sh", "-c", "exec \"$@\" 1>&2", "sh"});
-  desktop::Process listing(command, withoutDisplay());
-  const auto exitCode = listing.waitFor(kWineWindowTimeout);
+  desktop::Process listing(command, WithoutDisplay());
+  const auto exitCode = listing.WaitFor(kWineWindowTimeout);
   ASSERT_TRUE(exitCode);
-  ASSERT_EQ(*exitCode, 0) << listing.errorOutput();
+  ASSERT_EQ(*exitCode, 0) << listing.ErrorOutput();
 
   std::vector<std::string> names;
-  std::istringstream lines(listing.errorOutput());
+  std::istringstream lines(listing.ErrorOutput());
   for (std::string line; std::getline(lines, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     names.push_back(line);
@@ -46,10 +46,10 @@ TEST(WineRun, DevHoldsNoSerialPort) {
 }
 
 TEST(WineRun, ExitCodeIsTheProgramsOwn) {
-  desktop::Process program(underWine(Com1::Missing, "", {"cmd", "/c", "exit 7"}), withoutDisplay());
-  const auto exitCode = program.waitFor(kWineWindowTimeout);
+  desktop::Process program(UnderWine(Com1::Missing, "", {"cmd", "/c", "exit 7"}), WithoutDisplay());
+  const auto exitCode = program.WaitFor(kWineWindowTimeout);
   ASSERT_TRUE(exitCode);
-  EXPECT_EQ(*exitCode, 7) << program.errorOutput();
+  EXPECT_EQ(*exitCode, 7) << program.ErrorOutput();
 }
 
 // Debian's Wine makes a socket folder for the prefix's server under /tmp
@@ -63,16 +63,16 @@ TEST(WineRun, StopEndsTheServerAndLeavesNoSocketFolderInTmp) {
     return folder.empty() ? folder : "/tmp/" + folder;
   };
   const auto run = [] {
-    desktop::Process program(underWine(Com1::Missing, "", {"cmd", "/c", "exit 0"}), withoutDisplay());
-    const auto exitCode = program.waitFor(kWineWindowTimeout);
+    desktop::Process program(UnderWine(Com1::Missing, "", {"cmd", "/c", "exit 0"}), WithoutDisplay());
+    const auto exitCode = program.WaitFor(kWineWindowTimeout);
     ASSERT_TRUE(exitCode);
-    ASSERT_EQ(*exitCode, 0) << program.errorOutput();
+    ASSERT_EQ(*exitCode, 0) << program.ErrorOutput();
   };
   const auto stop = [] {
-    desktop::Process stopping({QM47_WINE_RUN, "--prefix", QM47_E2E_WINEPREFIX, "--stop"}, withoutDisplay());
-    const auto exitCode = stopping.waitFor(kWineWindowTimeout);
+    desktop::Process stopping({QM47_WINE_RUN, "--prefix", QM47_E2E_WINEPREFIX, "--stop"}, WithoutDisplay());
+    const auto exitCode = stopping.WaitFor(kWineWindowTimeout);
     ASSERT_TRUE(exitCode);
-    ASSERT_EQ(*exitCode, 0) << stopping.errorOutput();
+    ASSERT_EQ(*exitCode, 0) << stopping.ErrorOutput();
   };
 
   ASSERT_NO_FATAL_FAILURE(run());

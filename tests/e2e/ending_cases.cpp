@@ -7,12 +7,12 @@ TEST_P(EndsWhenAsked, ProgramEndsWithoutQuestion) {
   const auto& [program, row] = GetParam();
   const auto session = program.start(desktop::kDefaultScreen);
   if (row.connected) {
-    session->click(buOpenConnection);
-    session->click(buSendX);
-    ASSERT_EQ(session->bytesReceived(), "X") << "the port must be open before ending";
+    session->Click(buOpenConnection);
+    session->Click(buSendX);
+    ASSERT_EQ(session->BytesReceived(), "X") << "the port must be open before ending";
   }
   row.ask(*session);
-  EXPECT_EQ(session->waitForExit(), 0) << "the program still runs after " << row.name;
+  EXPECT_EQ(session->WaitForExit(), 0) << "the program still runs after " << row.name;
 }
 
 }  // namespace

@@ -22,12 +22,12 @@ struct AskToEnd {
 
 inline void PrintTo(const AskToEnd& row, std::ostream* out) { *out << row.name; }
 
-inline void clickQuit(ProgramSession& session) { session.click(buQuit); }
+inline void ClickQuit(ProgramSession& session) { session.Click(buQuit); }
 // WM_DELETE_WINDOW, which the window's close box sends.
-inline void closeBox(ProgramSession& session) { session.screen().requestClose(session.mainWindow()); }
+inline void CloseBox(ProgramSession& session) { session.Screen().RequestClose(session.MainWindow()); }
 
-inline constexpr std::array kAsksToEnd{AskToEnd{"Quit", false, clickQuit}, AskToEnd{"CloseBox", false, closeBox},
-                                       AskToEnd{"CloseBoxWhileConnected", true, closeBox}};
+inline constexpr std::array kAsksToEnd{AskToEnd{"Quit", false, ClickQuit}, AskToEnd{"CloseBox", false, CloseBox},
+                                       AskToEnd{"CloseBoxWhileConnected", true, CloseBox}};
 
 class EndsWhenAsked : public testing::TestWithParam<std::tuple<SessionMaker, AskToEnd>> {};
 

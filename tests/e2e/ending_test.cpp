@@ -25,11 +25,11 @@ using Clock = std::chrono::steady_clock;
 // The port open and proven so: a byte went through, and both of the locks
 // that would outlive the program are in place.
 void OpenThePort(Qm47Session& session) {
-  session.click(buOpenConnection);
-  session.click(buSendX);
-  ASSERT_EQ(session.bytesReceived(), "X");
-  ASSERT_EQ(session.lockFiles().size(), 1u) << "the lock file must be there to be seen going";
-  ASSERT_TRUE(session.portInExclusiveMode());
+  session.Click(buOpenConnection);
+  session.Click(buSendX);
+  ASSERT_EQ(session.BytesReceived(), "X");
+  ASSERT_EQ(session.LockFiles().size(), 1u) << "the lock file must be there to be seen going";
+  ASSERT_TRUE(session.PortInExclusiveMode());
 }
 
 struct Ending {
@@ -46,27 +46,27 @@ TEST_P(Ends, WithinAFewSecondsAndWithoutAQuestion) {
   Qm47Session session;
   ASSERT_NO_FATAL_FAILURE(OpenThePort(session));
   GetParam().ask(session);
-  EXPECT_EQ(session.program().waitFor(kExitTimeout), 0);
-  EXPECT_EQ(session.lockFiles(), std::vector<std::string>{});
-  EXPECT_FALSE(session.portInExclusiveMode());
+  EXPECT_EQ(session.Program().WaitFor(kExitTimeout), 0);
+  EXPECT_EQ(session.LockFiles(), std::vector<std::string>{});
+  EXPECT_FALSE(session.PortInExclusiveMode());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Program, Ends,
-    testing::Values(Ending{"QuitButton", [](Qm47Session& session) { session.click(buQuit); }},
+    testing::Values(Ending{"QuitButton", [](Qm47Session& session) { session.Click(buQuit); }},
                     Ending{"CloseBox",
-                           [](Qm47Session& session) { session.screen().requestClose(session.mainWindow()); }},
+                           [](Qm47Session& session) { session.Screen().RequestClose(session.MainWindow()); }},
                     // Another client's XDestroyWindow (xdotool windowclose): a
                     // program left running without its window would hold the
                     // port with nothing to give it back.
                     Ending{"WindowDestroyedByAnotherClient",
-                           [](Qm47Session& session) { session.screen().destroyWindow(session.mainWindow()); }},
+                           [](Qm47Session& session) { session.Screen().DestroyWindow(session.MainWindow()); }},
                     Ending{"WindowDestroyedWithAMessageBoxUp",
                            [](Qm47Session& session) {
-                             session.device().stall();
-                             session.click(buSendX);
-                             ASSERT_TRUE(session.messageBox()) << "the stalled send must be reported first";
-                             session.screen().destroyWindow(session.mainWindow());
+                             session.Device().Stall();
+                             session.Click(buSendX);
+                             ASSERT_TRUE(session.MessageBox()) << "the stalled send must be reported first";
+                             session.Screen().DestroyWindow(session.MainWindow());
                            }}),
     RowName());
 
@@ -101,30 +101,30 @@ TEST_P(EndsBySignal, AsQuitDoesAndGivesThePortBack) {
     case Busy::Idle:
       break;
     case Busy::MessageBoxUp:
-      session.device().stall();
-      session.click(buSendX);
-      ASSERT_TRUE(session.messageBox()) << "the stalled send must be reported before the signal";
+      session.Device().Stall();
+      session.Click(buSendX);
+      ASSERT_TRUE(session.MessageBox()) << "the stalled send must be reported before the signal";
       break;
     case Busy::InAStalledWrite:
-      session.device().stall();
-      session.screen().watchMappedWindows();
-      session.click(buSendX);
+      session.Device().Stall();
+      session.Screen().WatchMappedWindows();
+      session.Click(buSendX);
       writeBegan = Clock::now();
       // Halfway through the write's two seconds, once the click has long
       // been taken up.
       std::this_thread::sleep_for(milliseconds(1000));
       break;
   }
-  ASSERT_EQ(::kill(session.program().pid(), signal.number), 0);
+  ASSERT_EQ(::kill(session.Program().Pid(), signal.number), 0);
   const auto signalled = Clock::now();
 
-  const auto exitCode = session.program().waitFor(kExitTimeout);
+  const auto exitCode = session.Program().WaitFor(kExitTimeout);
   const auto ended = Clock::now();
   EXPECT_EQ(exitCode, 0);
-  EXPECT_EQ(session.lockFiles(), std::vector<std::string>{});
-  EXPECT_FALSE(session.portInExclusiveMode());
+  EXPECT_EQ(session.LockFiles(), std::vector<std::string>{});
+  EXPECT_FALSE(session.PortInExclusiveMode());
   if (writeBegan) {
-    EXPECT_EQ(session.screen().windowsMapped(), std::vector<std::string>{}) << "a box shown on the way out";
+    EXPECT_EQ(session.Screen().WindowsMapped(), std::vector<std::string>{}) << "a box shown on the way out";
     // The write's time limit was waited out: the signal did come during the
     // write, not before the click was taken up.
     EXPECT_GE(ended - *writeBegan, milliseconds(1500));
@@ -147,19 +147,19 @@ TEST(UnderNohup, AHangUpLeavesItRunningWithThePort) {
   options.launcher = {"nohup"};
   Qm47Session session(options);
   ASSERT_NO_FATAL_FAILURE(OpenThePort(session));
-  ASSERT_EQ(::kill(session.program().pid(), SIGHUP), 0);
+  ASSERT_EQ(::kill(session.Program().Pid(), SIGHUP), 0);
 
   std::this_thread::sleep_for(milliseconds(500));
-  ASSERT_TRUE(session.program().running()) << "ended by a hang-up it was started to ignore";
-  session.click(buSendY);
-  EXPECT_EQ(session.bytesReceived(), "Y");
-  EXPECT_EQ(session.quit(), 0);
-  EXPECT_EQ(session.lockFiles(), std::vector<std::string>{});
+  ASSERT_TRUE(session.Program().Running()) << "ended by a hang-up it was started to ignore";
+  session.Click(buSendY);
+  EXPECT_EQ(session.BytesReceived(), "Y");
+  EXPECT_EQ(session.Quit(), 0);
+  EXPECT_EQ(session.LockFiles(), std::vector<std::string>{});
 }
 
 // Until `done` holds, or the timeout has passed; whether it held.
 template <typename Condition>
-bool waitUntil(Condition done, std::chrono::milliseconds timeout) {
+bool WaitUntil(Condition done, std::chrono::milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
   while (!done()) {
     if (Clock::now() >= deadline) return false;
@@ -173,15 +173,15 @@ bool waitUntil(Condition done, std::chrono::milliseconds timeout) {
 // write has been made.
 TEST(WaitSignal, BeforeAnyWriteEndsNothingAndTheNextSendGoesOut) {
   Qm47Session session;
-  session.click(buOpenConnection);
-  ASSERT_TRUE(waitUntil([&] { return session.lockFiles().size() == 1; }, kExitTimeout)) << "the port was not opened";
-  ASSERT_EQ(::kill(session.program().pid(), qm47::winfile::posix::ThreadAlarm::Signal()), 0);
+  session.Click(buOpenConnection);
+  ASSERT_TRUE(WaitUntil([&] { return session.LockFiles().size() == 1; }, kExitTimeout)) << "the port was not opened";
+  ASSERT_EQ(::kill(session.Program().Pid(), qm47::winfile::posix::ThreadAlarm::Signal()), 0);
   std::this_thread::sleep_for(milliseconds(300));
-  ASSERT_TRUE(session.program().running()) << "ended by the signal, with its lock file left";
-  session.click(buSendX);
-  EXPECT_EQ(session.bytesReceived(), "X");
-  EXPECT_EQ(session.quit(), 0);
-  EXPECT_EQ(session.lockFiles(), std::vector<std::string>{});
+  ASSERT_TRUE(session.Program().Running()) << "ended by the signal, with its lock file left";
+  session.Click(buSendX);
+  EXPECT_EQ(session.BytesReceived(), "X");
+  EXPECT_EQ(session.Quit(), 0);
+  EXPECT_EQ(session.LockFiles(), std::vector<std::string>{});
 }
 
 // How the display goes.
@@ -218,14 +218,14 @@ TEST_P(EndsWithItsDisplay, FailingWithoutACrashAndGivesThePortBack) {
     case Busy::Idle:
       break;
     case Busy::MessageBoxUp:
-      session.device().stall();
-      session.click(buSendX);
-      box = session.messageBox();
+      session.Device().Stall();
+      session.Click(buSendX);
+      box = session.MessageBox();
       ASSERT_TRUE(box) << "the stalled send must be reported before the display goes";
       break;
     case Busy::InAStalledWrite:
-      session.device().stall();
-      session.click(buSendX);
+      session.Device().Stall();
+      session.Click(buSendX);
       // A quarter of the way into the write's two seconds: the box that
       // will report it is not up yet.
       std::this_thread::sleep_for(milliseconds(500));
@@ -233,30 +233,30 @@ TEST_P(EndsWithItsDisplay, FailingWithoutACrashAndGivesThePortBack) {
   }
   switch (row.loss) {
     case Loss::ServerDies:
-      session.killDisplay();
+      session.KillDisplay();
       break;
     case Loss::WritesFailFirst:
-      session.refuseDisplayWrites();
+      session.RefuseDisplayWrites();
       // Drawn, and so written to the display: a button pressed, the box going.
       if (box)
-        session.screen().pressKey(*box, "Return");
+        session.Screen().PressKey(*box, "Return");
       else
-        session.click(buSendX);
+        session.Click(buSendX);
       // Its reads have seen nothing yet, so that write is what it has to
       // survive: it has ended, or it has given the port back on its way out
       // and waits there for Qt's reader thread to see the end.
-      ASSERT_TRUE(waitUntil([&] { return !session.program().running() || session.lockFiles().empty(); },
+      ASSERT_TRUE(WaitUntil([&] { return !session.Program().Running() || session.LockFiles().empty(); },
                             kExitTimeout))
           << "the program did not notice that its display could no longer be written to";
-      session.hangUpDisplay();
+      session.HangUpDisplay();
       break;
   }
 
-  const auto exitCode = session.program().waitFor(kExitTimeout);
+  const auto exitCode = session.Program().WaitFor(kExitTimeout);
   ASSERT_TRUE(exitCode) << "the program must end with its display";
   EXPECT_EQ(*exitCode, 1) << (*exitCode > 128 ? "ended by signal " + std::to_string(*exitCode - 128) : "");
-  EXPECT_EQ(session.lockFiles(), std::vector<std::string>{});
-  EXPECT_FALSE(session.portInExclusiveMode());
+  EXPECT_EQ(session.LockFiles(), std::vector<std::string>{});
+  EXPECT_FALSE(session.PortInExclusiveMode());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -273,12 +273,12 @@ TEST(Start, WithoutDisplayFailsWithOneLineOnStderr) {
   options.environment = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"QT_QPA_PLATFORM", std::nullopt}};
   options.captureErrorOutput = true;
   const device::Pty device;
-  desktop::Process program(withPrivatePort(device.slavePath(), {QM47_PROGRAM}), options);
+  desktop::Process program(WithPrivatePort(device.SlavePath(), {QM47_PROGRAM}), options);
 
-  const auto exitCode = program.waitFor(kExitTimeout);
+  const auto exitCode = program.WaitFor(kExitTimeout);
   ASSERT_TRUE(exitCode) << "with no display the program must end, not wait";
   EXPECT_NE(*exitCode, 0);
-  const std::string errors = program.errorOutput();
+  const std::string errors = program.ErrorOutput();
   EXPECT_FALSE(errors.empty());
   EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "one line, ending the output:\n" << errors;
 }

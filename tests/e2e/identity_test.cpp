@@ -16,7 +16,7 @@ namespace {
 
 TEST(WindowIdentity, IconIsTheProgramsPictureAndTheClassIsQm47) {
   Qm47Session session;
-  const std::vector<desktop::IconImage> icons = session.screen().icons(session.mainWindow());
+  const std::vector<desktop::IconImage> icons = session.Screen().Icons(session.MainWindow());
   std::vector<int> sizes;
   for (const desktop::IconImage& icon : icons) sizes.push_back(icon.width);
   std::sort(sizes.begin(), sizes.end());
@@ -38,7 +38,7 @@ TEST(WindowIdentity, IconIsTheProgramsPictureAndTheClassIsQm47) {
   EXPECT_EQ(differing, 0) << "pixels that differ from " << QM47_ICON_32_PNG;
 
   // qm47.desktop's name: desktops match the window to its entry by it.
-  const auto windowClass = session.screen().windowClass(session.mainWindow());
+  const auto windowClass = session.Screen().ClassOf(session.MainWindow());
   ASSERT_TRUE(windowClass);
   EXPECT_EQ(windowClass->instance, "qm47");
   EXPECT_EQ(windowClass->className, "qm47");
@@ -47,8 +47,8 @@ TEST(WindowIdentity, IconIsTheProgramsPictureAndTheClassIsQm47) {
 TEST(ScreenReader, SeesAFrameWithTheFiveButtons) {
   AccessibilityBus accessibility;
   Qm47Session session(SessionOptions{device::Pty::Slave::Usable, desktop::kDefaultScreen,
-                                     {{"DBUS_SESSION_BUS_ADDRESS", accessibility.sessionBusAddress()}}});
-  const std::vector<AccessibleObject> tree = accessibility.applicationTree("qm47");
+                                     {{"DBUS_SESSION_BUS_ADDRESS", accessibility.SessionBusAddress()}}});
+  const std::vector<AccessibleObject> tree = accessibility.ApplicationTree("qm47");
   ASSERT_GE(tree.size(), 7U) << "the application, its window and five buttons";
   EXPECT_EQ(tree[0].role, "application");
 
@@ -57,7 +57,7 @@ TEST(ScreenReader, SeesAFrameWithTheFiveButtons) {
   });
   ASSERT_NE(window, tree.end());
   EXPECT_EQ(window->role, "frame");
-  EXPECT_TRUE(window->has("active"));
+  EXPECT_TRUE(window->Has("active"));
 
   struct Row {
     const char* name;
@@ -73,11 +73,11 @@ TEST(ScreenReader, SeesAFrameWithTheFiveButtons) {
     });
     ASSERT_NE(button, tree.end());
     EXPECT_EQ(button->role, "push button");
-    EXPECT_EQ(button->has("enabled"), row.enabled);
-    EXPECT_EQ(button->has("sensitive"), row.enabled);
-    EXPECT_EQ(button->has("focused"), row.focused);
-    EXPECT_TRUE(button->has("focusable"));
-    EXPECT_TRUE(button->has("showing"));
+    EXPECT_EQ(button->Has("enabled"), row.enabled);
+    EXPECT_EQ(button->Has("sensitive"), row.enabled);
+    EXPECT_EQ(button->Has("focused"), row.focused);
+    EXPECT_TRUE(button->Has("focusable"));
+    EXPECT_TRUE(button->Has("showing"));
   }
 }
 

@@ -8,31 +8,31 @@ namespace {
 TEST_P(KeyAtStart, EndsTheProgram) {
   const auto& [program, key] = GetParam();
   const auto session = program.start(desktop::kDefaultScreen);
-  session->screen().pressKey(session->mainWindow(), key.keysym);
-  EXPECT_EQ(session->waitForExit(), 0) << key.name << " at start did not press buQuit";
+  session->Screen().PressKey(session->MainWindow(), key.keysym);
+  EXPECT_EQ(session->WaitForExit(), 0) << key.name << " at start did not press buQuit";
 }
 
 TEST_P(Keyboard, TabToOpenAndReturnOpensThePort) {
-  press("Tab");
-  press("Return");
-  session->click(buSendX);  // enabled only once the port is open
-  EXPECT_EQ(session->bytesReceived(), "X");
-  EXPECT_FALSE(session->messageBox(kQuietPeriod)) << "the open must have worked";
+  Press("Tab");
+  Press("Return");
+  session->Click(buSendX);  // enabled only once the port is open
+  EXPECT_EQ(session->BytesReceived(), "X");
+  EXPECT_FALSE(session->MessageBox(kQuietPeriod)) << "the open must have worked";
 }
 
 // Tab order: buSendX, buSendY, buCloseConnection, buQuit, buOpenConnection.
 TEST_P(Keyboard, ArrowKeysSkipTheDisabledButtons) {
-  press("Up");  // from buQuit back over the three disabled ones, round to buOpenConnection
-  press("Return");
+  Press("Up");  // from buQuit back over the three disabled ones, round to buOpenConnection
+  Press("Return");
   // Open disabled itself and passed the focus on to buSendX.
-  press("Down");
-  press("Return");  // buSendY
-  EXPECT_EQ(session->bytesReceived(), "Y");
-  press("Left");
-  press("Up");  // back from buSendX over the now disabled buOpenConnection, round to buQuit
-  press("Return");
-  EXPECT_EQ(session->waitForExit(), 0) << "Return on buQuit did not end the program";
-  EXPECT_EQ(session->bytesReceived(), "") << "buSendX was passed over, not pressed";
+  Press("Down");
+  Press("Return");  // buSendY
+  EXPECT_EQ(session->BytesReceived(), "Y");
+  Press("Left");
+  Press("Up");  // back from buSendX over the now disabled buOpenConnection, round to buQuit
+  Press("Return");
+  EXPECT_EQ(session->WaitForExit(), 0) << "Return on buQuit did not end the program";
+  EXPECT_EQ(session->BytesReceived(), "") << "buSendX was passed over, not pressed";
 }
 
 }  // namespace

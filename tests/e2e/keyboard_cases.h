@@ -21,7 +21,7 @@ class Keyboard : public testing::TestWithParam<SessionMaker> {
  protected:
   void SetUp() override { session = GetParam().start(desktop::kDefaultScreen); }
   // Into the main window, where the focus is.
-  void press(const char* key) { session->screen().pressKey(session->mainWindow(), key); }
+  void Press(const char* key) { session->Screen().PressKey(session->MainWindow(), key); }
 
   std::unique_ptr<ProgramSession> session;
 };

@@ -10,12 +10,12 @@ constexpr int kCaption = 19;
 TEST_P(MainWindowOn, ScreenIsWhollyVisibleAndMovedTheLeast) {
   const auto& [program, screen] = GetParam();
   const auto session = program.start(screen.size);
-  const desktop::WindowGeometry shown = session->screen().screenGeometry();
+  const desktop::WindowGeometry shown = session->Screen().ScreenGeometry();
   ASSERT_EQ(shown.width, screen.size.width);
   ASSERT_EQ(shown.height, screen.size.height);
 
   // The client area sits in that frame, and the frame where it is to be.
-  const auto client = session->screen().geometry(session->mainWindow());
+  const auto client = session->Screen().Geometry(session->MainWindow());
   ASSERT_TRUE(client);
   EXPECT_EQ(client->x - kBorder, screen.outer.x);
   EXPECT_EQ(client->y - kBorder - kCaption, screen.outer.y);
@@ -23,7 +23,7 @@ TEST_P(MainWindowOn, ScreenIsWhollyVisibleAndMovedTheLeast) {
   EXPECT_EQ(client->height + 2 * kBorder + kCaption, screen.outer.height);
   EXPECT_LE(client->y + client->height + kBorder, shown.height) << "the bottom edge is off the screen";
   // Where the program has a frame of its own, that frame is there too.
-  if (const auto outer = session->outerRectangle()) {
+  if (const auto outer = session->OuterRectangle()) {
     EXPECT_EQ(outer->x, screen.outer.x);
     EXPECT_EQ(outer->y, screen.outer.y);
     EXPECT_EQ(outer->width, screen.outer.width);
@@ -32,7 +32,7 @@ TEST_P(MainWindowOn, ScreenIsWhollyVisibleAndMovedTheLeast) {
   }
 
   // The bottom row of buttons can be reached.
-  EXPECT_EQ(session->quit(), 0) << "the click on buQuit did not reach it";
+  EXPECT_EQ(session->Quit(), 0) << "the click on buQuit did not reach it";
 }
 
 }  // namespace

@@ -17,9 +17,9 @@ const std::vector<std::string> kPicocomOpensPort = {"picocom", "--quiet", "--exi
 // A click is handled when the program gets to it, some time after the test
 // made it: ask again until the port is free, up to a bound that only shows
 // the program did not keep it.
-bool portFreedWithin(Qm47Session& session, std::chrono::milliseconds bound) {
+bool PortFreedWithin(Qm47Session& session, std::chrono::milliseconds bound) {
   const auto deadline = std::chrono::steady_clock::now() + bound;
-  while (session.runBeside(kPicocomOpensPort) != 0) {
+  while (session.RunBeside(kPicocomOpensPort) != 0) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
@@ -28,42 +28,42 @@ bool portFreedWithin(Qm47Session& session, std::chrono::milliseconds bound) {
 
 TEST(Port, OpenWithNoDeviceShowsMessageAndChangesNothing) {
   Qm47Session session(device::Pty::Slave::Locked);
-  session.click(buOpenConnection);
-  auto message = session.messageBox();
+  session.Click(buOpenConnection);
+  auto message = session.MessageBox();
   ASSERT_TRUE(message) << "a failed open must be reported";
   // On the centre of the screen, which is also where a display without a
   // window manager leaves it.
-  const auto place = session.screen().geometry(*message);
+  const auto place = session.Screen().Geometry(*message);
   ASSERT_TRUE(place);
   EXPECT_NEAR(place->x + place->width / 2, desktop::kDefaultScreen.width / 2, 2);
   EXPECT_NEAR(place->y + place->height / 2, desktop::kDefaultScreen.height / 2, 2);
   // Modal: the main window takes no click while the box is up, so this one
   // must not open a second box behind the first.
-  session.click(buOpenConnection);
-  session.screen().pressKey(*message, "Return");
-  ASSERT_TRUE(session.screen().waitUntilNoWindow(kMessageBoxTitle, kWindowTimeout))
+  session.Click(buOpenConnection);
+  session.Screen().PressKey(*message, "Return");
+  ASSERT_TRUE(session.Screen().WaitUntilNoWindow(kMessageBoxTitle, kWindowTimeout))
       << "one Return must leave no message box";
 
   // Still not connected: a send button that had been enabled would now try
   // a write on no port and report it.
-  session.click(buSendX);
-  EXPECT_FALSE(session.messageBox(kQuietPeriod));
+  session.Click(buSendX);
+  EXPECT_FALSE(session.MessageBox(kQuietPeriod));
   // And Open is still there to try again.
-  session.click(buOpenConnection);
-  message = session.messageBox();
+  session.Click(buOpenConnection);
+  message = session.MessageBox();
   ASSERT_TRUE(message) << "buOpenConnection must stay enabled after a failed open";
-  session.dismiss(*message);
-  EXPECT_TRUE(session.program().running());
+  session.Dismiss(*message);
+  EXPECT_TRUE(session.Program().Running());
 }
 
 // The lines of standard error that start with the program's name and
 // mention COM1, once `count` of them are there or the bound has passed.
-std::vector<std::string> portLines(Qm47Session& session, std::size_t count) {
+std::vector<std::string> PortLines(Qm47Session& session, std::size_t count) {
   const auto deadline = std::chrono::steady_clock::now() + kWindowTimeout;
   std::vector<std::string> lines;
   for (;;) {
     lines.clear();
-    std::istringstream output(session.program().errorOutput());
+    std::istringstream output(session.Program().ErrorOutput());
     for (std::string line; std::getline(output, line);) {
       if (line.starts_with("qm47: ") && line.find("COM1") != std::string::npos) lines.push_back(line);
     }
@@ -80,8 +80,8 @@ TEST(Port, EachOpenLeavesOneLineOnStandardError) {
     SessionOptions options;
     options.captureErrorOutput = true;
     Qm47Session session(options);
-    session.click(buOpenConnection);
-    const auto lines = portLines(session, 1);
+    session.Click(buOpenConnection);
+    const auto lines = PortLines(session, 1);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].starts_with("qm47: COM1 is /dev/ttyS0 " + defaultSource)) << lines[0];
   }
@@ -90,11 +90,11 @@ TEST(Port, EachOpenLeavesOneLineOnStandardError) {
     options.slave = device::Pty::Slave::Locked;
     options.captureErrorOutput = true;
     Qm47Session session(options);
-    session.click(buOpenConnection);
-    const auto message = session.messageBox();
+    session.Click(buOpenConnection);
+    const auto message = session.MessageBox();
     ASSERT_TRUE(message) << "a failed open must be reported";
-    session.dismiss(*message);
-    const auto lines = portLines(session, 1);
+    session.Dismiss(*message);
+    const auto lines = PortLines(session, 1);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].starts_with("qm47: cannot open COM1, which is /dev/ttyS0 " + defaultSource)) << lines[0];
   }
@@ -102,13 +102,13 @@ TEST(Port, EachOpenLeavesOneLineOnStandardError) {
 
 TEST(Port, OpenHoldsThePortAndCloseReleasesIt) {
   Qm47Session session;
-  session.click(buOpenConnection);
-  session.click(buSendX);
-  ASSERT_EQ(session.bytesReceived(), "X") << "the port must be open before its hold can be checked";
-  EXPECT_NE(session.runBeside(kPicocomOpensPort), 0) << "an open port is the program's alone";
+  session.Click(buOpenConnection);
+  session.Click(buSendX);
+  ASSERT_EQ(session.BytesReceived(), "X") << "the port must be open before its hold can be checked";
+  EXPECT_NE(session.RunBeside(kPicocomOpensPort), 0) << "an open port is the program's alone";
 
-  session.click(buCloseConnection);
-  EXPECT_TRUE(portFreedWithin(session, kExitTimeout)) << "a closed port is free for others";
+  session.Click(buCloseConnection);
+  EXPECT_TRUE(PortFreedWithin(session, kExitTimeout)) << "a closed port is free for others";
 }
 
 }  // namespace

@@ -36,26 +36,26 @@ class ProgramSession {
   ProgramSession& operator=(const ProgramSession&) = delete;
   virtual ~ProgramSession() = default;
 
-  virtual desktop::XSession& screen() = 0;
-  virtual desktop::XWindow mainWindow() const = 0;
+  virtual desktop::XSession& Screen() = 0;
+  virtual desktop::XWindow MainWindow() const = 0;
 
-  virtual void click(const ButtonPlace& button) = 0;
+  virtual void Click(const ButtonPlace& button) = 0;
   // The bytes that reached the device until the line went quiet.
-  virtual std::string bytesReceived() = 0;
+  virtual std::string BytesReceived() = 0;
   // A message box, if one comes up within the timeout.
-  virtual std::optional<desktop::XWindow> messageBox(std::chrono::milliseconds timeout) = 0;
+  virtual std::optional<desktop::XWindow> MessageBox(std::chrono::milliseconds timeout) = 0;
   // The program's exit code, none if it still runs after the time its
   // platform is given to end.
-  virtual std::optional<int> waitForExit() = 0;
-  // Clicks buQuit; then as waitForExit.
-  std::optional<int> quit() {
-    click(buQuit);
-    return waitForExit();
+  virtual std::optional<int> WaitForExit() = 0;
+  // Clicks buQuit; then as WaitForExit.
+  std::optional<int> Quit() {
+    Click(buQuit);
+    return WaitForExit();
   }
   // The main window's outer rectangle, frame included, where the program
   // has one of its own to ask (QM47.exe, as Windows has it); none where X,
   // which shows the client area only, is all there is to ask.
-  virtual std::optional<desktop::WindowGeometry> outerRectangle() = 0;
+  virtual std::optional<desktop::WindowGeometry> OuterRectangle() = 0;
 };
 
 // How a suite of the cases both builds share starts the program: each test

@@ -41,7 +41,7 @@ struct SessionOptions {
   // A command that starts the program in turn, as `nohup` does: its words
   // go before the program's.
   std::vector<std::string> launcher{};
-  // Keep the program's standard error for program().errorOutput().
+  // Keep the program's standard error for Program().ErrorOutput().
   bool captureErrorOutput = false;
 };
 
@@ -51,40 +51,40 @@ class Qm47Session : public ProgramSession {
   explicit Qm47Session(device::Pty::Slave slave = device::Pty::Slave::Usable);
   explicit Qm47Session(const SessionOptions& options);
 
-  desktop::XSession& screen() override { return *screen_; }
-  device::Pty& device() { return device_; }
-  desktop::Process& program() { return *program_; }
-  desktop::XWindow mainWindow() const override { return mainWindow_; }
+  desktop::XSession& Screen() override { return *screen_; }
+  device::Pty& Device() { return device_; }
+  desktop::Process& Program() { return *program_; }
+  desktop::XWindow MainWindow() const override { return mainWindow_; }
 
-  void click(const ButtonPlace& button) override;
-  std::string bytesReceived() override;
-  std::optional<desktop::XWindow> messageBox(std::chrono::milliseconds timeout = kWindowTimeout) override;
-  std::optional<int> waitForExit() override;
+  void Click(const ButtonPlace& button) override;
+  std::string BytesReceived() override;
+  std::optional<desktop::XWindow> MessageBox(std::chrono::milliseconds timeout = kWindowTimeout) override;
+  std::optional<int> WaitForExit() override;
   // None: the program draws no frame of its own, and with no window manager
   // nobody draws one.
-  std::optional<desktop::WindowGeometry> outerRectangle() override { return std::nullopt; }
+  std::optional<desktop::WindowGeometry> OuterRectangle() override { return std::nullopt; }
   // Presses Return in the message box and waits until it is gone.
-  void dismiss(desktop::XWindow messageBox);
+  void Dismiss(desktop::XWindow messageBox);
 
   // Runs `command` beside the program, seeing its /dev/ttyS0; the exit code.
   // Also once the program has ended: its mount namespace is kept by a
   // process of the session's own.
-  int runBeside(const std::vector<std::string>& command);
+  int RunBeside(const std::vector<std::string>& command);
 
   // "name=content" for each file in the program's /run/lock, sorted.
-  std::vector<std::string> lockFiles();
+  std::vector<std::string> LockFiles();
   // Whether COM1's terminal is in exclusive mode (TIOCEXCL), as a
   // privileged opener finds it.
-  bool portInExclusiveMode();
+  bool PortInExclusiveMode();
 
   // The display goes away under the program, as when its X server dies.
   // Nothing may use the screen afterwards.
-  void killDisplay();
+  void KillDisplay();
   // DisplayPath::Relayed only: the display dies in two steps, first the
   // program's writes fail while its reads wait (the test's own screen
   // stays), then its reads see the end.
-  void refuseDisplayWrites() { relay_->refuseWrites(); }
-  void hangUpDisplay() { relay_->hangUp(); }
+  void RefuseDisplayWrites() { relay_->RefuseWrites(); }
+  void HangUpDisplay() { relay_->HangUp(); }
 
  private:
   desktop::Xvfb xvfb_;

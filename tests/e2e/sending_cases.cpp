@@ -4,45 +4,45 @@ namespace qm47::test {
 namespace {
 
 TEST_P(Sending, ButtonsBeforeOpenSendNothing) {
-  session->click(buSendX);
-  session->click(buSendY);
-  session->click(buCloseConnection);
-  EXPECT_EQ(session->bytesReceived(), "");
-  EXPECT_FALSE(session->messageBox(kQuietPeriod)) << "a disabled button must not try to send";
+  session->Click(buSendX);
+  session->Click(buSendY);
+  session->Click(buCloseConnection);
+  EXPECT_EQ(session->BytesReceived(), "");
+  EXPECT_FALSE(session->MessageBox(kQuietPeriod)) << "a disabled button must not try to send";
 
   // The same clicks land once the port is open, so the quiet above was the
   // buttons' doing, not clicks that missed; and the Close click before did
   // not leave the port shut.
-  session->click(buOpenConnection);
-  session->click(buSendX);
-  EXPECT_EQ(session->bytesReceived(), "X");
+  session->Click(buOpenConnection);
+  session->Click(buSendX);
+  EXPECT_EQ(session->BytesReceived(), "X");
 }
 
 TEST_P(Sending, EachClickSendsItsOneByte) {
-  session->click(buOpenConnection);
-  session->click(buSendX);
-  session->click(buSendY);
-  session->click(buSendX);
-  EXPECT_EQ(session->bytesReceived(), "\x58\x59\x58");
-  EXPECT_FALSE(session->messageBox(std::chrono::milliseconds(0)));
+  session->Click(buOpenConnection);
+  session->Click(buSendX);
+  session->Click(buSendY);
+  session->Click(buSendX);
+  EXPECT_EQ(session->BytesReceived(), "\x58\x59\x58");
+  EXPECT_FALSE(session->MessageBox(std::chrono::milliseconds(0)));
   // A clean exit after the whole flow; in a sanitizer build, also no report.
-  EXPECT_EQ(session->quit(), 0);
+  EXPECT_EQ(session->Quit(), 0);
 }
 
 TEST_P(Sending, CloseStopsSendingAndOpenAgainSends) {
-  session->click(buOpenConnection);
-  session->click(buSendX);
-  EXPECT_EQ(session->bytesReceived(), "X");
+  session->Click(buOpenConnection);
+  session->Click(buSendX);
+  EXPECT_EQ(session->BytesReceived(), "X");
 
-  session->click(buCloseConnection);
-  session->click(buSendX);
-  EXPECT_EQ(session->bytesReceived(), "") << "a closed port must not be written";
+  session->Click(buCloseConnection);
+  session->Click(buSendX);
+  EXPECT_EQ(session->BytesReceived(), "") << "a closed port must not be written";
 
-  session->click(buOpenConnection);
-  EXPECT_FALSE(session->messageBox(kQuietPeriod)) << "a port once closed must open again";
-  session->click(buSendY);
-  session->click(buSendX);
-  EXPECT_EQ(session->bytesReceived(), "YX");
+  session->Click(buOpenConnection);
+  EXPECT_FALSE(session->MessageBox(kQuietPeriod)) << "a port once closed must open again";
+  session->Click(buSendY);
+  session->Click(buSendX);
+  EXPECT_EQ(session->BytesReceived(), "YX");
 }
 
 }  // namespace

@@ -10,20 +10,20 @@ namespace {
 
 TEST(LinuxSending, StalledLineShowsMessageAndReleasedLineSendsAgain) {
   Qm47Session session;
-  session.click(buOpenConnection);
-  session.device().stall();
-  session.click(buSendX);
+  session.Click(buOpenConnection);
+  session.Device().Stall();
+  session.Click(buSendX);
 
-  const auto message = session.messageBox();
+  const auto message = session.MessageBox();
   ASSERT_TRUE(message) << "a send the line never took must be reported";
-  session.dismiss(*message);
+  session.Dismiss(*message);
 
-  session.device().release();
+  session.Device().Release();
   // Whatever the stalled write left in the line comes out now; it is not
   // this test's business. What is sent after the release must arrive.
-  static_cast<void>(session.bytesReceived());
-  session.click(buSendY);
-  EXPECT_EQ(session.bytesReceived(), "Y");
+  static_cast<void>(session.BytesReceived());
+  session.Click(buSendY);
+  EXPECT_EQ(session.BytesReceived(), "Y");
 }
 
 }  // namespace

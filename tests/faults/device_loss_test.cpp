@@ -18,9 +18,9 @@ TEST_F(DeviceLossTest, SendFailsVisiblyAndANewDeviceAtTheSamePlaceOpensAfterClos
     RecordedForm form;
     ASSERT_EQ(form.Click(form->buOpenConnection), kNoMessage);
     ASSERT_EQ(form.Click(form->buSendX), kNoMessage);
-    ASSERT_EQ(BytesReceived(port.device()), "X") << "the line must work before it is cut";
+    ASSERT_EQ(BytesReceived(port.Device()), "X") << "the line must work before it is cut";
 
-    port.unplug();
+    port.Unplug();
     std::string said;
     {
       const ErrorOutputCapture errors;
@@ -34,10 +34,10 @@ TEST_F(DeviceLossTest, SendFailsVisiblyAndANewDeviceAtTheSamePlaceOpensAfterClos
                         "adapter back in, then close the connection and open it again\n");
     EXPECT_EQ(form.Click(form->buCloseConnection), kNoMessage);
 
-    port.plugInNew();
+    port.PlugInNew();
     ASSERT_EQ(form.Click(form->buOpenConnection), kNoMessage) << "the old line must not keep the port";
     EXPECT_EQ(form.Click(form->buSendX), kNoMessage);
-    EXPECT_EQ(BytesReceived(port.device()), "X");
+    EXPECT_EQ(BytesReceived(port.Device()), "X");
   });
 }
 

@@ -12,7 +12,7 @@ namespace qm47::test {
 class FaultTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (const auto refusal = qm47::private_port::privateMountNamespaceRefusal()) {
+    if (const auto refusal = qm47::private_port::PrivateMountNamespaceRefusal()) {
       GTEST_SKIP() << "needs a private mount namespace: " << *refusal;
     }
     if (!std::filesystem::exists("/dev/ttyS0")) GTEST_SKIP() << "no /dev/ttyS0 to bind the device over";

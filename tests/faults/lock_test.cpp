@@ -39,7 +39,7 @@ struct DeviceLocks {
 // description than the program's: exclusive mode keeps a new open out
 // unless it is root's. A flock taken to see whether it can be is let go.
 DeviceLocks LocksOnThePort(const device::Pty& device) {
-  const int other = device.slaveFd();
+  const int other = device.SlaveFd();
   const bool flockHeld = ::flock(other, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   if (!flockHeld) ::flock(other, LOCK_UN);
   int exclusive = 0;
@@ -67,9 +67,9 @@ TEST_P(UnusableLockFolderTest, PortStillOpensAndTheDeviceLocksStillHold) {
     RecordedForm form;
     ASSERT_EQ(form.Click(form->buOpenConnection), kNoMessage);
     EXPECT_EQ(form.Click(form->buSendX), kNoMessage);
-    EXPECT_EQ(BytesReceived(port.device()), "X");
+    EXPECT_EQ(BytesReceived(port.Device()), "X");
 
-    const DeviceLocks held = LocksOnThePort(port.device());
+    const DeviceLocks held = LocksOnThePort(port.Device());
     EXPECT_TRUE(held.flockHeld);
     EXPECT_TRUE(held.exclusiveMode);
     const HANDLE second = OpenLikeTheProgram();
@@ -78,7 +78,7 @@ TEST_P(UnusableLockFolderTest, PortStillOpensAndTheDeviceLocksStillHold) {
     if (second != INVALID_HANDLE_VALUE) CloseHandle(second);
 
     EXPECT_EQ(form.Click(form->buCloseConnection), kNoMessage);
-    const DeviceLocks released = LocksOnThePort(port.device());
+    const DeviceLocks released = LocksOnThePort(port.Device());
     EXPECT_FALSE(released.flockHeld);
     EXPECT_FALSE(released.exclusiveMode);
   });
@@ -105,12 +105,12 @@ class ProgramHoldingThePort {
       RecordedForm form;
       const auto messages = form.Click(form->buOpenConnection);
       const char answer = messages.empty() ? 'o' : 'f';
-      static_cast<void>(::write(writeEnd.get(), &answer, 1));
+      static_cast<void>(::write(writeEnd.Get(), &answer, 1));
       for (;;) ::pause();
     }
-    writeEnd.reset();
+    writeEnd.Reset();
     char answer = 0;
-    while (::read(readEnd.get(), &answer, 1) < 0 && errno == EINTR) {
+    while (::read(readEnd.Get(), &answer, 1) < 0 && errno == EINTR) {
     }
     opened_ = answer == 'o';
   }
@@ -140,21 +140,21 @@ TEST_F(KilledProgramTest, TheNextStartTakesOverItsStaleLockFileAndOpens) {
   RunWithPrivatePort(LockFolder::Private, [](PrivatePort& port) {
     ProgramHoldingThePort killed;
     ASSERT_TRUE(killed.Opened());
-    ASSERT_EQ(posix::fileText(kLockFile), PidLine(killed.Pid()));
+    ASSERT_EQ(posix::FileText(kLockFile), PidLine(killed.Pid()));
     killed.Kill();
-    ASSERT_EQ(posix::fileText(kLockFile).value_or("").size(), 11u) << "a killed program leaves its lock file behind";
+    ASSERT_EQ(posix::FileText(kLockFile).value_or("").size(), 11u) << "a killed program leaves its lock file behind";
     // And its exclusive mode, for as long as the device keeps its end open.
-    ASSERT_TRUE(LocksOnThePort(port.device()).exclusiveMode);
+    ASSERT_TRUE(LocksOnThePort(port.Device()).exclusiveMode);
     // Only root opens through that (once no process holds the line). A
     // user's next start meets a real port's line free of it, since the
     // line's last close ends the mode; a fresh pty stands in for that.
-    if (::geteuid() != 0) port.plugInNew();
+    if (::geteuid() != 0) port.PlugInNew();
 
     RecordedForm next;
     ASSERT_EQ(next.Click(next->buOpenConnection), kNoMessage) << "last error " << GetLastError();
-    EXPECT_EQ(posix::fileText(kLockFile), PidLine(::getpid()));
+    EXPECT_EQ(posix::FileText(kLockFile), PidLine(::getpid()));
     EXPECT_EQ(next.Click(next->buSendX), kNoMessage);
-    EXPECT_EQ(BytesReceived(port.device()), "X");
+    EXPECT_EQ(BytesReceived(port.Device()), "X");
   });
 }
 

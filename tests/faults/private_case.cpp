@@ -22,7 +22,7 @@ constexpr unsigned kCaseTimeLimitSeconds = 60;
   ::alarm(kCaseTimeLimitSeconds);
   int status = 0;
   try {
-    private_port::enterPrivatePortNamespace(lockFolder);
+    private_port::EnterPrivatePortNamespace(lockFolder);
     PrivatePort port;
     body(port);
     status = ::testing::Test::HasFailure() ? 1 : 0;

@@ -24,8 +24,8 @@ constexpr auto kClickBound = seconds(4);
 
 void OpenAndStall(RecordedForm& form, PrivatePort& port) {
   ASSERT_EQ(form.Click(form->buOpenConnection), kNoMessage);
-  port.device().stall();
-  ASSERT_TRUE(WaitUntilLineStalled(port.device(), true)) << "XOFF did not stop the line";
+  port.Device().Stall();
+  ASSERT_TRUE(WaitUntilLineStalled(port.Device(), true)) << "XOFF did not stop the line";
 }
 
 using StalledDeviceTest = FaultTest;
@@ -40,11 +40,11 @@ TEST_F(StalledDeviceTest, EachClickOfABurstFailsWithinItsBoundAndNoneComesOutLat
       EXPECT_LT(Clock::now() - start, kClickBound) << button->Name() << " must give up, not hang";
     }
 
-    port.device().release();
-    ASSERT_TRUE(WaitUntilLineStalled(port.device(), false)) << "XON did not restart the line";
-    EXPECT_EQ(BytesReceived(port.device()), "") << "a failed send must not go out later";
+    port.Device().Release();
+    ASSERT_TRUE(WaitUntilLineStalled(port.Device(), false)) << "XON did not restart the line";
+    EXPECT_EQ(BytesReceived(port.Device()), "") << "a failed send must not go out later";
     EXPECT_EQ(form.Click(form->buSendY), kNoMessage);
-    EXPECT_EQ(BytesReceived(port.device()), "Y");
+    EXPECT_EQ(BytesReceived(port.Device()), "Y");
   });
 }
 
@@ -59,13 +59,13 @@ TEST_F(SignalDuringSendTest, TheByteGoesOutOnceWhenTheLineComesBack) {
     {
       // Every 10 ms, and the line released after half a second.
       SignalStorm storm({SIGUSR1, milliseconds(10), seconds(10), milliseconds(500),
-                         [&port] { port.device().release(); }});
+                         [&port] { port.Device().Release(); }});
       messages = form.Click(form->buSendX);
       signalsDuringTheClick = SignalStorm::Delivered();
     }
     EXPECT_GT(signalsDuringTheClick, 10) << "the wait must have been interrupted, again and again";
     EXPECT_EQ(messages, kNoMessage);
-    EXPECT_EQ(BytesReceived(port.device()), "X");
+    EXPECT_EQ(BytesReceived(port.Device()), "X");
   });
 }
 

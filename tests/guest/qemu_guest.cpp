@@ -51,14 +51,14 @@ QemuGuest::QemuGuest(const Image& image) {
   // console's matter too, since QEMU asks both.
   SetModemLines(TIOCM_CTS | TIOCM_DSR | TIOCM_CAR);
   winsize consoleLines{.ws_row = 0, .ws_col = 0, .ws_xpixel = TIOCM_CTS | TIOCM_DSR | TIOCM_CAR, .ws_ypixel = 0};
-  if (::ioctl(console_.masterFd(), TIOCSWINSZ, &consoleLines) != 0) Throw("TIOCSWINSZ");
+  if (::ioctl(console_.MasterFd(), TIOCSWINSZ, &consoleLines) != 0) Throw("TIOCSWINSZ");
 
   const std::vector<std::string> arguments = {
       "qemu-system-x86_64", "-accel", "tcg", "-machine", "pc", "-m", "256", "-nodefaults", "-no-user-config",
       "-display", "none", "-no-reboot", "-kernel", image.kernel.string(), "-initrd", image.initramfs.string(),
       // The console on the second port leaves the first to the line alone.
-      "-append", "console=ttyS1 loglevel=3 panic=-1", "-chardev", "serial,id=line,path=" + line_.slavePath(),
-      "-chardev", "serial,id=console,path=" + console_.slavePath(), "-serial", "chardev:line", "-serial",
+      "-append", "console=ttyS1 loglevel=3 panic=-1", "-chardev", "serial,id=line,path=" + line_.SlavePath(),
+      "-chardev", "serial,id=console,path=" + console_.SlavePath(), "-serial", "chardev:line", "-serial",
       "chardev:console"};
   std::vector<char*> argv;
   for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -91,7 +91,7 @@ QemuGuest::~QemuGuest() {
 
 void QemuGuest::Send(const std::string& command) {
   const std::string text = command + "\n";
-  if (::write(console_.masterFd(), text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+  if (::write(console_.MasterFd(), text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
     Throw("write to console");
   }
 }
@@ -121,25 +121,25 @@ bool QemuGuest::ReadConsoleLine(std::string& line, Clock::time_point deadline) {
       transcript_ += line + '\n';
       return true;
     }
-    pollfd console{.fd = console_.masterFd(), .events = POLLIN, .revents = 0};
+    pollfd console{.fd = console_.MasterFd(), .events = POLLIN, .revents = 0};
     if (::poll(&console, 1, MillisecondsUntil(deadline)) <= 0) return false;
     char buffer[4096];
-    const ssize_t length = ::read(console_.masterFd(), buffer, sizeof buffer);
+    const ssize_t length = ::read(console_.MasterFd(), buffer, sizeof buffer);
     if (length > 0) pending_.append(buffer, static_cast<std::size_t>(length));
     if (length < 0 && errno != EAGAIN && errno != EINTR) return false;
   }
 }
 
-void QemuGuest::SendOnLine(unsigned char byte) const { line_.send(byte); }
+void QemuGuest::SendOnLine(unsigned char byte) const { line_.Send(byte); }
 
 // No bound but the quiet: a line the guest keeps busy is read to its end.
 std::string QemuGuest::ReceiveOnLine(std::chrono::milliseconds quietFor) const {
-  return line_.receiveAll(quietFor, std::chrono::hours(1));
+  return line_.ReceiveAll(quietFor, std::chrono::hours(1));
 }
 
 void QemuGuest::SetModemLines(int lines) const {
   winsize size{.ws_row = 0, .ws_col = 0, .ws_xpixel = static_cast<unsigned short>(lines), .ws_ypixel = 0};
-  if (::ioctl(line_.masterFd(), TIOCSWINSZ, &size) != 0) Throw("TIOCSWINSZ");
+  if (::ioctl(line_.MasterFd(), TIOCSWINSZ, &size) != 0) Throw("TIOCSWINSZ");
 }
 
 }  // namespace qm47::test

@@ -123,20 +123,20 @@ class SerialDriverTest : public ::testing::Test {
   // runs again and the port is given back.
   void TearDown() override {
     if (theGuest == nullptr || !theGuest->Ready()) return;
-    guest().SendOnLine(kXon);
-    guest().SetModemLines(kAllLines);
-    EXPECT_EQ(Joined(guest().Call("reset")), "ok");
-    EXPECT_EQ(guest().ReceiveOnLine(kQuiet), "") << "bytes went out after the case had ended";
-    if (guest().LostTouch()) {
+    Guest().SendOnLine(kXon);
+    Guest().SetModemLines(kAllLines);
+    EXPECT_EQ(Joined(Guest().Call("reset")), "ok");
+    EXPECT_EQ(Guest().ReceiveOnLine(kQuiet), "") << "bytes went out after the case had ended";
+    if (Guest().LostTouch()) {
       ADD_FAILURE() << "the agent stopped answering; the console's last lines:\n"
-                    << LastLines(guest().Transcript(), 40);
+                    << LastLines(Guest().Transcript(), 40);
     }
   }
 
-  static QemuGuest& guest() { return *theGuest; }
+  static QemuGuest& Guest() { return *theGuest; }
 
-  static std::string Call(const std::string& command) { return Joined(guest().Call(command)); }
-  static CallResult FileCall(const std::string& command) { return Parse(guest().Call(command)); }
+  static std::string Call(const std::string& command) { return Joined(Guest().Call(command)); }
+  static CallResult FileCall(const std::string& command) { return Parse(Guest().Call(command)); }
 
   static void Open() {
     const CallResult opened = FileCall("open");
@@ -144,7 +144,7 @@ class SerialDriverTest : public ::testing::Test {
   }
 
   static long ReceivedByTheUart() {
-    const auto state = guest().Call("line");
+    const auto state = Guest().Call("line");
     return state.size() == 3 ? std::stol(state[1]) : -1;
   }
 
@@ -159,10 +159,10 @@ class SerialDriverTest : public ::testing::Test {
   static void StallTheLine(Stall stall) {
     if (stall == Stall::Xoff) {
       const long received = ReceivedByTheUart();
-      guest().SendOnLine(kXoff);
+      Guest().SendOnLine(kXoff);
       ASSERT_EQ(Call("await-rx " + std::to_string(received + 1)), "ok") << "XOFF did not reach the guest";
     } else {
-      guest().SetModemLines(TIOCM_DSR | TIOCM_CAR);
+      Guest().SetModemLines(TIOCM_DSR | TIOCM_CAR);
       ASSERT_EQ(Call("await-cts 0"), "ok") << "CTS did not drop";
     }
   }
@@ -170,19 +170,19 @@ class SerialDriverTest : public ::testing::Test {
   // Without asking the guest, whose agent may be busy with a call.
   static void ResumeTheLine(Stall stall) {
     if (stall == Stall::Xoff) {
-      guest().SendOnLine(kXon);
+      Guest().SendOnLine(kXon);
     } else {
-      guest().SetModemLines(kAllLines);
+      Guest().SetModemLines(kAllLines);
     }
   }
 
   static void ResumeTheLineAndWait(Stall stall) {
     if (stall == Stall::Xoff) {
       const long received = ReceivedByTheUart();
-      guest().SendOnLine(kXon);
+      Guest().SendOnLine(kXon);
       ASSERT_EQ(Call("await-rx " + std::to_string(received + 1)), "ok") << "XON did not reach the guest";
     } else {
-      guest().SetModemLines(kAllLines);
+      Guest().SetModemLines(kAllLines);
       ASSERT_EQ(Call("await-cts 1"), "ok") << "CTS did not rise";
     }
   }
@@ -198,7 +198,7 @@ TEST_F(FreeLineTest, XThenYArriveExactlyAndTheLineSettingsAreUntouched) {
     const CallResult write = FileCall(std::string("write ") + byte);
     EXPECT_TRUE(write.succeeded) << write.text;
     EXPECT_EQ(write.written, 1u) << write.text;
-    EXPECT_EQ(guest().ReceiveOnLine(kQuiet), byte);
+    EXPECT_EQ(Guest().ReceiveOnLine(kQuiet), byte);
   }
   EXPECT_EQ(Call("termios"), before) << "while open";
   const CallResult closed = FileCall("close");
@@ -213,13 +213,13 @@ TEST_F(FreeLineTest, PrintsHowLongAWriteTakes) {
   std::string sent;
   for (int click = 0; click < 20; ++click) {
     const std::string byte = click % 2 == 0 ? "X" : "Y";
-    const auto reply = guest().Call("write " + byte);
+    const auto reply = Guest().Call("write " + byte);
     ASSERT_EQ(reply.size(), 4u) << Joined(reply);
     EXPECT_EQ(reply[0], "1") << Joined(reply);
     microseconds.push_back(std::stoll(reply[3]));
     sent += byte;
   }
-  EXPECT_EQ(guest().ReceiveOnLine(kQuiet), sent);
+  EXPECT_EQ(Guest().ReceiveOnLine(kQuiet), sent);
   std::sort(microseconds.begin(), microseconds.end());
   std::printf("[ figure   ] WriteFile of one byte on a free-running 8250 line (guest clock, TCG): "
               "median %lld us, min %lld us, max %lld us over %zu writes\n",
@@ -270,10 +270,10 @@ TEST_P(StalledLineTest, EachClickFailsInTimeAndOnlyTheNextOneGoesOutOnceTheLineR
   }
 
   ASSERT_NO_FATAL_FAILURE(ResumeTheLineAndWait(row.stall));
-  EXPECT_EQ(guest().ReceiveOnLine(kQuiet), row.lateOnceTheLineRuns) << "what went out once the line ran again";
+  EXPECT_EQ(Guest().ReceiveOnLine(kQuiet), row.lateOnceTheLineRuns) << "what went out once the line ran again";
   const CallResult next = FileCall("write Y");
   EXPECT_TRUE(next.succeeded) << next.text;
-  EXPECT_EQ(guest().ReceiveOnLine(kQuiet), "Y");
+  EXPECT_EQ(Guest().ReceiveOnLine(kQuiet), "Y");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -303,12 +303,12 @@ TEST_P(BusyProcessTest, AStalledWriteEndsAtItsTimeLimitOrWhenTheLineResumes) {
   const WaitingCase& row = GetParam();
   ASSERT_NO_FATAL_FAILURE(Open());
   ASSERT_NO_FATAL_FAILURE(StallTheLine(Stall::Xoff));
-  guest().Send(row.write);
+  Guest().Send(row.write);
   if (row.xonAfterOneSecond) {
     std::this_thread::sleep_for(1s);
     ResumeTheLine(Stall::Xoff);
   }
-  std::vector<std::string> reply = guest().AwaitReply();
+  std::vector<std::string> reply = Guest().AwaitReply();
   const bool underSignals = std::string(row.write).rfind("signals-during", 0) == 0;
   if (underSignals) {
     ASSERT_FALSE(reply.empty());
@@ -319,7 +319,7 @@ TEST_P(BusyProcessTest, AStalledWriteEndsAtItsTimeLimitOrWhenTheLineResumes) {
   EXPECT_EQ(write.succeeded, row.xonAfterOneSecond) << write.text;
   EXPECT_LE(write.took, kStalledWriteAtMost) << write.text;
   if (row.xonAfterOneSecond) {
-    EXPECT_EQ(guest().ReceiveOnLine(kQuiet), "X");
+    EXPECT_EQ(Guest().ReceiveOnLine(kQuiet), "X");
   } else {
     EXPECT_EQ(write.error, static_cast<DWORD>(ERROR_SEM_TIMEOUT)) << write.text;
     EXPECT_GE(write.took, kStalledWriteAtLeast) << write.text;
@@ -347,15 +347,15 @@ TEST_P(ResumingLineTest, AWriteDuringWhichTheLineResumesSucceeds) {
   ASSERT_NO_FATAL_FAILURE(PrepareFor(stall));
   ASSERT_NO_FATAL_FAILURE(Open());
   ASSERT_NO_FATAL_FAILURE(StallTheLine(stall));
-  guest().Send("write X");
+  Guest().Send("write X");
   std::this_thread::sleep_for(1s);
   ResumeTheLine(stall);
-  const CallResult write = Parse(guest().AwaitReply());
+  const CallResult write = Parse(Guest().AwaitReply());
   EXPECT_TRUE(write.succeeded) << write.text;
   EXPECT_EQ(write.written, 1u) << write.text;
   EXPECT_GE(write.took, 500ms) << "it returned before the line resumed: " << write.text;
   EXPECT_LE(write.took, kStalledWriteAtMost) << write.text;
-  EXPECT_EQ(guest().ReceiveOnLine(kQuiet), "X");
+  EXPECT_EQ(Guest().ReceiveOnLine(kQuiet), "X");
 }
 
 INSTANTIATE_TEST_SUITE_P(Stalls, ResumingLineTest,
@@ -401,7 +401,7 @@ TEST_P(StalledEndingTest, ReturnsAtOnceLeavesThePortFreeAndSendsNothingLate) {
 
   milliseconds took{};
   if (byExit) {
-    const auto ended = guest().Call("child-exit");
+    const auto ended = Guest().Call("child-exit");
     ASSERT_EQ(ended.size(), 2u) << Joined(ended);
     EXPECT_EQ(ended[0], "0") << "exit status";
     took = std::chrono::duration_cast<milliseconds>(std::chrono::microseconds(std::stoll(ended[1])));
@@ -418,7 +418,7 @@ TEST_P(StalledEndingTest, ReturnsAtOnceLeavesThePortFreeAndSendsNothingLate) {
   const CallResult reopened = FileCall("open");
   EXPECT_TRUE(reopened.succeeded) << "the port is not free: " << reopened.text;
   ResumeTheLine(Stall::Xoff);
-  EXPECT_EQ(guest().ReceiveOnLine(kQuiet), "") << "a byte went out after the port was given back";
+  EXPECT_EQ(Guest().ReceiveOnLine(kQuiet), "") << "a byte went out after the port was given back";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -470,7 +470,7 @@ TEST_P(LineGoneTest, TheWriteFailsTheHandleClosesAndThePortOpensAgain) {
   ASSERT_NO_FATAL_FAILURE(Open());
   const CallResult next = FileCall("write Y");
   EXPECT_TRUE(next.succeeded) << next.text;
-  EXPECT_EQ(guest().ReceiveOnLine(kQuiet), "Y");
+  EXPECT_EQ(Guest().ReceiveOnLine(kQuiet), "Y");
 }
 
 INSTANTIATE_TEST_SUITE_P(Hangups, LineGoneTest,
@@ -486,7 +486,7 @@ using LateWaitTest = SerialDriverTest;
 TEST_F(LateWaitTest, ADrainStartingAfterItsDeadlineReturnsAtOnceOnAStalledLine) {
   ASSERT_NO_FATAL_FAILURE(Open());  // the line receives XOFF only while it is open
   ASSERT_NO_FATAL_FAILURE(StallTheLine(Stall::Xoff));
-  const auto reply = guest().Call("drain-late", std::chrono::seconds(10));
+  const auto reply = Guest().Call("drain-late", std::chrono::seconds(10));
   ASSERT_EQ(reply.size(), 3u) << "no answer within 10 s: the wait was never ended";
   EXPECT_EQ(reply[0], "0") << "the line was stalled, so nothing can have drained";
   EXPECT_EQ(reply[1], std::to_string(ETIMEDOUT));
@@ -502,7 +502,7 @@ TEST_F(KilledHolderTest, TheNextOpenWorksAndSendsOnlyItsOwnByte) {
   ASSERT_NO_FATAL_FAILURE(StallTheLine(Stall::Xoff));
   ASSERT_EQ(Call("child-send write X"), "sent");
   std::this_thread::sleep_for(500ms);  // into the write
-  const auto killed = guest().Call("child-kill");
+  const auto killed = Guest().Call("child-kill");
   ASSERT_EQ(killed.size(), 2u) << Joined(killed);
   const int status = std::stoi(killed[0]);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
@@ -513,7 +513,7 @@ TEST_F(KilledHolderTest, TheNextOpenWorksAndSendsOnlyItsOwnByte) {
   ASSERT_NO_FATAL_FAILURE(ResumeTheLineAndWait(Stall::Xoff));
   const CallResult write = FileCall("write Y");
   EXPECT_TRUE(write.succeeded) << write.text;
-  EXPECT_EQ(guest().ReceiveOnLine(kQuiet), "Y");
+  EXPECT_EQ(Guest().ReceiveOnLine(kQuiet), "Y");
 }
 
 }  // namespace

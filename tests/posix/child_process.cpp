@@ -63,7 +63,7 @@ StartedChild StartChild(const std::function<std::string()>& body, bool exitNorma
   const pid_t pid = ForkOrThrow();
   if (pid == 0) {
     ::alarm(30);  // a child that hangs fails its test instead of stopping the run
-    readEnd.reset();
+    readEnd.Reset();
     char ignored = 0;
     if (startSignal >= 0) {
       while (::read(startSignal, &ignored, 1) < 0 && errno == EINTR) {
@@ -75,8 +75,8 @@ StartedChild StartChild(const std::function<std::string()>& body, bool exitNorma
     } catch (const std::exception& error) {
       result = std::string("exception: ") + error.what();
     }
-    WriteAll(writeEnd.get(), result);
-    writeEnd.reset();
+    WriteAll(writeEnd.Get(), result);
+    writeEnd.Reset();
     if (exitNormally) std::exit(0);
     ::_exit(0);
   }
@@ -87,7 +87,7 @@ std::string Finish(StartedChild& child) {
   std::string output;
   char buffer[4096];
   for (;;) {
-    const ssize_t n = ::read(child.output.get(), buffer, sizeof buffer);
+    const ssize_t n = ::read(child.output.Get(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     output.append(buffer, static_cast<std::size_t>(n));
@@ -114,9 +114,9 @@ std::vector<std::string> RunInChildrenAtOnce(int count, const std::function<std:
   std::vector<StartedChild> children;
   children.reserve(static_cast<std::size_t>(count));
   for (int index = 0; index < count; ++index) {
-    children.push_back(StartChild([&body, index] { return body(index); }, false, startRead.get()));
+    children.push_back(StartChild([&body, index] { return body(index); }, false, startRead.Get()));
   }
-  WriteAll(startWrite.get(), std::string(static_cast<std::size_t>(count), 'g'));  // a byte each: all of them go
+  WriteAll(startWrite.Get(), std::string(static_cast<std::size_t>(count), 'g'));  // a byte each: all of them go
   std::vector<std::string> outputs;
   outputs.reserve(children.size());
   for (auto& child : children) outputs.push_back(Finish(child));
@@ -146,24 +146,24 @@ ChildProcess ChildProcess::Prepared(const std::function<std::string()>& prepare)
   UniqueFd writeEnd(ends[1]);
   const pid_t pid = ForkOrThrow();
   if (pid == 0) {
-    readEnd.reset();
+    readEnd.Reset();
     std::string failure;
     try {
       failure = prepare();
     } catch (const std::exception& error) {
       failure = std::string("exception: ") + error.what();
     }
-    WriteAll(writeEnd.get(), failure.empty() ? std::string("ready") : failure);
-    writeEnd.reset();
+    WriteAll(writeEnd.Get(), failure.empty() ? std::string("ready") : failure);
+    writeEnd.Reset();
     if (!failure.empty()) ::_exit(1);
     for (;;) ::pause();
   }
   ChildProcess child(pid);
-  writeEnd.reset();
+  writeEnd.Reset();
   std::string answer;
   char buffer[256];
   for (;;) {
-    const ssize_t n = ::read(readEnd.get(), buffer, sizeof buffer);
+    const ssize_t n = ::read(readEnd.Get(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     answer.append(buffer, static_cast<std::size_t>(n));

@@ -42,29 +42,29 @@ TEST_F(Com1Test, OpensThePtyStandingInForTtyS0AndLocksItInRunLock) {
   // A user's map that would send COM1 elsewhere, had it not been hidden.
   const Pty elsewhere{Pty::Line::AsMade};
   const posix::TemporaryFolder config{"qm47-posix"};
-  std::filesystem::create_directories(config.path() / "qm47" / "dosdevices");
-  std::filesystem::create_symlink(elsewhere.slavePath(), config.path() / "qm47" / "dosdevices" / "com1");
+  std::filesystem::create_directories(config.Path() / "qm47" / "dosdevices");
+  std::filesystem::create_symlink(elsewhere.SlavePath(), config.Path() / "qm47" / "dosdevices" / "com1");
 
   const std::string result = RunInChild([&]() -> std::string {
-    ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-    qm47::private_port::enterPrivatePortNamespace();
-    qm47::private_port::bindOverPort(pty.slavePath());
-    if (auto wrong = CheckStandIns(pty.slavePath()); !wrong.empty()) return wrong;
+    ::setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+    qm47::private_port::EnterPrivatePortNamespace();
+    qm47::private_port::BindOverPort(pty.SlavePath());
+    if (auto wrong = CheckStandIns(pty.SlavePath()); !wrong.empty()) return wrong;
     PortHandle port(OpenLikeTheProgram());
-    if (!port.valid()) return "open failed: " + std::to_string(GetLastError());
+    if (!port.Valid()) return "open failed: " + std::to_string(GetLastError());
     std::string report = "opened";
     if (FolderListing("/run/lock") != std::vector<std::string>{"LCK..ttyS0=" + PidLine(::getpid())}) {
       report += ", no LCK..ttyS0 of ours";
     }
     DWORD written = 0;
-    if (WriteFile(port.get(), "X", 1, &written, nullptr) == FALSE || written != 1) report += ", write failed";
+    if (WriteFile(port.Get(), "X", 1, &written, nullptr) == FALSE || written != 1) report += ", write failed";
     port.Close();
     if (!FolderListing("/run/lock").empty()) report += ", lock file left";
     return report;
   });
   EXPECT_EQ(result, "opened");
-  EXPECT_EQ(pty.receiveAll(), "X");
-  EXPECT_EQ(elsewhere.receiveAll(), "");
+  EXPECT_EQ(pty.ReceiveAll(), "X");
+  EXPECT_EQ(elsewhere.ReceiveAll(), "");
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ class OpenWatch {
   explicit OpenWatch(const std::vector<fs::path>& paths) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
     if (!fd_) throw std::runtime_error("inotify_init1");
     for (const auto& path : paths) {
-      const int watch = ::inotify_add_watch(fd_.get(), path.c_str(), IN_OPEN);
+      const int watch = ::inotify_add_watch(fd_.Get(), path.c_str(), IN_OPEN);
       if (watch < 0) throw std::runtime_error("inotify_add_watch " + path.string());
       names_[watch] = path.string();
     }
@@ -54,7 +54,7 @@ class OpenWatch {
     std::set<std::string> opened;
     alignas(inotify_event) char buffer[4096];
     ssize_t length = 0;
-    while ((length = ::read(fd_.get(), buffer, sizeof buffer)) > 0) {
+    while ((length = ::read(fd_.Get(), buffer, sizeof buffer)) > 0) {
       for (ssize_t offset = 0; offset < length;) {
         const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
         if ((event->mask & IN_OPEN) != 0) opened.insert(names_.at(event->wd));
@@ -85,7 +85,7 @@ PortHandle OpenCom1() {
 
 std::string Sent(const PortHandle& port, const char* byte) {
   DWORD written = 0;
-  return WriteFile(port.get(), byte, 1, &written, nullptr) == TRUE && written == 1 ? "" : ", write failed";
+  return WriteFile(port.Get(), byte, 1, &written, nullptr) == TRUE && written == 1 ? "" : ", write failed";
 }
 
 class MappedPortTest : public ::testing::Test {
@@ -100,10 +100,10 @@ class MappedPortTest : public ::testing::Test {
   // and HOME folder, so that only the links a case makes are read.
   std::string InPrivateWorld(const std::function<std::string()>& body) const {
     return RunInChild([&]() -> std::string {
-      qm47::private_port::enterPrivateMountNamespace();
-      qm47::private_port::bindOverPort(ttyS0.slavePath());
-      qm47::private_port::mountLockFolder();
-      qm47::private_port::mountEmptyFolder("/etc");
+      qm47::private_port::EnterPrivateMountNamespace();
+      qm47::private_port::BindOverPort(ttyS0.SlavePath());
+      qm47::private_port::MountLockFolder();
+      qm47::private_port::MountEmptyFolder("/etc");
       ::setenv("XDG_CONFIG_HOME", XdgConfigHome().c_str(), 1);
       ::setenv("HOME", Home().c_str(), 1);
       return body();
@@ -111,18 +111,18 @@ class MappedPortTest : public ::testing::Test {
   }
 
  public:
-  fs::path XdgConfigHome() const { return world.path() / "xdg"; }
+  fs::path XdgConfigHome() const { return world.Path() / "xdg"; }
   fs::path UserMap() const { return XdgConfigHome() / "qm47" / "dosdevices"; }
-  fs::path Home() const { return world.path() / "home"; }
+  fs::path Home() const { return world.Path() / "home"; }
   // Returns once the adapter's line is seen stopped.
-  void StallAdapter() const { adapter.stall(); }
+  void StallAdapter() const { adapter.Stall(); }
 
   // /dev/serial/by-id/<name> -> ../../ttyUSB0 -> the adapter, as udev lays
   // them out.
   fs::path ChainToAdapter() const {
-    Link(adapter.slavePath(), world.path() / "ttyUSB0");
-    Link("../../ttyUSB0", world.path() / "serial" / "by-id" / "usb-QM47_Adapter-if00");
-    return world.path() / "serial" / "by-id" / "usb-QM47_Adapter-if00";
+    Link(adapter.SlavePath(), world.Path() / "ttyUSB0");
+    Link("../../ttyUSB0", world.Path() / "serial" / "by-id" / "usb-QM47_Adapter-if00");
+    return world.Path() / "serial" / "by-id" / "usb-QM47_Adapter-if00";
   }
 
  protected:
@@ -140,7 +140,7 @@ struct MappedCase {
 
 class MappedPortOpenTest : public MappedPortTest, public ::testing::WithParamInterface<MappedCase> {
  public:
-  void MakeMap() const { GetParam().makeMap(*this, adapter.slavePath()); }
+  void MakeMap() const { GetParam().makeMap(*this, adapter.SlavePath()); }
 };
 
 TEST_P(MappedPortOpenTest, SendsToTheMappedDeviceLockedByItsNodesName) {
@@ -148,10 +148,10 @@ TEST_P(MappedPortOpenTest, SendsToTheMappedDeviceLockedByItsNodesName) {
     MakeMap();
     const OpenWatch portStandIn({kPortStandIn});
     PortHandle port = OpenCom1();
-    if (!port.valid()) return "open failed: " + std::to_string(GetLastError());
+    if (!port.Valid()) return "open failed: " + std::to_string(GetLastError());
     std::string report = "opened";
     const auto locks = FolderListing("/run/lock");
-    if (locks != std::vector<std::string>{LockFileOf(adapter.slavePath()) + "=" + PidLine(::getpid())}) {
+    if (locks != std::vector<std::string>{LockFileOf(adapter.SlavePath()) + "=" + PidLine(::getpid())}) {
       report += ", lock files:";
       for (const auto& lock : locks) report += " " + lock;
     }
@@ -162,8 +162,8 @@ TEST_P(MappedPortOpenTest, SendsToTheMappedDeviceLockedByItsNodesName) {
     return report;
   });
   EXPECT_EQ(result, "opened");
-  EXPECT_EQ(adapter.receiveAll(), "X");
-  EXPECT_EQ(ttyS0.receiveAll(), "");
+  EXPECT_EQ(adapter.ReceiveAll(), "X");
+  EXPECT_EQ(ttyS0.ReceiveAll(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -201,21 +201,21 @@ class BrokenMapTest : public MappedPortTest, public ::testing::WithParamInterfac
 TEST_P(BrokenMapTest, FailsTheOpenOpeningNothingAndFallingBackToNothing) {
   const BrokenCase& row = GetParam();
   const std::string result = InPrivateWorld([&]() -> std::string {
-    Link(adapter.slavePath(), fs::path(kMachineMap) / "com1");
+    Link(adapter.SlavePath(), fs::path(kMachineMap) / "com1");
     fs::create_directories(UserMap());
-    const auto target = row.makeEntry(UserMap() / "com1", world.path());
-    std::vector<fs::path> watched = {kPortStandIn, adapter.slavePath()};
+    const auto target = row.makeEntry(UserMap() / "com1", world.Path());
+    std::vector<fs::path> watched = {kPortStandIn, adapter.SlavePath()};
     if (target) watched.push_back(*target);
     const OpenWatch watch(watched);
 
     PortHandle port = OpenCom1();
-    std::string report = port.valid() ? "opened" : "error " + std::to_string(GetLastError());
+    std::string report = port.Valid() ? "opened" : "error " + std::to_string(GetLastError());
     if (const auto opened = watch.Opened(); !opened.empty()) report += ", opened " + opened;
     if (!FolderListing("/run/lock").empty()) report += ", lock file left";
     return report;
   });
   EXPECT_EQ(result, "error " + std::to_string(row.error));
-  EXPECT_EQ(ttyS0.receiveAll(), "");
+  EXPECT_EQ(ttyS0.ReceiveAll(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -269,32 +269,32 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MappedPortTest, IsReadAgainAtEachOpen) {
   const std::string result = InPrivateWorld([&]() -> std::string {
     const fs::path com1 = UserMap() / "com1";
-    Link(world.path() / "ttyUSB0", com1);
+    Link(world.Path() / "ttyUSB0", com1);
     std::string report;
     {
       const PortHandle port = OpenCom1();
-      report += port.valid() ? "opened dangling" : "dangling " + std::to_string(GetLastError());
+      report += port.Valid() ? "opened dangling" : "dangling " + std::to_string(GetLastError());
     }
     fs::remove(com1);
-    fs::create_symlink(adapter.slavePath(), com1);
+    fs::create_symlink(adapter.SlavePath(), com1);
     {
       const PortHandle port = OpenCom1();
-      if (!port.valid()) return report + ", fixed link failed " + std::to_string(GetLastError());
+      if (!port.Valid()) return report + ", fixed link failed " + std::to_string(GetLastError());
       report += ", fixed" + Sent(port, "X");
     }
     fs::remove(com1);
-    fs::create_symlink(other.slavePath(), com1);
+    fs::create_symlink(other.SlavePath(), com1);
     {
       const PortHandle port = OpenCom1();
-      if (!port.valid()) return report + ", moved link failed " + std::to_string(GetLastError());
+      if (!port.Valid()) return report + ", moved link failed " + std::to_string(GetLastError());
       report += ", moved" + Sent(port, "Y");
     }
     return report;
   });
   EXPECT_EQ(result, "dangling " + std::to_string(ERROR_FILE_NOT_FOUND) + ", fixed, moved");
-  EXPECT_EQ(adapter.receiveAll(), "X");
-  EXPECT_EQ(other.receiveAll(), "Y");
-  EXPECT_EQ(ttyS0.receiveAll(), "");
+  EXPECT_EQ(adapter.ReceiveAll(), "X");
+  EXPECT_EQ(other.ReceiveAll(), "Y");
+  EXPECT_EQ(ttyS0.ReceiveAll(), "");
 }
 
 // picocom, with a terminal of its own, on the node: it either takes the
@@ -302,12 +302,12 @@ TEST_F(MappedPortTest, IsReadAgainAtEachOpen) {
 // out unless it runs as root, which then finds the flock.
 std::string PicocomOn(const std::string& node) {
   const Pty terminal{Pty::Line::AsMade};
-  ChildProcess picocom = ChildProcess::Spawn({"picocom", "--quiet", "--noreset", node}, terminal.slaveFd());
+  ChildProcess picocom = ChildProcess::Spawn({"picocom", "--quiet", "--noreset", node}, terminal.SlaveFd());
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (std::chrono::steady_clock::now() < deadline) {
     if (HoldsFlock(picocom.Pid())) return "picocom took it";
     if (!picocom.Running()) {
-      const std::string said = terminal.receiveAll();
+      const std::string said = terminal.ReceiveAll();
       const bool refused = said.find("cannot lock " + node) != std::string::npos ||
                            said.find("cannot open " + node + ": Device or resource busy") != std::string::npos;
       return refused ? "picocom found it locked" : "picocom ended: " + said;
@@ -321,13 +321,13 @@ std::string PicocomOn(const std::string& node) {
 // COM1 is open through the map they find it held, and while they hold it
 // COM1 is refused.
 TEST_F(MappedPortTest, PeersLockingTheNodeByItsOwnNameSeeItHeld) {
-  const std::string node = adapter.slavePath();
+  const std::string node = adapter.SlavePath();
   const std::string result = InPrivateWorld([&]() -> std::string {
     Link(ChainToAdapter(), UserMap() / "com1");
     std::string report;
     {
       const PortHandle port = OpenCom1();
-      if (!port.valid()) return "open failed: " + std::to_string(GetLastError());
+      if (!port.Valid()) return "open failed: " + std::to_string(GetLastError());
       report += PicocomOn(node);
       report += ", " + RunInChild([&] {
         const auto attempt = qm47::winfile::posix::UucpLockFile::Take("/run/lock", node);
@@ -339,12 +339,12 @@ TEST_F(MappedPortTest, PeersLockingTheNodeByItsOwnNameSeeItHeld) {
     const ChildProcess minicomLike = ChildProcess::Sleeping();
     PutFile(fs::path("/run/lock") / LockFileOf(node), PidLine(minicomLike.Pid()));
     const PortHandle refused = OpenCom1();
-    report += refused.valid() ? ", opened beside a lock file" : ", beside a lock file " + std::to_string(GetLastError());
+    report += refused.Valid() ? ", opened beside a lock file" : ", beside a lock file " + std::to_string(GetLastError());
     return report;
   });
   EXPECT_EQ(result, "picocom found it locked, lock file held, closed: picocom took it, beside a lock file " +
                         std::to_string(ERROR_SHARING_VIOLATION));
-  EXPECT_EQ(ttyS0.receiveAll(), "");
+  EXPECT_EQ(ttyS0.ReceiveAll(), "");
 }
 
 // CreateFileA takes only what the program asks for, and refuses anything
@@ -365,8 +365,8 @@ class OpenArgumentsTest : public MappedPortTest, public ::testing::WithParamInte
 TEST_P(OpenArgumentsTest, OpensOnlyWithWhatTheProgramAsksFor) {
   const ArgumentsCase& row = GetParam();
   const std::string result = InPrivateWorld([&]() -> std::string {
-    Link(adapter.slavePath(), UserMap() / "com1");
-    const OpenWatch watch({kPortStandIn, adapter.slavePath(), UserMap()});
+    Link(adapter.SlavePath(), UserMap() / "com1");
+    const OpenWatch watch({kPortStandIn, adapter.SlavePath(), UserMap()});
     char stand_in = 0;
     const ErrorOutputCapture errors;
     PortHandle port(CreateFileA("COM1", row.desiredAccess, row.shareMode,
@@ -374,7 +374,7 @@ TEST_P(OpenArgumentsTest, OpensOnlyWithWhatTheProgramAsksFor) {
                                 row.creationDisposition, row.flagsAndAttributes,
                                 row.templateFile ? &stand_in : nullptr));
     const DWORD error = GetLastError();
-    if (port.valid()) return std::string("opened");
+    if (port.Valid()) return std::string("opened");
     std::string report = "error " + std::to_string(error);
     if (const auto opened = watch.Opened(); !opened.empty()) report += ", opened " + opened;
     if (!FolderListing("/run/lock").empty()) report += ", lock file left";
@@ -382,7 +382,7 @@ TEST_P(OpenArgumentsTest, OpensOnlyWithWhatTheProgramAsksFor) {
     return report;
   });
   EXPECT_EQ(result, row.error == ERROR_SUCCESS ? "opened" : "error " + std::to_string(row.error));
-  EXPECT_EQ(ttyS0.receiveAll(), "");
+  EXPECT_EQ(ttyS0.ReceiveAll(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -434,14 +434,14 @@ TEST_P(ReportedLineTest, NamesTheDeviceWhereFromAndWhy) {
     std::string said;
     {
       const ErrorOutputCapture errors;
-      expected = GetParam().act(*this, adapter.slavePath());
+      expected = GetParam().act(*this, adapter.SlavePath());
       said = errors.Text();
     }
     const std::string wanted = std::string(program_invocation_short_name) + ": " + expected + "\n";
     return said == wanted ? "as expected" : "said:\n" + said + "wanted:\n" + wanted;
   });
   EXPECT_EQ(result, "as expected");
-  EXPECT_EQ(ttyS0.receiveAll(), "");
+  EXPECT_EQ(ttyS0.ReceiveAll(), "");
 }
 
 std::string DefaultSource(const MappedPortTest& test) {
@@ -506,7 +506,7 @@ INSTANTIATE_TEST_SUITE_P(
                    Link(adapter, test.UserMap() / "com1");
                    const Pty terminal{Pty::Line::AsMade};
                    ChildProcess picocom =
-                       ChildProcess::Spawn({"picocom", "--quiet", "--noreset", adapter}, terminal.slaveFd());
+                       ChildProcess::Spawn({"picocom", "--quiet", "--noreset", adapter}, terminal.SlaveFd());
                    while (!HoldsFlock(picocom.Pid()) && picocom.Running()) {
                      std::this_thread::sleep_for(std::chrono::milliseconds(10));
                    }

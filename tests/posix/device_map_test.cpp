@@ -121,13 +121,13 @@ class DeviceMapWorld {
                                Root() / "serial" / "by-id"}) {
       fs::create_directories(folder);
     }
-    fs::create_symlink(ttyS0_.slavePath(), Devices() / "ttyS0");
-    fs::create_symlink(ttyS1_.slavePath(), Devices() / "ttyS1");
+    fs::create_symlink(ttyS0_.SlavePath(), Devices() / "ttyS0");
+    fs::create_symlink(ttyS1_.SlavePath(), Devices() / "ttyS1");
     PutFile(Root() / "things" / "file", "not a device\n");
     fs::create_directory(Root() / "things" / "folder");
     if (::mkfifo((Root() / "things" / "fifo").c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
     // /dev/serial/by-id/<name> -> ../../ttyUSB0, as udev makes them.
-    fs::create_symlink(userAdapter_.slavePath(), Root() / "ttyUSB0");
+    fs::create_symlink(userAdapter_.SlavePath(), Root() / "ttyUSB0");
     fs::create_symlink("../../ttyUSB0", Root() / "serial" / "by-id" / "usb-QM47_Adapter-if00");
     fs::create_symlink(Root() / "gone", Root() / "serial" / "by-id" / "usb-Unplugged-if00");
     fs::create_symlink(Root() / "xdg-loop", Root() / "xdg-loop");
@@ -135,7 +135,7 @@ class DeviceMapWorld {
     PutFile(Root() / "xdg-file" / "qm47", "not a folder\n");
   }
 
-  const fs::path& Root() const { return root_.path(); }
+  const fs::path& Root() const { return root_.Path(); }
   fs::path XdgMap() const { return Root() / "xdg" / "qm47" / "dosdevices"; }
   fs::path HomeMap() const { return Root() / "home" / ".config" / "qm47" / "dosdevices"; }
   fs::path RelativeXdgMap() const { return Root() / kRelativeXdgValue / "qm47" / "dosdevices"; }
@@ -150,8 +150,8 @@ class DeviceMapWorld {
   void Put(const Entry& entry) const {
     const fs::path path = FolderOf(entry.place) / entry.name;
     switch (entry.target) {
-      case Target::UserAdapter: fs::create_symlink(userAdapter_.slavePath(), path); break;
-      case Target::MachineAdapter: fs::create_symlink(machineAdapter_.slavePath(), path); break;
+      case Target::UserAdapter: fs::create_symlink(userAdapter_.SlavePath(), path); break;
+      case Target::MachineAdapter: fs::create_symlink(machineAdapter_.SlavePath(), path); break;
       case Target::ChainToUserAdapter:
         fs::create_symlink(Root() / "serial" / "by-id" / "usb-QM47_Adapter-if00", path);
         break;
@@ -164,7 +164,7 @@ class DeviceMapWorld {
       case Target::Fifo: fs::create_symlink(Root() / "things" / "fifo", path); break;
       case Target::NonTerminalDevice: fs::create_symlink("/dev/null", path); break;
       case Target::Itself: fs::create_symlink(path, path); break;
-      case Target::NotALinkFile: PutFile(path, userAdapter_.slavePath() + "\n"); break;
+      case Target::NotALinkFile: PutFile(path, userAdapter_.SlavePath() + "\n"); break;
       case Target::NotALinkFolder: fs::create_directory(path); break;
     }
   }
@@ -180,10 +180,10 @@ class DeviceMapWorld {
       case DeviceLookupFault::MapFolderUnreadable:
       case DeviceLookupFault::SystemError: return std::string("error ") + ::strerrorname_np(lookup.systemError);
     }
-    const std::map<std::string, std::string> roles = {{userAdapter_.slavePath(), "user's adapter"},
-                                                      {machineAdapter_.slavePath(), "machine's adapter"},
-                                                      {ttyS0_.slavePath(), "ttyS0"},
-                                                      {ttyS1_.slavePath(), "ttyS1"}};
+    const std::map<std::string, std::string> roles = {{userAdapter_.SlavePath(), "user's adapter"},
+                                                      {machineAdapter_.SlavePath(), "machine's adapter"},
+                                                      {ttyS0_.SlavePath(), "ttyS0"},
+                                                      {ttyS1_.SlavePath(), "ttyS1"}};
     const auto role = roles.find(lookup.node);
     return role == roles.end() ? "node " + lookup.node : role->second;
   }

@@ -38,7 +38,7 @@ using qm47::posix::UniqueFd;
 namespace {
 
 std::string OpenOutcome(const PortHandle& port) {
-  return port.valid() ? "opened" : "refused " + std::to_string(GetLastError());
+  return port.Valid() ? "opened" : "refused " + std::to_string(GetLastError());
 }
 
 // Holds the port one way or another until destroyed.
@@ -51,7 +51,7 @@ class PortHolder {
 class FlockHolder : public PortHolder {
  public:
   explicit FlockHolder(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
-    if (!fd_ || ::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (!fd_ || ::flock(fd_.Get(), LOCK_EX | LOCK_NB) != 0) {
       throw std::runtime_error(std::string("holding the port: ") + std::strerror(errno));
     }
   }
@@ -113,10 +113,10 @@ class StaleLockFileBesidePeer : public PortHolder {
 class PicocomHolder : public PortHolder {
  public:
   explicit PicocomHolder(const std::string& path)
-      : picocom_(ChildProcess::Spawn({"picocom", "--quiet", "--noreset", path}, terminal_.slaveFd())) {
+      : picocom_(ChildProcess::Spawn({"picocom", "--quiet", "--noreset", path}, terminal_.SlaveFd())) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!HoldsFlock(picocom_.Pid())) {
-      if (!picocom_.Running()) throw std::runtime_error("picocom ended: " + terminal_.receiveAll());
+      if (!picocom_.Running()) throw std::runtime_error("picocom ended: " + terminal_.ReceiveAll());
       if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("picocom took no lock");
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -131,7 +131,7 @@ class HandleHolder : public PortHolder {
  public:
   HandleHolder(const std::string& path, const std::filesystem::path& lockFolder)
       : handle_(OpenLikeTheProgram(path, lockFolder)) {
-    if (!handle_.valid()) throw std::runtime_error("first open failed: " + std::to_string(GetLastError()));
+    if (!handle_.Valid()) throw std::runtime_error("first open failed: " + std::to_string(GetLastError()));
   }
 
  private:
@@ -151,8 +151,8 @@ struct HeldPortCase {
 class HeldPortTest : public PortTest, public ::testing::WithParamInterface<HeldPortCase> {};
 
 TEST_P(HeldPortTest, IsRefusedWithoutTraceAndOpensOnceGivenBack) {
-  auto holder = GetParam().hold(pty, lockFolder.path(), LockFilePath());
-  const auto listing = FolderListing(lockFolder.path());
+  auto holder = GetParam().hold(pty, lockFolder.Path(), LockFilePath());
+  const auto listing = FolderListing(lockFolder.Path());
   const std::size_t descriptors = OpenDescriptorCount();
 
   {
@@ -160,17 +160,17 @@ TEST_P(HeldPortTest, IsRefusedWithoutTraceAndOpensOnceGivenBack) {
     EXPECT_EQ(OpenOutcome(refused), "refused " + std::to_string(ERROR_SHARING_VIOLATION));
   }
   EXPECT_EQ(OpenDescriptorCount(), descriptors);
-  EXPECT_EQ(FolderListing(lockFolder.path()), listing) << "the holder's lock file must stay as it was";
+  EXPECT_EQ(FolderListing(lockFolder.Path()), listing) << "the holder's lock file must stay as it was";
 
   holder.reset();
   if (GetParam().leavesExclusiveMode && ::geteuid() != 0) {
     GTEST_SKIP() << "needs root: opening the port in the exclusive mode its holder left needs CAP_SYS_ADMIN";
   }
   PortHandle port = Open();
-  ASSERT_TRUE(port.valid()) << GetLastError();
+  ASSERT_TRUE(port.Valid()) << GetLastError();
   EXPECT_EQ(FileContent(LockFilePath()), PidLine(::getpid()));
   port.Close();
-  EXPECT_TRUE(FolderListing(lockFolder.path()).empty());
+  EXPECT_TRUE(FolderListing(lockFolder.Path()).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -178,19 +178,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         HeldPortCase{"Flock",
                      [](const Pty& pty, const auto&, const auto&) -> std::unique_ptr<PortHolder> {
-                       return std::make_unique<FlockHolder>(pty.slavePath());
+                       return std::make_unique<FlockHolder>(pty.SlavePath());
                      }},
         // Exclusive mode stops unprivileged openers at open(2); as root this
         // shows that the mode is read back and honoured, and taken over
         // once its holder is gone.
         HeldPortCase{"ExclusiveMode",
                      [](const Pty& pty, const auto&, const auto&) -> std::unique_ptr<PortHolder> {
-                       return std::make_unique<ExclusiveModePeer>(pty.slavePath());
+                       return std::make_unique<ExclusiveModePeer>(pty.SlavePath());
                      },
                      true},
         HeldPortCase{"ExclusiveModeBesideAStaleLockFile",
                      [](const Pty& pty, const auto&, const auto& lockFile) -> std::unique_ptr<PortHolder> {
-                       return std::make_unique<StaleLockFileBesidePeer>(pty.slavePath(), lockFile);
+                       return std::make_unique<StaleLockFileBesidePeer>(pty.SlavePath(), lockFile);
                      },
                      true},
         HeldPortCase{"LiveLockFile",
@@ -225,11 +225,11 @@ INSTANTIATE_TEST_SUITE_P(
                      }},
         HeldPortCase{"Picocom",
                      [](const Pty& pty, const auto&, const auto&) -> std::unique_ptr<PortHolder> {
-                       return std::make_unique<PicocomHolder>(pty.slavePath());
+                       return std::make_unique<PicocomHolder>(pty.SlavePath());
                      }},
         HeldPortCase{"ThisProcess",
                      [](const Pty& pty, const auto& lockFolder, const auto&) -> std::unique_ptr<PortHolder> {
-                       return std::make_unique<HandleHolder>(pty.slavePath(), lockFolder);
+                       return std::make_unique<HandleHolder>(pty.SlavePath(), lockFolder);
                      }}),
     RowName());
 
@@ -251,16 +251,16 @@ class StaleLockFileTest : public PortTest, public ::testing::WithParamInterface<
 };
 
 TEST_P(StaleLockFileTest, IsReplacedWhileOpenAndRemovedAtClose) {
-  GetParam().plant(LockFilePath(), elsewhere.path());
-  const auto untouched = FolderListing(elsewhere.path());
+  GetParam().plant(LockFilePath(), elsewhere.Path());
+  const auto untouched = FolderListing(elsewhere.Path());
 
   PortHandle port = Open();
-  ASSERT_TRUE(port.valid()) << GetLastError();
-  EXPECT_EQ(FolderListing(lockFolder.path()),
+  ASSERT_TRUE(port.Valid()) << GetLastError();
+  EXPECT_EQ(FolderListing(lockFolder.Path()),
             std::vector<std::string>{LockFilePath().filename().string() + "=" + PidLine(::getpid())});
   port.Close();
-  EXPECT_TRUE(FolderListing(lockFolder.path()).empty());
-  EXPECT_EQ(FolderListing(elsewhere.path()), untouched);
+  EXPECT_TRUE(FolderListing(lockFolder.Path()).empty());
+  EXPECT_EQ(FolderListing(elsewhere.Path()), untouched);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -308,16 +308,16 @@ TEST_P(LockFileBeingWrittenTest, IsHeldUntilItsOwnerHasWrittenIt) {
   const std::string first = GetParam().firstPart(owner.Pid());
   const UniqueFd made(::open(LockFilePath().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   ASSERT_TRUE(made) << std::strerror(errno);
-  ASSERT_EQ(::write(made.get(), first.data(), first.size()), static_cast<ssize_t>(first.size()));
+  ASSERT_EQ(::write(made.Get(), first.data(), first.size()), static_cast<ssize_t>(first.size()));
   std::thread rest([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    static_cast<void>(::write(made.get(), whole.data() + first.size(), whole.size() - first.size()));
+    static_cast<void>(::write(made.Get(), whole.data() + first.size(), whole.size() - first.size()));
   });
 
   const PortHandle port = Open();
   rest.join();
   EXPECT_EQ(OpenOutcome(port), "refused " + std::to_string(ERROR_SHARING_VIOLATION));
-  EXPECT_EQ(FolderListing(lockFolder.path()),
+  EXPECT_EQ(FolderListing(lockFolder.Path()),
             std::vector<std::string>{LockFilePath().filename().string() + "=" + whole});
 }
 
@@ -354,8 +354,8 @@ TEST_P(LockFileComingBackTest, BetweenTheRemovalAndTheLinkIsLookedAtAgain) {
   EXPECT_TRUE(putBack) << "the link was never tried";
   EXPECT_EQ(OpenOutcome(port), GetParam().outcome);
   const std::string lockFile = LockFilePath().filename().string() + "=";
-  EXPECT_EQ(FolderListing(lockFolder.path()),
-            std::vector<std::string>{lockFile + (port.valid() ? PidLine(::getpid()) : cameBack)});
+  EXPECT_EQ(FolderListing(lockFolder.Path()),
+            std::vector<std::string>{lockFile + (port.Valid() ? PidLine(::getpid()) : cameBack)});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -380,19 +380,19 @@ TEST_P(UnusableLockFolderTest, DoesNotStandInTheWay) {
   if (row.readOnlyMount) {
     SKIP_UNLESS_PRIVATE_NAMESPACES();
   }
-  const std::filesystem::path folder = lockFolder.path() / "lock";
+  const std::filesystem::path folder = lockFolder.Path() / "lock";
 
   const std::string result = RunInChild([&]() -> std::string {
     if (row.readOnlyMount) {
       // Root writes where permissions say no, but not on a read-only mount.
       std::filesystem::create_directory(folder);
-      qm47::private_port::enterPrivateMountNamespace();
-      qm47::private_port::mountEmptyFolder(folder);
+      qm47::private_port::EnterPrivateMountNamespace();
+      qm47::private_port::MountEmptyFolder(folder);
       if (row.lockFileContent) PutFile(folder / LockFilePath().filename(), row.lockFileContent());
-      qm47::private_port::remountReadOnly(folder);
+      qm47::private_port::RemountReadOnly(folder);
     }
     const auto before = FolderListing(folder);
-    const PortHandle port(OpenLikeTheProgram(pty.slavePath(), folder));
+    const PortHandle port(OpenLikeTheProgram(pty.SlavePath(), folder));
     return OpenOutcome(port) + (FolderListing(folder) == before ? "" : ", folder changed");
   });
   EXPECT_EQ(result, row.outcome);
@@ -427,17 +427,17 @@ std::string RaceOnce(const std::function<PortHandle()>& open, const std::filesys
   const UniqueFd lostWrite(ends[1]);
   auto outcomes = RunInChildrenAtOnce(openers, [&](int) -> std::string {
     PortHandle port = open();
-    if (!port.valid()) {
+    if (!port.Valid()) {
       const std::string outcome = OpenOutcome(port);
-      static_cast<void>(::write(lostWrite.get(), "l", 1));
+      static_cast<void>(::write(lostWrite.Get(), "l", 1));
       return outcome;
     }
     int losers = 0;
     while (losers < openers - 1) {
-      pollfd lost{.fd = lostRead.get(), .events = POLLIN, .revents = 0};
+      pollfd lost{.fd = lostRead.Get(), .events = POLLIN, .revents = 0};
       if (::poll(&lost, 1, 5000) != 1) break;
       char byte = 0;
-      if (::read(lostRead.get(), &byte, 1) == 1) ++losers;
+      if (::read(lostRead.Get(), &byte, 1) == 1) ++losers;
     }
     std::string outcome = "opened";
     if (losers != openers - 1) outcome += ", " + std::to_string(losers) + " losers";
@@ -462,7 +462,7 @@ TEST_P(RaceTest, OfOpenersStartingAtOnceOneWinsAndKeepsItsLockFile) {
   for (int round = 0; round < kRounds; ++round) {
     if (const auto planted = GetParam().plantedLockFile()) PutFile(LockFilePath(), *planted);
     const std::string outcomes = RaceOnce([this] { return Open(); }, LockFilePath(), kOpeners);
-    const auto left = FolderListing(lockFolder.path());
+    const auto left = FolderListing(lockFolder.Path());
     if (outcomes == expected && left.empty()) continue;
     if (++failedRounds <= 3) ADD_FAILURE() << "round " << round << ": " << outcomes << (left.empty() ? "" : "and left behind: " + left.front());
     std::filesystem::remove(LockFilePath());
@@ -482,13 +482,13 @@ using ExclusiveModeTest = PortTest;
 // and so to every program a user starts: here the test's user, or nobody
 // when the test runs as root.
 TEST_F(ExclusiveModeTest, KeepsAnUnprivilegedProcessOutWhileHeld) {
-  ASSERT_EQ(::chmod(pty.slavePath().c_str(), 0666), 0) << "so that only exclusive mode can refuse";
+  ASSERT_EQ(::chmod(pty.SlavePath().c_str(), 0666), 0) << "so that only exclusive mode can refuse";
   const auto tryAsNobody = [&] {
     return RunInChild([&]() -> std::string {
       if (::geteuid() == 0) {
         if (auto failed = BecomeNobody(); !failed.empty()) return failed;
       }
-      const UniqueFd plain(::open(pty.slavePath().c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+      const UniqueFd plain(::open(pty.SlavePath().c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
       const std::string plainOutcome = plain ? "plain open works" : std::strerror(errno);
       const PortHandle port = Open();  // as nobody, without the lock folder, which is root's
       return OpenOutcome(port) + ", " + plainOutcome;
@@ -497,7 +497,7 @@ TEST_F(ExclusiveModeTest, KeepsAnUnprivilegedProcessOutWhileHeld) {
 
   {
     const PortHandle held = Open();
-    ASSERT_TRUE(held.valid()) << GetLastError();
+    ASSERT_TRUE(held.Valid()) << GetLastError();
     EXPECT_EQ(tryAsNobody(), "refused " + std::to_string(ERROR_SHARING_VIOLATION) + ", " + std::strerror(EBUSY));
   }
   EXPECT_EQ(tryAsNobody(), "opened, plain open works");
@@ -509,13 +509,13 @@ using LockFileReleaseTest = PortTest;
 // while we hold the port; closing ours must not take its file away.
 TEST_F(LockFileReleaseTest, RemovesOnlyTheFileItMade) {
   PortHandle port = Open();
-  ASSERT_TRUE(port.valid()) << GetLastError();
+  ASSERT_TRUE(port.Valid()) << GetLastError();
   const LockFileHolder other(LockFilePath().string() + ".new");
   std::filesystem::rename(LockFilePath().string() + ".new", LockFilePath());
-  const auto listing = FolderListing(lockFolder.path());
+  const auto listing = FolderListing(lockFolder.Path());
 
   ASSERT_EQ(port.Close(), TRUE);
-  EXPECT_EQ(FolderListing(lockFolder.path()), listing);
+  EXPECT_EQ(FolderListing(lockFolder.Path()), listing);
 }
 
 using ReleaseOrderTest = PortTest;
@@ -525,22 +525,22 @@ using ReleaseOrderTest = PortTest;
 // openers that take the flock only its holder ever touches the lock file.
 TEST_F(ReleaseOrderTest, TheLockFileGoesAfterExclusiveModeAndBeforeTheFlock) {
   PortHandle port = Open();
-  ASSERT_TRUE(port.valid()) << GetLastError();
+  ASSERT_TRUE(port.Valid()) << GetLastError();
   std::vector<std::string> seen;
   {
     const UnlinkWatch watch([&](const char* path) {
       if (LockFilePath() != path) return;
       int exclusive = -1;
-      const bool modeRead = ::ioctl(pty.slaveFd(), TIOCGEXCL, &exclusive) == 0;
-      const UniqueFd other(::open(pty.slavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-      const bool flockHeld = other && ::flock(other.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+      const bool modeRead = ::ioctl(pty.SlaveFd(), TIOCGEXCL, &exclusive) == 0;
+      const UniqueFd other(::open(pty.SlavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+      const bool flockHeld = other && ::flock(other.Get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
       seen.push_back(std::string(!modeRead ? "exclusive mode unread" : exclusive == 0 ? "exclusive mode left" : "exclusive mode set") +
                      (flockHeld ? ", flock held" : ", flock free"));
     });
     ASSERT_EQ(port.Close(), TRUE);
   }
   EXPECT_EQ(seen, std::vector<std::string>{"exclusive mode left, flock held"});
-  EXPECT_TRUE(FolderListing(lockFolder.path()).empty());
+  EXPECT_TRUE(FolderListing(lockFolder.Path()).empty());
 }
 
 // Lock files of another user's live process, as an ordinary user meets
@@ -556,11 +556,11 @@ class AnotherUsersLockFileTest : public PortTest, public ::testing::WithParamInt
 
 TEST_P(AnotherUsersLockFileTest, HoldsThePortForAnOrdinaryUserAndStays) {
   SKIP_UNLESS_ROOT("a lock file of another user, read as nobody");
-  ASSERT_EQ(::chmod(lockFolder.path().c_str(), 01777), 0) << "a lock folder as /run/lock is";
-  ASSERT_EQ(::chmod(pty.slavePath().c_str(), 0666), 0) << "so that only the lock file can refuse";
+  ASSERT_EQ(::chmod(lockFolder.Path().c_str(), 01777), 0) << "a lock folder as /run/lock is";
+  ASSERT_EQ(::chmod(pty.SlavePath().c_str(), 0666), 0) << "so that only the lock file can refuse";
   const LockFileHolder holder(LockFilePath());  // root's process
   ASSERT_EQ(::chmod(LockFilePath().c_str(), GetParam().mode), 0);
-  const auto listing = FolderListing(lockFolder.path());
+  const auto listing = FolderListing(lockFolder.Path());
 
   const std::string result = RunInChild([&]() -> std::string {
     if (auto failed = BecomeNobody(); !failed.empty()) return failed;
@@ -568,7 +568,7 @@ TEST_P(AnotherUsersLockFileTest, HoldsThePortForAnOrdinaryUserAndStays) {
     return OpenOutcome(port);
   });
   EXPECT_EQ(result, "refused " + std::to_string(ERROR_SHARING_VIOLATION));
-  EXPECT_EQ(FolderListing(lockFolder.path()), listing);
+  EXPECT_EQ(FolderListing(lockFolder.Path()), listing);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, AnotherUsersLockFileTest,
@@ -581,9 +581,9 @@ using OwnLockFileTest = PortTest;
 // Other users' programs read whose the port is, and only its owner writes it.
 TEST_F(OwnLockFileTest, CanBeReadByEveryUserAndWrittenOnlyByItsOwner) {
   SKIP_UNLESS_ROOT("reading it as another user, nobody");
-  ASSERT_EQ(::chmod(lockFolder.path().c_str(), 01777), 0) << "a lock folder as /run/lock is";
+  ASSERT_EQ(::chmod(lockFolder.Path().c_str(), 01777), 0) << "a lock folder as /run/lock is";
   const PortHandle port = Open();
-  ASSERT_TRUE(port.valid()) << GetLastError();
+  ASSERT_TRUE(port.Valid()) << GetLastError();
   struct stat file {};
   ASSERT_EQ(::stat(LockFilePath().c_str(), &file), 0);
   EXPECT_EQ(file.st_mode & 07777, 0644u);
@@ -612,8 +612,8 @@ std::string BecomeNobodyWithOnlySysAdmin() {
 // tell a live peer's exclusive mode from a dead holder's.
 TEST_F(ExclusiveModeTest, FoundSetIsRefusedWhenNotEveryProcessCanBeSeen) {
   SKIP_UNLESS_ROOT("opening a terminal in exclusive mode needs CAP_SYS_ADMIN");
-  ASSERT_EQ(::chmod(pty.slavePath().c_str(), 0666), 0) << "so that only the locks can refuse";
-  const ExclusiveModePeer peer(pty.slavePath());
+  ASSERT_EQ(::chmod(pty.SlavePath().c_str(), 0666), 0) << "so that only the locks can refuse";
+  const ExclusiveModePeer peer(pty.SlavePath());
   const std::string result = RunInChild([&]() -> std::string {
     if (auto failed = BecomeNobodyWithOnlySysAdmin(); !failed.empty()) return failed;
     const PortHandle port = Open();
@@ -621,7 +621,7 @@ TEST_F(ExclusiveModeTest, FoundSetIsRefusedWhenNotEveryProcessCanBeSeen) {
   });
   EXPECT_EQ(result, "refused " + std::to_string(ERROR_SHARING_VIOLATION));
   int exclusive = 0;
-  ASSERT_EQ(::ioctl(pty.slaveFd(), TIOCGEXCL, &exclusive), 0);
+  ASSERT_EQ(::ioctl(pty.SlaveFd(), TIOCGEXCL, &exclusive), 0);
   EXPECT_EQ(exclusive, 1) << "the peer's mode must stay";
 }
 
@@ -631,18 +631,18 @@ using ExitTest = PortTest;
 TEST_F(ExitTest, NormalExitWithoutClosingGivesThePortBack) {
   const std::string result = RunInChild(
       [&]() -> std::string {
-        const HANDLE port = OpenLikeTheProgram(pty.slavePath(), lockFolder.path());
+        const HANDLE port = OpenLikeTheProgram(pty.SlavePath(), lockFolder.Path());
         if (port == INVALID_HANDLE_VALUE) return "open failed: " + std::to_string(GetLastError());
         return FileContent(LockFilePath()) == PidLine(::getpid()) ? "locked" : "no lock file";
       },
       /*exitNormally=*/true);
   EXPECT_EQ(result, "locked");
-  EXPECT_TRUE(FolderListing(lockFolder.path()).empty());
+  EXPECT_TRUE(FolderListing(lockFolder.Path()).empty());
   int exclusive = -1;
-  ASSERT_EQ(::ioctl(pty.slaveFd(), TIOCGEXCL, &exclusive), 0);
+  ASSERT_EQ(::ioctl(pty.SlaveFd(), TIOCGEXCL, &exclusive), 0);
   EXPECT_EQ(exclusive, 0) << "exclusive mode outlives the process while others have the terminal open";
   const PortHandle again = Open();
-  EXPECT_TRUE(again.valid()) << GetLastError();
+  EXPECT_TRUE(again.Valid()) << GetLastError();
 }
 
 // The program never forks, but a test's children do, and they inherit the
@@ -650,21 +650,21 @@ TEST_F(ExitTest, NormalExitWithoutClosingGivesThePortBack) {
 // it was.
 TEST_F(ExitTest, AForkedChildsExitLeavesItsParentsPortHeld) {
   PortHandle port = Open();
-  ASSERT_TRUE(port.valid()) << GetLastError();
+  ASSERT_TRUE(port.Valid()) << GetLastError();
 
   EXPECT_EQ(RunInChild([] { return std::string("ended"); }, /*exitNormally=*/true), "ended");
 
-  EXPECT_EQ(FolderListing(lockFolder.path()),
+  EXPECT_EQ(FolderListing(lockFolder.Path()),
             std::vector<std::string>{LockFilePath().filename().string() + "=" + PidLine(::getpid())});
   int exclusive = -1;
-  ASSERT_EQ(::ioctl(pty.slaveFd(), TIOCGEXCL, &exclusive), 0);
+  ASSERT_EQ(::ioctl(pty.SlaveFd(), TIOCGEXCL, &exclusive), 0);
   EXPECT_EQ(exclusive, 1);
   // The device's own descriptor is another open file description: no new
   // open, which exclusive mode refuses to all but root.
-  EXPECT_NE(::flock(pty.slaveFd(), LOCK_EX | LOCK_NB), 0) << "the flock must still be the parent's";
+  EXPECT_NE(::flock(pty.SlaveFd(), LOCK_EX | LOCK_NB), 0) << "the flock must still be the parent's";
   DWORD written = 0;
-  EXPECT_EQ(WriteFile(port.get(), "X", 1, &written, nullptr), TRUE) << GetLastError();
-  EXPECT_EQ(pty.receiveAll(), "X");
+  EXPECT_EQ(WriteFile(port.Get(), "X", 1, &written, nullptr), TRUE) << GetLastError();
+  EXPECT_EQ(pty.ReceiveAll(), "X");
 }
 
 }  // namespace

@@ -22,11 +22,11 @@ namespace {
 using OpenTest = PortTest;
 
 TEST_F(OpenTest, GivesAWriteOnlyNonBlockingCloseOnExecDescriptorAndTakesItBackOnClose) {
-  const auto before = DescriptorsOn(pty.slavePath());
+  const auto before = DescriptorsOn(pty.SlavePath());
   PortHandle port = Open();
-  ASSERT_TRUE(port.valid()) << GetLastError();
+  ASSERT_TRUE(port.Valid()) << GetLastError();
 
-  auto after = DescriptorsOn(pty.slavePath());
+  auto after = DescriptorsOn(pty.SlavePath());
   ASSERT_EQ(after.size(), before.size() + 1);
   std::erase_if(after, [&](int fd) { return std::find(before.begin(), before.end(), fd) != before.end(); });
   const int fd = after.at(0);
@@ -36,13 +36,13 @@ TEST_F(OpenTest, GivesAWriteOnlyNonBlockingCloseOnExecDescriptorAndTakesItBackOn
   EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
 
   EXPECT_EQ(port.Close(), TRUE);
-  EXPECT_EQ(DescriptorsOn(pty.slavePath()), before);
+  EXPECT_EQ(DescriptorsOn(pty.SlavePath()), before);
 }
 
 // Line settings are the user's (stty, or another program): opening and
 // writing must not reset them, so start from settings no default has.
 TEST_F(OpenTest, LeavesTheLineSettingsAsTheyWere) {
-  termios unusual = pty.slaveSettings();
+  termios unusual = pty.SlaveSettings();
   ::cfsetispeed(&unusual, B1200);
   ::cfsetospeed(&unusual, B1200);
   unusual.c_cflag = (unusual.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS7 | CSTOPB | PARENB;
@@ -50,17 +50,17 @@ TEST_F(OpenTest, LeavesTheLineSettingsAsTheyWere) {
   unusual.c_lflag |= ECHO;
   unusual.c_cc[VMIN] = 5;
   unusual.c_cc[VTIME] = 3;
-  pty.applySlaveSettings(unusual);
-  const termios before = pty.slaveSettings();
+  pty.ApplySlaveSettings(unusual);
+  const termios before = pty.SlaveSettings();
 
   PortHandle port = Open();
-  ASSERT_TRUE(port.valid()) << GetLastError();
-  EXPECT_TRUE(pty.slaveSettings() == before) << "changed by the open";
+  ASSERT_TRUE(port.Valid()) << GetLastError();
+  EXPECT_TRUE(pty.SlaveSettings() == before) << "changed by the open";
   DWORD written = 0;
-  EXPECT_EQ(WriteFile(port.get(), "X", 1, &written, nullptr), TRUE);
-  EXPECT_TRUE(pty.slaveSettings() == before) << "changed by the write";
+  EXPECT_EQ(WriteFile(port.Get(), "X", 1, &written, nullptr), TRUE);
+  EXPECT_TRUE(pty.SlaveSettings() == before) << "changed by the write";
   port.Close();
-  EXPECT_TRUE(pty.slaveSettings() == before) << "changed by the close";
+  EXPECT_TRUE(pty.SlaveSettings() == before) << "changed by the close";
 }
 
 // A session leader without a terminal gains the first terminal it opens as
@@ -72,7 +72,7 @@ TEST_F(OpenTest, GivesASessionLeaderNoControllingTerminal) {
   const std::string result = RunInChild([&]() -> std::string {
     if (::setsid() < 0) return std::string("setsid: ") + std::strerror(errno);
     const PortHandle port = Open();
-    if (!port.valid()) return "open failed: " + std::to_string(GetLastError());
+    if (!port.Valid()) return "open failed: " + std::to_string(GetLastError());
     const UniqueFd controlling(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
     return controlling ? "gained a controlling terminal" : "no controlling terminal";
   });
@@ -82,8 +82,8 @@ TEST_F(OpenTest, GivesASessionLeaderNoControllingTerminal) {
 // Write access is the device's to give: a user without it is told so, and
 // nothing of the attempt stays behind.
 TEST_F(OpenTest, WithoutPermissionIsAccessDeniedAndLeavesNothingBehind) {
-  ASSERT_EQ(::chmod(lockFolder.path().c_str(), 01777), 0) << "so that a lock file could be left there";
-  ASSERT_EQ(::chmod(pty.slavePath().c_str(), 0400), 0) << "its owner may read it, and nobody may write";
+  ASSERT_EQ(::chmod(lockFolder.Path().c_str(), 01777), 0) << "so that a lock file could be left there";
+  ASSERT_EQ(::chmod(pty.SlavePath().c_str(), 0400), 0) << "its owner may read it, and nobody may write";
   const std::string result = RunInChild([&]() -> std::string {
     // Root writes whatever the mode says; nobody is not the owner.
     if (::geteuid() == 0) {
@@ -91,12 +91,12 @@ TEST_F(OpenTest, WithoutPermissionIsAccessDeniedAndLeavesNothingBehind) {
     }
     const std::size_t descriptors = OpenDescriptorCount();
     const PortHandle port = Open();
-    std::string outcome = port.valid() ? "opened" : "refused " + std::to_string(GetLastError());
+    std::string outcome = port.Valid() ? "opened" : "refused " + std::to_string(GetLastError());
     if (OpenDescriptorCount() != descriptors) outcome += ", a descriptor left open";
     return outcome;
   });
   EXPECT_EQ(result, "refused " + std::to_string(ERROR_ACCESS_DENIED));
-  EXPECT_TRUE(FolderListing(lockFolder.path()).empty());
+  EXPECT_TRUE(FolderListing(lockFolder.Path()).empty());
 }
 
 struct MissingDeviceCase {
@@ -112,11 +112,11 @@ TEST_P(MissingDeviceTest, GivesNoHandleAndLeavesNothingBehind) {
   const bool existed = std::filesystem::exists(path);
   const std::size_t descriptors = OpenDescriptorCount();
 
-  PortHandle port(OpenLikeTheProgram(path, lockFolder.path()));
-  EXPECT_FALSE(port.valid());
+  PortHandle port(OpenLikeTheProgram(path, lockFolder.Path()));
+  EXPECT_FALSE(port.Valid());
   EXPECT_EQ(GetLastError(), GetParam().error);
   EXPECT_EQ(std::filesystem::exists(path), existed) << "OPEN_EXISTING creates nothing";
-  EXPECT_TRUE(FolderListing(lockFolder.path()).empty());
+  EXPECT_TRUE(FolderListing(lockFolder.Path()).empty());
   EXPECT_EQ(OpenDescriptorCount(), descriptors);
 }
 
@@ -124,20 +124,20 @@ INSTANTIATE_TEST_SUITE_P(
     Devices, MissingDeviceTest,
     ::testing::Values(
         MissingDeviceCase{"NoSuchPath",
-                          [](Pty&, const posix::TemporaryFolder& folder) { return (folder.path() / "ttyS0").string(); },
+                          [](Pty&, const posix::TemporaryFolder& folder) { return (folder.Path() / "ttyS0").string(); },
                           ERROR_FILE_NOT_FOUND},
         // devpts removes the node with the master.
         MissingDeviceCase{"PtyNodeGoneWithItsMaster",
                           [](Pty& pty, const posix::TemporaryFolder&) {
-                            pty.closeMaster();
-                            return pty.slavePath();
+                            pty.CloseMaster();
+                            return pty.SlavePath();
                           },
                           ERROR_FILE_NOT_FOUND},
         // The terminal itself, still reachable, with no device on the other side.
         MissingDeviceCase{"PtyWhoseMasterIsClosed",
                           [](Pty& pty, const posix::TemporaryFolder&) {
-                            pty.closeMaster();
-                            return "/proc/self/fd/" + std::to_string(pty.slaveFd());
+                            pty.CloseMaster();
+                            return "/proc/self/fd/" + std::to_string(pty.SlaveFd());
                           },
                           ERROR_IO_DEVICE},
         MissingDeviceCase{"NotATerminal", [](Pty&, const posix::TemporaryFolder&) { return std::string("/dev/null"); },

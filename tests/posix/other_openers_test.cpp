@@ -38,7 +38,7 @@ std::string Errno(const std::string& what) { return what + ": " + std::strerror(
 int PtyNumber(const std::string& slavePath) { return std::stoi(slavePath.substr(slavePath.rfind('/') + 1)); }
 
 std::string OpenOutcome(const PortHandle& port) {
-  return port.valid() ? "opened" : "refused " + std::to_string(GetLastError());
+  return port.Valid() ? "opened" : "refused " + std::to_string(GetLastError());
 }
 
 const std::string kRefused = "refused " + std::to_string(ERROR_SHARING_VIOLATION);
@@ -47,11 +47,11 @@ const std::string kRefused = "refused " + std::to_string(ERROR_SHARING_VIOLATION
 // numbers its terminals from 0, and in it the terminal with the number of
 // `ours`, held open. An empty string, or what went wrong.
 std::string HoldSameNumberInAnotherDevpts(const Pty& ours, const std::filesystem::path& mountPoint) {
-  qm47::private_port::enterPrivateMountNamespace();
+  qm47::private_port::EnterPrivateMountNamespace();
   if (::mount("qm47-devpts", mountPoint.c_str(), "devpts", 0, "newinstance,ptmxmode=0666,mode=0620") != 0) {
     return Errno("devpts on " + mountPoint.string());
   }
-  const int wanted = PtyNumber(ours.slavePath());
+  const int wanted = PtyNumber(ours.SlavePath());
   const std::string ptmx = (mountPoint / "ptmx").string();
   for (int number = -1; number != wanted;) {
     const int master = ::open(ptmx.c_str(), O_RDWR | O_NOCTTY);  // open until killed
@@ -64,7 +64,7 @@ std::string HoldSameNumberInAnotherDevpts(const Pty& ours, const std::filesystem
   const int slave = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   struct stat theirs {};
   struct stat mine {};
-  if (slave < 0 || ::fstat(slave, &theirs) != 0 || ::stat(ours.slavePath().c_str(), &mine) != 0) return Errno(path);
+  if (slave < 0 || ::fstat(slave, &theirs) != 0 || ::stat(ours.SlavePath().c_str(), &mine) != 0) return Errno(path);
   if (theirs.st_rdev != mine.st_rdev) return path + " has another device number";
   if (theirs.st_dev == mine.st_dev) return path + " is in the same devpts instance";
   return {};
@@ -88,11 +88,11 @@ TEST_P(ExclusiveModeHolderTest, IsAnotherProcessWithThisVeryTerminalOpen) {
   SKIP_UNLESS_PRIVILEGED_OPENER();
   const HolderCase& row = GetParam();
   const ChildProcess holder = ChildProcess::Prepared([&] {
-    ::close(pty.slaveFd());
-    ::close(pty.masterFd());
-    return row.hold(pty, mountPoint.path());
+    ::close(pty.SlaveFd());
+    ::close(pty.MasterFd());
+    return row.hold(pty, mountPoint.Path());
   });
-  ASSERT_EQ(::ioctl(pty.slaveFd(), TIOCEXCL), 0) << std::strerror(errno);
+  ASSERT_EQ(::ioctl(pty.SlaveFd(), TIOCEXCL), 0) << std::strerror(errno);
 
   const PortHandle port = Open();
   EXPECT_EQ(OpenOutcome(port), row.outcome);
@@ -103,8 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         HolderCase{"ThisTerminal",
                    [](const Pty& pty, const auto&) -> std::string {
-                     const int fd = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-                     return fd < 0 ? Errno(pty.slavePath()) : std::string();
+                     const int fd = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+                     return fd < 0 ? Errno(pty.SlavePath()) : std::string();
                    },
                    kRefused},
         // Another container's terminals, or a second login's in a sandbox.
@@ -153,14 +153,14 @@ std::string BindEntry(pid_t pid, const std::filesystem::path& proc) {
 TEST_P(ScanTest, CountsOnlyProcessesThatAreStillThere) {
   SKIP_UNLESS_PRIVILEGED_OPENER();
   const ProcEntryCase& row = GetParam();
-  ASSERT_EQ(::ioctl(pty.slaveFd(), TIOCEXCL), 0) << std::strerror(errno);
+  ASSERT_EQ(::ioctl(pty.SlaveFd(), TIOCEXCL), 0) << std::strerror(errno);
 
   const std::string result = RunInChild([&]() -> std::string {
-    qm47::private_port::enterPrivateMountNamespace();
-    qm47::private_port::mountEmptyFolder(proc.path());
+    qm47::private_port::EnterPrivateMountNamespace();
+    qm47::private_port::MountEmptyFolder(proc.Path());
     std::vector<pid_t> started;
-    std::string outcome = row.plant(proc.path(), started);
-    if (outcome.empty() && ::mount(proc.path().c_str(), "/proc", "none", MS_MOVE, nullptr) != 0) {
+    std::string outcome = row.plant(proc.Path(), started);
+    if (outcome.empty() && ::mount(proc.Path().c_str(), "/proc", "none", MS_MOVE, nullptr) != 0) {
       outcome = Errno("moving onto /proc");
     }
     if (outcome.empty()) outcome = OpenOutcome(Open());

@@ -33,9 +33,9 @@ class PortHandle {
   PortHandle& operator=(const PortHandle&) = delete;
   ~PortHandle() { Close(); }
 
-  HANDLE get() const { return handle_; }
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-  BOOL Close() { return valid() ? CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE)) : TRUE; }
+  HANDLE Get() const { return handle_; }
+  bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  BOOL Close() { return Valid() ? CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE)) : TRUE; }
 
  private:
   HANDLE handle_;
@@ -43,9 +43,9 @@ class PortHandle {
 
 class PortTest : public ::testing::Test {
  protected:
-  PortHandle Open() const { return PortHandle(OpenLikeTheProgram(pty.slavePath(), lockFolder.path())); }
+  PortHandle Open() const { return PortHandle(OpenLikeTheProgram(pty.SlavePath(), lockFolder.Path())); }
   std::filesystem::path LockFilePath() const {
-    return lockFolder.path() / qm47::winfile::posix::UucpLockFile::FileNameFor(pty.slavePath());
+    return lockFolder.Path() / qm47::winfile::posix::UucpLockFile::FileNameFor(pty.SlavePath());
   }
 
   Pty pty;  // raw, with flow control, as a device's line is
@@ -57,7 +57,7 @@ class PortTest : public ::testing::Test {
 // Cases that make a private mount namespace: as root, or as a user where
 // the kernel lets users make user namespaces. The reason says which.
 #define SKIP_UNLESS_PRIVATE_NAMESPACES()                                           \
-  if (const auto refusal = qm47::private_port::privateMountNamespaceRefusal()) \
+  if (const auto refusal = qm47::private_port::PrivateMountNamespaceRefusal()) \
   GTEST_SKIP() << "needs a private mount namespace: " << *refusal
 
 // What only root can show, `why` saying what: becoming another user, or an

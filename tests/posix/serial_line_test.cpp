@@ -49,17 +49,17 @@ TEST_P(SerialLineTest, IsToldFromTheDeviceNumberAndItsClass) {
   const posix::TemporaryFolder sysfs{"qm47-posix"};
   const dev_t device = ::makedev(row.major, row.minor);
   if (row.sysfsClass != nullptr) {
-    const fs::path node = sysfs.path() / "devices" / "thing";
+    const fs::path node = sysfs.Path() / "devices" / "thing";
     fs::create_directories(node);
-    fs::create_directories(sysfs.path() / "class" / row.sysfsClass);
+    fs::create_directories(sysfs.Path() / "class" / row.sysfsClass);
     fs::create_symlink(fs::path("../../class") / row.sysfsClass, node / "subsystem");
-    fs::create_directories(sysfs.path() / "dev" / "char");
+    fs::create_directories(sysfs.Path() / "dev" / "char");
     fs::create_symlink("../../devices/thing",
-                       sysfs.path() / "dev" / "char" / (std::to_string(row.major) + ":" + std::to_string(row.minor)));
+                       sysfs.Path() / "dev" / "char" / (std::to_string(row.major) + ":" + std::to_string(row.minor)));
   }
   const std::optional<dev_t> controlling =
       row.controlling ? std::optional<dev_t>(device) : std::optional<dev_t>(::makedev(136, 99));
-  EXPECT_EQ(qm47::winfile::posix::IsSerialLine(device, controlling, sysfs.path()), row.serialLine);
+  EXPECT_EQ(qm47::winfile::posix::IsSerialLine(device, controlling, sysfs.Path()), row.serialLine);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -106,15 +106,15 @@ TEST_P(NotALineTest, IsRefusedWithoutBeingOpened) {
   if (!fs::exists(path)) GTEST_SKIP() << "no " << path << " here";
   const std::size_t descriptors = OpenDescriptorCount();
   std::optional<OpenedPaths> watched(std::in_place);
-  const PortHandle port(OpenLikeTheProgram(path, lockFolder.path()));
+  const PortHandle port(OpenLikeTheProgram(path, lockFolder.Path()));
   const DWORD error = GetLastError();
   const bool opened = watched->Opened(path);
   watched.reset();
-  EXPECT_FALSE(port.valid());
+  EXPECT_FALSE(port.Valid());
   EXPECT_EQ(error, ERROR_INVALID_FUNCTION);
   EXPECT_FALSE(opened) << path << " was opened";
   EXPECT_EQ(OpenDescriptorCount(), descriptors);
-  EXPECT_TRUE(FolderListing(lockFolder.path()).empty());
+  EXPECT_TRUE(FolderListing(lockFolder.Path()).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, NotALineTest,
@@ -133,17 +133,17 @@ using OwnTerminalTest = PortTest;
 TEST_F(OwnTerminalTest, TheControllingTerminalIsRefusedWithoutBeingOpened) {
   const std::string result = RunInChild([&]() -> std::string {
     if (::setsid() < 0) return std::string("setsid: ") + std::strerror(errno);
-    if (::ioctl(pty.slaveFd(), TIOCSCTTY, 0) != 0) return std::string("TIOCSCTTY: ") + std::strerror(errno);
+    if (::ioctl(pty.SlaveFd(), TIOCSCTTY, 0) != 0) return std::string("TIOCSCTTY: ") + std::strerror(errno);
     std::optional<OpenedPaths> watched(std::in_place);
     const PortHandle port = Open();
-    const bool opened = watched->Opened(pty.slavePath());
+    const bool opened = watched->Opened(pty.SlavePath());
     watched.reset();
-    return (port.valid() ? std::string("opened") : "refused " + std::to_string(GetLastError())) +
+    return (port.Valid() ? std::string("opened") : "refused " + std::to_string(GetLastError())) +
            (opened ? ", was opened" : "");
   });
   EXPECT_EQ(result, "refused " + std::to_string(ERROR_INVALID_FUNCTION));
-  EXPECT_TRUE(FolderListing(lockFolder.path()).empty());
-  EXPECT_EQ(pty.receiveAll(), "");
+  EXPECT_TRUE(FolderListing(lockFolder.Path()).empty());
+  EXPECT_EQ(pty.ReceiveAll(), "");
 }
 
 // The path checked is walked again by the open; a folder on it swapped in
@@ -162,43 +162,43 @@ class SwappedPathTest : public PortTest, public ::testing::WithParamInterface<Sw
 };
 
 TEST_P(SwappedPathTest, BetweenTheCheckAndTheOpenIsRefusedAndNothingIsKept) {
-  const fs::path checked = world.path() / "port";
-  const fs::path swappedIn = world.path() / "swapped-in";
+  const fs::path checked = world.Path() / "port";
+  const fs::path swappedIn = world.Path() / "swapped-in";
   fs::create_directory(checked);
   fs::create_directory(swappedIn);
-  fs::create_symlink(pty.slavePath(), checked / "line");
-  const UniqueFd kept = GetParam().plant(swappedIn / "line", other, world.path());
+  fs::create_symlink(pty.SlavePath(), checked / "line");
+  const UniqueFd kept = GetParam().plant(swappedIn / "line", other, world.Path());
   const std::string path = (checked / "line").string();
-  const auto before = FolderListing(world.path() / "things");
+  const auto before = FolderListing(world.Path() / "things");
   const std::size_t descriptors = OpenDescriptorCount();
 
   bool swapped = false;
   std::optional<OpenCallWatch> watch(std::in_place, [&](const char* opening) {
     if (path != opening || std::exchange(swapped, true)) return;
-    fs::rename(checked, world.path() / "checked-before");
+    fs::rename(checked, world.Path() / "checked-before");
     fs::rename(swappedIn, checked);
   });
-  PortHandle port(OpenLikeTheProgram(path, lockFolder.path()));
+  PortHandle port(OpenLikeTheProgram(path, lockFolder.Path()));
   const DWORD error = GetLastError();
   watch.reset();
   ASSERT_TRUE(swapped) << "the path was never opened";
-  if (port.valid()) {
+  if (port.Valid()) {
     DWORD written = 0;
-    static_cast<void>(WriteFile(port.get(), "X", 1, &written, nullptr));
+    static_cast<void>(WriteFile(port.Get(), "X", 1, &written, nullptr));
     port.Close();
   }
-  EXPECT_EQ(port.valid() ? 0 : error, ERROR_BAD_DEVICE);
+  EXPECT_EQ(port.Valid() ? 0 : error, ERROR_BAD_DEVICE);
   EXPECT_EQ(OpenDescriptorCount(), descriptors);
-  EXPECT_TRUE(FolderListing(lockFolder.path()).empty());
-  EXPECT_EQ(other.receiveAll(), "");
-  EXPECT_EQ(FolderListing(world.path() / "things"), before);
+  EXPECT_TRUE(FolderListing(lockFolder.Path()).empty());
+  EXPECT_EQ(other.ReceiveAll(), "");
+  EXPECT_EQ(FolderListing(world.Path() / "things"), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Swaps, SwappedPathTest,
     ::testing::Values(SwapCase{"ToAnotherPty",
                                [](const fs::path& entry, const Pty& other, const fs::path&) {
-                                 fs::create_symlink(other.slavePath(), entry);
+                                 fs::create_symlink(other.SlavePath(), entry);
                                  return UniqueFd();
                                }},
                       SwapCase{"ToADeviceThatIsNoLine",

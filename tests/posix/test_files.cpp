@@ -16,7 +16,7 @@ std::string PidLine(pid_t pid) {
   return std::string(digits.size() < 10 ? 10 - digits.size() : 0, ' ') + digits + "\n";
 }
 
-std::string FileContent(const std::filesystem::path& path) { return posix::fileText(path).value_or(""); }
+std::string FileContent(const std::filesystem::path& path) { return posix::FileText(path).value_or(""); }
 
 void PutFile(const std::filesystem::path& path, const std::string& content) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);

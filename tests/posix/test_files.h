@@ -14,7 +14,7 @@ namespace qm47::test {
 // What a UUCP lock file of pid holds: ten right-aligned digits and a newline.
 std::string PidLine(pid_t pid);
 
-// What path holds; nothing when there is no such file (posix::fileText).
+// What path holds; nothing when there is no such file (posix::FileText).
 std::string FileContent(const std::filesystem::path& path);
 void PutFile(const std::filesystem::path& path, const std::string& content);
 

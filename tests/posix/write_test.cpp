@@ -24,7 +24,7 @@ class WriteTest : public PortTest {
  protected:
   void SetUp() override {
     PortTest::SetUp();
-    ASSERT_TRUE(port.valid()) << GetLastError();
+    ASSERT_TRUE(port.Valid()) << GetLastError();
   }
 
   PortHandle port = Open();
@@ -53,12 +53,12 @@ class ExactBytesTest : public WriteTest, public ::testing::WithParamInterface<By
 TEST_P(ExactBytesTest, ArriveExactlyOnce) {
   const std::string& bytes = GetParam().bytes;
   std::string received;
-  std::thread device([&] { received = pty.receive(bytes.size(), seconds(5)); });
+  std::thread device([&] { received = pty.Receive(bytes.size(), seconds(5)); });
 
   DWORD written = 0;
-  const BOOL result = WriteFile(port.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  const BOOL result = WriteFile(port.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
   device.join();
-  received += pty.receiveAll();  // nothing more may come
+  received += pty.ReceiveAll();  // nothing more may come
   EXPECT_EQ(result, TRUE) << GetLastError();
   EXPECT_EQ(written, bytes.size());
   EXPECT_TRUE(received == bytes) << received.size() << " bytes arrived of " << bytes.size();
@@ -72,32 +72,32 @@ INSTANTIATE_TEST_SUITE_P(Payloads, ExactBytesTest,
                          RowName());
 
 TEST_F(WriteTest, StalledDeviceFailsTheWriteAfterTheTimeLimitAndTakesTheNextAfterXon) {
-  pty.stall();
+  pty.Stall();
   DWORD written = 77;
   const auto start = Clock::now();
-  EXPECT_EQ(WriteFile(port.get(), "X", 1, &written, nullptr), FALSE);
+  EXPECT_EQ(WriteFile(port.Get(), "X", 1, &written, nullptr), FALSE);
   const auto elapsed = Clock::now() - start;
   EXPECT_EQ(GetLastError(), ERROR_SEM_TIMEOUT);
   EXPECT_EQ(written, 0u);
   EXPECT_GE(elapsed, milliseconds(1500));
   EXPECT_LT(elapsed, seconds(5));
 
-  pty.release();
-  EXPECT_EQ(WriteFile(port.get(), "Y", 1, &written, nullptr), TRUE) << GetLastError();
+  pty.Release();
+  EXPECT_EQ(WriteFile(port.Get(), "Y", 1, &written, nullptr), TRUE) << GetLastError();
   EXPECT_EQ(written, 1u);
-  EXPECT_EQ(pty.receiveAll(), "Y") << "the failed byte must not follow later";
+  EXPECT_EQ(pty.ReceiveAll(), "Y") << "the failed byte must not follow later";
 }
 
 TEST_F(WriteTest, ReportsWhatWentOutWhenTheTimeRunsOut) {
   const std::string bytes = Payload(std::size_t{1024} * 1024);  // far more than the pty buffers, and no one reads
   DWORD written = 0;
   const auto start = Clock::now();
-  EXPECT_EQ(WriteFile(port.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr), FALSE);
+  EXPECT_EQ(WriteFile(port.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr), FALSE);
   EXPECT_LT(Clock::now() - start, seconds(5));
   EXPECT_EQ(GetLastError(), ERROR_SEM_TIMEOUT);
   ASSERT_GT(written, 0u);
   ASSERT_LT(written, bytes.size());
-  const std::string received = pty.receiveAll();
+  const std::string received = pty.ReceiveAll();
   EXPECT_EQ(received.size(), written);
   EXPECT_TRUE(received == bytes.substr(0, written));
 }
@@ -118,12 +118,12 @@ class SignalDuringWriteTest : public WriteTest, public ::testing::WithParamInter
 
 TEST_P(SignalDuringWriteTest, NeitherRepeatsNorLosesTheByteNorRestartsTheTimeLimit) {
   const SignalCase& row = GetParam();
-  pty.stall();
-  SignalStorm storm({SIGALRM, row.interval, row.signalsLast, row.xonAfter, [this] { pty.send(kXon); }});
+  pty.Stall();
+  SignalStorm storm({SIGALRM, row.interval, row.signalsLast, row.xonAfter, [this] { pty.Send(kXon); }});
 
   DWORD written = 77;
   const auto start = Clock::now();
-  const BOOL result = WriteFile(port.get(), "X", 1, &written, nullptr);
+  const BOOL result = WriteFile(port.Get(), "X", 1, &written, nullptr);
   const auto elapsed = Clock::now() - start;
   const DWORD error = GetLastError();
   storm.Stop();
@@ -135,9 +135,9 @@ TEST_P(SignalDuringWriteTest, NeitherRepeatsNorLosesTheByteNorRestartsTheTimeLim
   if (row.result == FALSE) {
     EXPECT_EQ(error, ERROR_SEM_TIMEOUT);
     EXPECT_GE(elapsed, milliseconds(1500));
-    pty.send(kXon);
+    pty.Send(kXon);
   }
-  EXPECT_EQ(pty.receiveAll(), row.arrives);
+  EXPECT_EQ(pty.ReceiveAll(), row.arrives);
 }
 
 // Signals every 100 ms for 6 s: a wait that began anew after each would last
@@ -153,9 +153,9 @@ INSTANTIATE_TEST_SUITE_P(
     RowName());
 
 TEST_F(WriteTest, FailsOnceTheDeviceIsGone) {
-  pty.closeMaster();
+  pty.CloseMaster();
   DWORD written = 77;
-  EXPECT_EQ(WriteFile(port.get(), "X", 1, &written, nullptr), FALSE);
+  EXPECT_EQ(WriteFile(port.Get(), "X", 1, &written, nullptr), FALSE);
   EXPECT_EQ(GetLastError(), ERROR_IO_DEVICE);
   EXPECT_EQ(written, 0u);
 }
@@ -173,14 +173,14 @@ TEST_P(BadWriteArgumentsTest, AreRefusedAndSendNothing) {
   const BadWriteCase& row = GetParam();
   char overlappedStandIn = 0;
   DWORD written = 77;
-  EXPECT_EQ(WriteFile(port.get(), row.buffer ? "X" : nullptr, 1, row.count ? &written : nullptr,
+  EXPECT_EQ(WriteFile(port.Get(), row.buffer ? "X" : nullptr, 1, row.count ? &written : nullptr,
                       row.overlapped ? reinterpret_cast<LPOVERLAPPED>(&overlappedStandIn) : nullptr),
             FALSE);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   if (row.count) {
     EXPECT_EQ(written, 0u);
   }
-  EXPECT_EQ(pty.receiveAll(), "");
+  EXPECT_EQ(pty.ReceiveAll(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, BadWriteArgumentsTest,
@@ -214,14 +214,14 @@ INSTANTIATE_TEST_SUITE_P(
     RowName());
 
 TEST_F(WriteTest, AClosedHandleIsNoLongerAccepted) {
-  const HANDLE closed = port.get();
+  const HANDLE closed = port.Get();
   ASSERT_EQ(port.Close(), TRUE);
   DWORD written = 77;
   EXPECT_EQ(WriteFile(closed, "X", 1, &written, nullptr), FALSE);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
   EXPECT_EQ(CloseHandle(closed), FALSE);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
-  EXPECT_EQ(pty.receiveAll(), "");
+  EXPECT_EQ(pty.ReceiveAll(), "");
 }
 
 }  // namespace

@@ -23,9 +23,9 @@ struct ClicksCase {
 
 class ConnectionStatesTest : public QtFormTest, public ::testing::WithParamInterface<ClicksCase> {
  protected:
-  EnabledButtons enabledButtons() const {
+  EnabledButtons ButtonsEnabled() const {
     EnabledButtons enabled;
-    for (const DesignedButton& designed : kDesignedButtons) enabled[designed.name] = button(designed.name)->isEnabled();
+    for (const DesignedButton& designed : kDesignedButtons) enabled[designed.name] = Button(designed.name)->isEnabled();
     return enabled;
   }
 };
@@ -33,12 +33,12 @@ class ConnectionStatesTest : public QtFormTest, public ::testing::WithParamInter
 TEST_P(ConnectionStatesTest, ButtonsFollowTheConnection) {
   const ClicksCase& row = GetParam();
   if (!row.portAvailable) FileApi().nextHandle = INVALID_HANDLE_VALUE;
-  answerMessageBoxes();
+  AnswerMessageBoxes();
   form->Show();
 
-  for (const char* name : row.clicks) button(name)->click();
+  for (const char* name : row.clicks) Button(name)->click();
 
-  EXPECT_EQ(enabledButtons(), DesignedEnabledButtons(row.expected));
+  EXPECT_EQ(ButtonsEnabled(), DesignedEnabledButtons(row.expected));
   EXPECT_EQ(answeredTexts, row.messages);
   EXPECT_EQ(FileApi().creates.size(), row.opens);
   EXPECT_EQ(FileApi().closes.size(), row.closes);
@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
 // What reaches the port from the window's buttons.
 TEST_F(QtFormTest, SendButtonsWriteTheirByteOnTheOpenedHandle) {
   form->Show();
-  for (const char* name : {"buOpenConnection", "buSendX", "buSendY", "buSendX"}) button(name)->click();
+  for (const char* name : {"buOpenConnection", "buSendX", "buSendY", "buSendX"}) Button(name)->click();
 
   ASSERT_EQ(FileApi().writes.size(), 3u);
   EXPECT_EQ(FileApi().writes[0].bytes + FileApi().writes[1].bytes + FileApi().writes[2].bytes, "XYX");

@@ -12,7 +12,7 @@ namespace qm47::test {
 namespace {
 
 // The buttons in Qt's focus chain, once round from `first`.
-std::vector<QString> focusChainFrom(QWidget* first) {
+std::vector<QString> FocusChainFrom(QWidget* first) {
   std::vector<QString> chain;
   QWidget* widget = first;
   do {
@@ -52,8 +52,8 @@ const TWindowDescription<TReorderedForm, 5> TReorderedForm::WindowDescription = 
 using FocusTest = QtFormTest;
 
 TEST_F(FocusTest, FocusChainFollowsTheTabOrder) {
-  ASSERT_NE(button("buSendX"), nullptr);
-  EXPECT_EQ(focusChainFrom(button("buSendX")),
+  ASSERT_NE(Button("buSendX"), nullptr);
+  EXPECT_EQ(FocusChainFrom(Button("buSendX")),
             (std::vector<QString>{"buSendX", "buSendY", "buCloseConnection", "buQuit", "buOpenConnection"}));
 }
 
@@ -67,16 +67,16 @@ TEST_F(FocusTest, FocusChainFollowsTheTabOrderRatherThanTheCreationOrder) {
     if (window->objectName() == "Reordered") first = window->findChild<QPushButton*>("createdThird");
   }
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(focusChainFrom(first),
+  EXPECT_EQ(FocusChainFrom(first),
             (std::vector<QString>{"createdThird", "createdFirst", "createdFifth", "createdSecond", "createdFourth"}));
 }
 
 // Tab goes forward through the enabled buttons and wraps; Shift+Tab goes back.
 TEST_F(FocusTest, TabAndBacktabVisitTheEnabledButtonsInOrder) {
   std::vector<QString> visited;
-  runUntilTerminated([&] {
+  RunUntilTerminated([&] {
     for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Backtab}) {
-      pressKey(QApplication::focusWidget(), key);
+      PressKey(QApplication::focusWidget(), key);
       visited.push_back(QApplication::focusWidget() == nullptr ? "" : QApplication::focusWidget()->objectName());
     }
     Application.Terminate();
@@ -94,10 +94,10 @@ class FirstFocusTest : public QtFormTest, public ::testing::WithParamInterface<F
 
 // The first button in tab order that is enabled.
 TEST_P(FirstFocusTest, GoesToTheFirstEnabledButtonInTabOrder) {
-  if (GetParam().openBeforeShowing) button("buOpenConnection")->click();
+  if (GetParam().openBeforeShowing) Button("buOpenConnection")->click();
   QString focused;
   bool focusedAsTheFormSeesIt = false;
-  runUntilTerminated([&] {
+  RunUntilTerminated([&] {
     focused = QApplication::focusWidget() == nullptr ? "" : QApplication::focusWidget()->objectName();
     TButton* expected = GetParam().openBeforeShowing ? form->buSendX : form->buQuit;
     focusedAsTheFormSeesIt = expected->Focused();

@@ -19,12 +19,12 @@ class ButtonLayoutTest : public QtFormTest, public ::testing::WithParamInterface
 TEST_P(ButtonLayoutTest, IsAPushButtonOnTheMainWindowAsDesigned) {
   const DesignedButton& row = GetParam();
   form->Show();
-  QPushButton* pushButton = button(row.name);
+  QPushButton* pushButton = Button(row.name);
   ASSERT_NE(pushButton, nullptr);
 
   EXPECT_EQ(pushButton->text(), row.caption);
   EXPECT_EQ(pushButton->geometry(), QRect(row.left, row.top, row.width, row.height));
-  EXPECT_TRUE(window()->rect().contains(pushButton->geometry())) << "cut off by the window's edge";
+  EXPECT_TRUE(Window()->rect().contains(pushButton->geometry())) << "cut off by the window's edge";
   EXPECT_EQ(pushButton->isEnabled(), row.enabledAtStart);
   EXPECT_TRUE(pushButton->isVisible());
   EXPECT_EQ(pushButton->focusPolicy(), Qt::StrongFocus);
@@ -36,14 +36,14 @@ INSTANTIATE_TEST_SUITE_P(MainForm, ButtonLayoutTest, ::testing::ValuesIn(kDesign
 using MainWindowTest = QtFormTest;
 
 TEST_F(MainWindowTest, HoldsExactlyTheFiveButtons) {
-  ASSERT_NE(window(), nullptr);
-  EXPECT_EQ(window()->findChildren<QPushButton*>().size(), 5);
+  ASSERT_NE(Window(), nullptr);
+  EXPECT_EQ(Window()->findChildren<QPushButton*>().size(), 5);
 }
 
 // 196,578 308 x 210 outside is the client area of a framed window at
 // 96 dpi: 4-pixel borders and a 19-pixel caption.
 TEST_F(MainWindowTest, ClientAreaSitsInsideTheDescribedOuterWindow) {
-  QWidget* main = window();
+  QWidget* main = Window();
   ASSERT_NE(main, nullptr);
   EXPECT_EQ(main->geometry(), QRect(200, 601, 300, 183));
   form->Show();
@@ -52,7 +52,7 @@ TEST_F(MainWindowTest, ClientAreaSitsInsideTheDescribedOuterWindow) {
 }
 
 TEST_F(MainWindowTest, IsANormalSizeableTopLevelWindowWithTheFormsCaption) {
-  QWidget* main = window();
+  QWidget* main = Window();
   ASSERT_NE(main, nullptr);
   EXPECT_TRUE(main->isWindow());
   EXPECT_EQ(main->windowTitle(), "QM47f1");
@@ -64,26 +64,26 @@ TEST_F(MainWindowTest, IsANormalSizeableTopLevelWindowWithTheFormsCaption) {
 // Tools, and these tests, find the widgets by their objectName: the
 // component's name, whenever it is set, whatever the caption.
 TEST_F(MainWindowTest, WidgetsAreNamedAfterTheirComponents) {
-  QWidget* main = window();
+  QWidget* main = Window();
   ASSERT_NE(main, nullptr);
   form->buQuit->SetCaption("Quit");
-  ASSERT_NE(button("buQuit"), nullptr) << "the caption renamed the button";
-  EXPECT_EQ(button("buQuit")->text(), "Quit");
+  ASSERT_NE(Button("buQuit"), nullptr) << "the caption renamed the button";
+  EXPECT_EQ(Button("buQuit")->text(), "Quit");
 
   form->buQuit->SetName("buEnd");
-  EXPECT_EQ(button("buQuit"), nullptr);
-  ASSERT_NE(button("buEnd"), nullptr);
-  EXPECT_EQ(button("buEnd")->text(), "Quit");
+  EXPECT_EQ(Button("buQuit"), nullptr);
+  ASSERT_NE(Button("buEnd"), nullptr);
+  EXPECT_EQ(Button("buEnd")->text(), "Quit");
   form->SetName("Renamed");
   EXPECT_EQ(main->objectName(), "Renamed");
   EXPECT_EQ(main->windowTitle(), "QM47f1");
 }
 
 TEST_F(MainWindowTest, TextIsElevenPixelsHighInASansSerifFace) {
-  QWidget* main = window();
+  QWidget* main = Window();
   ASSERT_NE(main, nullptr);
   EXPECT_EQ(main->font().pixelSize(), 11);
-  EXPECT_EQ(button("buQuit")->font().pixelSize(), 11) << "the buttons take the form's font";
+  EXPECT_EQ(Button("buQuit")->font().pixelSize(), 11) << "the buttons take the form's font";
   EXPECT_EQ(main->font().styleHint(), QFont::SansSerif);
 }
 
@@ -105,7 +105,7 @@ class FormColourTest : public QtFormTest, public ::testing::WithParamInterface<C
 
 TEST_P(FormColourTest, WindowShowsItsColoursAndTheButtonsTheirOwn) {
   const ColourRow& row = GetParam();
-  QWidget* main = window();
+  QWidget* main = Window();
   ASSERT_NE(main, nullptr);
   if (row.recoloured) {
     form->SetColor(row.background);
@@ -119,8 +119,8 @@ TEST_P(FormColourTest, WindowShowsItsColoursAndTheButtonsTheirOwn) {
   EXPECT_TRUE(main->autoFillBackground());
   EXPECT_EQ(main->palette().color(QPalette::WindowText), desktop.color(row.desktopText));
   EXPECT_EQ(main->grab().toImage().pixelColor(2, 2), desktop.color(row.desktopBackground)) << "the background as drawn";
-  EXPECT_EQ(button("buQuit")->palette().color(QPalette::ButtonText), desktop.color(QPalette::ButtonText));
-  EXPECT_EQ(button("buQuit")->palette().color(QPalette::Button), desktop.color(QPalette::Button));
+  EXPECT_EQ(Button("buQuit")->palette().color(QPalette::ButtonText), desktop.color(QPalette::ButtonText));
+  EXPECT_EQ(Button("buQuit")->palette().color(QPalette::Button), desktop.color(QPalette::Button));
 }
 
 INSTANTIATE_TEST_SUITE_P(

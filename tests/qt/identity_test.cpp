@@ -17,8 +17,8 @@ using WindowIconTest = QtFormTest;
 
 // The test program carries the program's resources, as the program does.
 TEST_F(WindowIconTest, IsTheProgramsPictureInEverySizeItCarries) {
-  ASSERT_NE(window(), nullptr);
-  const QIcon icon = window()->windowIcon();
+  ASSERT_NE(Window(), nullptr);
+  const QIcon icon = Window()->windowIcon();
   QList<QSize> sizes = icon.availableSizes();
   std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
   EXPECT_EQ(sizes, (QList<QSize>{QSize(32, 32), QSize(64, 64), QSize(128, 128)}));
@@ -32,7 +32,7 @@ TEST_F(WindowIconTest, IsTheProgramsPictureInEverySizeItCarries) {
 using AccessibleTest = QtFormTest;
 
 TEST_F(AccessibleTest, TheMainWindowIsAWindowNamedByItsCaption) {
-  QAccessibleInterface* described = QAccessible::queryAccessibleInterface(window());
+  QAccessibleInterface* described = QAccessible::queryAccessibleInterface(Window());
   ASSERT_NE(described, nullptr);
   EXPECT_EQ(described->role(), QAccessible::Window);
   EXPECT_EQ(described->text(QAccessible::Name), "QM47f1");
@@ -47,13 +47,13 @@ TEST_F(AccessibleTest, ButtonsArePushButtonsWithTheirNamesAndStates) {
   for (const Row& row : {Row{"buSendX", false}, Row{"buSendY", false}, Row{"buCloseConnection", false},
                          Row{"buQuit", true}, Row{"buOpenConnection", true}}) {
     SCOPED_TRACE(row.name);
-    QAccessibleInterface* described = QAccessible::queryAccessibleInterface(button(row.name));
+    QAccessibleInterface* described = QAccessible::queryAccessibleInterface(Button(row.name));
     ASSERT_NE(described, nullptr);
     EXPECT_EQ(described->role(), QAccessible::Button);
     EXPECT_EQ(described->text(QAccessible::Name), row.name);
     EXPECT_EQ(described->state().disabled, !row.enabled);
     EXPECT_TRUE(described->state().focusable);
-    EXPECT_EQ(described->parent(), QAccessible::queryAccessibleInterface(window()));
+    EXPECT_EQ(described->parent(), QAccessible::queryAccessibleInterface(Window()));
   }
 }
 

@@ -14,7 +14,7 @@
 namespace qm47::test {
 namespace {
 
-QString focusedName() {
+QString FocusedName() {
   return QApplication::focusWidget() == nullptr ? QString() : QApplication::focusWidget()->objectName();
 }
 
@@ -27,7 +27,7 @@ struct ClickKeyCase {
 class ClickKeyTest : public QtFormTest, public ::testing::WithParamInterface<ClickKeyCase> {
  protected:
   // Every button records its clicks instead of doing its work.
-  void recordClicks() {
+  void RecordClicks() {
     for (TButton* each : form->TabOrderList()) {
       each->OnClick = [this](TObject* Sender) { clicked.push_back(static_cast<TButton*>(Sender)->Name()); };
     }
@@ -37,11 +37,11 @@ class ClickKeyTest : public QtFormTest, public ::testing::WithParamInterface<Cli
 
 // At start the focus is on Quit; then it is put on Open.
 TEST_P(ClickKeyTest, ClicksTheFocusedButtonAndNoOther) {
-  recordClicks();
-  runUntilTerminated([&] {
-    pressKey(QApplication::focusWidget(), GetParam().key, GetParam().modifiers);
-    button("buOpenConnection")->setFocus(Qt::TabFocusReason);
-    pressKey(QApplication::focusWidget(), GetParam().key, GetParam().modifiers);
+  RecordClicks();
+  RunUntilTerminated([&] {
+    PressKey(QApplication::focusWidget(), GetParam().key, GetParam().modifiers);
+    Button("buOpenConnection")->setFocus(Qt::TabFocusReason);
+    PressKey(QApplication::focusWidget(), GetParam().key, GetParam().modifiers);
     Application.Terminate();
   });
   EXPECT_EQ(clicked, (std::vector<AnsiString>{"buQuit", "buOpenConnection"}));
@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, ClickKeyTest,
 using ReturnKeyTest = QtFormTest;
 
 TEST_F(ReturnKeyTest, AtStartEndsTheLoop) {
-  runUntilTerminated([] { pressKey(QApplication::focusWidget(), Qt::Key_Return); });
+  RunUntilTerminated([] { PressKey(QApplication::focusWidget(), Qt::Key_Return); });
   EXPECT_TRUE(Application.Terminated());
 }
 
@@ -78,12 +78,12 @@ Qt::Key QtKeyOf(Arrow arrow) {
 class ArrowKeyTest : public QtFormTest, public ::testing::WithParamInterface<ArrowKeyCase> {};
 
 TEST_P(ArrowKeyTest, MovesTheFocusToTheNearestEnabledButtonInTabOrder) {
-  if (GetParam().connection == Connection::Connected) button("buOpenConnection")->click();
+  if (GetParam().connection == Connection::Connected) Button("buOpenConnection")->click();
   QString focused;
-  runUntilTerminated([&] {
-    button(GetParam().from)->setFocus(Qt::TabFocusReason);
-    pressKey(QApplication::focusWidget(), QtKeyOf(GetParam().key));
-    focused = focusedName();
+  RunUntilTerminated([&] {
+    Button(GetParam().from)->setFocus(Qt::TabFocusReason);
+    PressKey(QApplication::focusWidget(), QtKeyOf(GetParam().key));
+    focused = FocusedName();
     Application.Terminate();
   });
   EXPECT_EQ(focused, GetParam().to);

@@ -32,13 +32,13 @@ using MessageBoxTest = QtFormTest;
 TEST_F(MessageBoxTest, FailedOpenShowsAModalBoxAndTheClickWaitsForIt) {
   FileApi().nextHandle = INVALID_HANDLE_VALUE;
   form->Show();
-  ASSERT_NE(window()->windowHandle(), nullptr);
+  ASSERT_NE(Window()->windowHandle(), nullptr);
   BlockedWatch mainWindow;
-  window()->windowHandle()->installEventFilter(&mainWindow);
+  Window()->windowHandle()->installEventFilter(&mainWindow);
 
   bool clickReturned = false;
   bool seen = false;
-  answerMessageBoxes([&](QMessageBox& box) {
+  AnswerMessageBoxes([&](QMessageBox& box) {
     seen = true;
     EXPECT_FALSE(clickReturned) << "the click went on while the box was up";
     EXPECT_EQ(box.text(), "Unable to open COM1");
@@ -55,7 +55,7 @@ TEST_F(MessageBoxTest, FailedOpenShowsAModalBoxAndTheClickWaitsForIt) {
     EXPECT_LE(std::abs(offCentre.y()), 2) << "box spans y " << box.frameGeometry().top() << ".." << box.frameGeometry().bottom();
   });
 
-  button("buOpenConnection")->click();
+  Button("buOpenConnection")->click();
   clickReturned = true;
 
   EXPECT_TRUE(seen) << "no message box";
@@ -70,14 +70,14 @@ TEST_F(MessageBoxTest, TitleIsTheExecutablesName) {
 
 TEST_F(MessageBoxTest, FailedSendShowsItsTextAndTheConnectionStays) {
   form->Show();
-  button("buOpenConnection")->click();
+  Button("buOpenConnection")->click();
   FileApi().writeResult = FALSE;
-  answerMessageBoxes();
+  AnswerMessageBoxes();
 
-  button("buSendX")->click();
+  Button("buSendX")->click();
 
   EXPECT_EQ(answeredTexts, std::vector<QString>{"Unable to send"});
-  EXPECT_TRUE(button("buSendY")->isEnabled());
+  EXPECT_TRUE(Button("buSendY")->isEnabled());
 }
 
 }  // namespace

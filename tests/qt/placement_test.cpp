@@ -14,7 +14,7 @@
 namespace qm47::test {
 namespace {
 
-QRect outerOf(const QWidget& window) { return window.geometry().adjusted(-4, -23, 4, 4); }
+QRect OuterOf(const QWidget& window) { return window.geometry().adjusted(-4, -23, 4, 4); }
 
 struct PlacementCase {
   const char* name;
@@ -37,9 +37,9 @@ TEST_P(FormPlacementTest, OuterWindowKeepsItsPlaceWhereItFitsElseMovesTheLeast) 
     if (widget->objectName() == "Placed") placed = widget;
   }
   ASSERT_NE(placed, nullptr);
-  EXPECT_EQ(outerOf(*placed), GetParam().placed);
+  EXPECT_EQ(OuterOf(*placed), GetParam().placed);
   other->Show();
-  EXPECT_EQ(outerOf(*placed), GetParam().placed) << "after showing";
+  EXPECT_EQ(OuterOf(*placed), GetParam().placed) << "after showing";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -33,7 +33,7 @@ struct Outcome {
 };
 
 // This test's environment, with `removed` taken out and `added` put in.
-std::vector<std::string> environmentWith(const std::vector<std::string>& removed,
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& removed,
                                          const std::vector<std::string>& added) {
   std::vector<std::string> result;
   for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -50,7 +50,7 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& removed
 
 // Runs the probe, reading its standard error until it exits; a probe still
 // running after 10 s has hung and is killed.
-Outcome runProbe(std::vector<std::string> environment) {
+Outcome RunProbe(std::vector<std::string> environment) {
   int pipeEnds[2];
   if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return {};
   UniqueFd readEnd(pipeEnds[0]);
@@ -58,7 +58,7 @@ Outcome runProbe(std::vector<std::string> environment) {
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), STDERR_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), STDERR_FILENO);
   std::vector<char*> envp;
   for (auto& variable : environment) envp.push_back(variable.data());
   envp.push_back(nullptr);
@@ -67,7 +67,7 @@ Outcome runProbe(std::vector<std::string> environment) {
   pid_t child = -1;
   const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  writeEnd.reset();
+  writeEnd.Reset();
   if (spawned != 0) {
     ADD_FAILURE() << "cannot start " << program;
     return {};
@@ -76,7 +76,7 @@ Outcome runProbe(std::vector<std::string> environment) {
   Outcome outcome;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   for (;;) {
-    pollfd readable{readEnd.get(), POLLIN, 0};
+    pollfd readable{readEnd.Get(), POLLIN, 0};
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0 || ::poll(&readable, 1, static_cast<int>(left.count())) == 0) {
       ADD_FAILURE() << "the probe was still running after 10 s";
@@ -84,7 +84,7 @@ Outcome runProbe(std::vector<std::string> environment) {
       break;
     }
     char buffer[512];
-    const ssize_t got = ::read(readEnd.get(), buffer, sizeof buffer);
+    const ssize_t got = ::read(readEnd.Get(), buffer, sizeof buffer);
     if (got <= 0) break;
     outcome.errorOutput.append(buffer, static_cast<std::size_t>(got));
   }
@@ -104,7 +104,7 @@ class NoDisplayTest : public ::testing::TestWithParam<NoDisplayCase> {};
 // Qt would abort with a page of advice; the user gets one line and a failure status.
 TEST_P(NoDisplayTest, SaysSoOnOneLineAndFails) {
   const Outcome outcome =
-      runProbe(environmentWith({"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, GetParam().added));
+      RunProbe(EnvironmentWith({"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, GetParam().added));
 
   EXPECT_EQ(outcome.exitStatus, 1) << outcome.errorOutput;
   EXPECT_EQ(outcome.errorOutput.rfind("qm47_exit_probe: cannot open the display", 0), 0u) << outcome.errorOutput;
@@ -120,8 +120,8 @@ INSTANTIATE_TEST_SUITE_P(Displays, NoDisplayTest,
 // The forms and the QApplication go before Qt's own global objects do.
 TEST(ProcessExitTest, EndsCleanlyAfterTheLoopHasRun) {
   const posix::TemporaryFolder runtimeFolder("qm47_qt_runtime");  // private to its user, as Qt wants
-  const Outcome outcome = runProbe(environmentWith(
-      {}, {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtimeFolder.path().string()}));
+  const Outcome outcome = RunProbe(EnvironmentWith(
+      {}, {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtimeFolder.Path().string()}));
 
   EXPECT_EQ(outcome.exitStatus, 0);
   EXPECT_EQ(outcome.errorOutput, "") << "warnings at exit";

@@ -27,22 +27,22 @@ void QtFormTest::TearDown() {
   delete form;
 }
 
-QWidget* QtFormTest::window() const {
+QWidget* QtFormTest::Window() const {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     if (widget->objectName() == "QM47f1") return widget;
   }
   return nullptr;
 }
 
-QPushButton* QtFormTest::button(const char* name) const {
-  QWidget* main = window();
+QPushButton* QtFormTest::Button(const char* name) const {
+  QWidget* main = Window();
   return main == nullptr ? nullptr : main->findChild<QPushButton*>(name);
 }
 
-void QtFormTest::runUntilTerminated(std::function<void()> whenActive) {
+void QtFormTest::RunUntilTerminated(std::function<void()> whenActive) {
   QTimer activeWatch;
   QObject::connect(&activeWatch, &QTimer::timeout, [&] {
-    if (QApplication::activeWindow() == nullptr || QApplication::activeWindow() != window()) return;
+    if (QApplication::activeWindow() == nullptr || QApplication::activeWindow() != Window()) return;
     activeWatch.stop();
     whenActive();
   });
@@ -51,7 +51,7 @@ void QtFormTest::runUntilTerminated(std::function<void()> whenActive) {
   Application.Run();
 }
 
-void QtFormTest::answerMessageBoxes(std::function<void(QMessageBox&)> inspect) {
+void QtFormTest::AnswerMessageBoxes(std::function<void(QMessageBox&)> inspect) {
   inspect_ = std::move(inspect);
   boxWatch_.disconnect();
   QObject::connect(&boxWatch_, &QTimer::timeout, [this] {
@@ -68,7 +68,7 @@ void QtFormTest::answerMessageBoxes(std::function<void(QMessageBox&)> inspect) {
   boxWatch_.start(10);
 }
 
-void pressKey(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+void PressKey(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers) {
   QKeyEvent press(QEvent::KeyPress, key, modifiers);
   QApplication::sendEvent(target, &press);
   QKeyEvent release(QEvent::KeyRelease, key, modifiers);

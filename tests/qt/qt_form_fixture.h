@@ -24,16 +24,16 @@ class QtFormTest : public ::testing::Test {
   void TearDown() override;
 
   // The form's top-level window and its buttons, found as a user's tool would.
-  QWidget* window() const;
-  QPushButton* button(const char* name) const;
+  QWidget* Window() const;
+  QPushButton* Button(const char* name) const;
 
   // Runs Application.Run with `whenActive` called once the main window has
   // become active.
-  void runUntilTerminated(std::function<void()> whenActive);
+  void RunUntilTerminated(std::function<void()> whenActive);
 
   // Answers every message box that the program shows from now on: `inspect`
   // sees it while it is up, then its one button is clicked.
-  void answerMessageBoxes(std::function<void(QMessageBox&)> inspect = [](QMessageBox&) {});
+  void AnswerMessageBoxes(std::function<void(QMessageBox&)> inspect = [](QMessageBox&) {});
   // The texts of the boxes answered so far.
   std::vector<QString> answeredTexts;
 
@@ -46,6 +46,6 @@ class QtFormTest : public ::testing::Test {
 };
 
 // Key presses as the window system delivers them to the focused widget.
-void pressKey(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void PressKey(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 }  // namespace qm47::test

@@ -10,7 +10,7 @@
 namespace qm47::test {
 namespace {
 
-void clickWithTheMouse(QWidget* target) {
+void ClickWithTheMouse(QWidget* target) {
   const QPointF inside = QRectF(target->rect()).center();
   const QPointF global = target->mapToGlobal(inside);
   QMouseEvent press(QEvent::MouseButtonPress, inside, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
@@ -27,12 +27,12 @@ struct LeaveCase {
 class LeaveTest : public QtFormTest, public ::testing::WithParamInterface<LeaveCase> {};
 
 TEST_P(LeaveTest, EndsRun) {
-  button("buOpenConnection")->click();
-  answerMessageBoxes();
+  Button("buOpenConnection")->click();
+  AnswerMessageBoxes();
   bool shownWhileRunning = false;
-  runUntilTerminated([&] {
+  RunUntilTerminated([&] {
     shownWhileRunning = form->Visible();
-    GetParam().leave(window(), button("buQuit"));
+    GetParam().leave(Window(), Button("buQuit"));
   });
 
   EXPECT_TRUE(shownWhileRunning);
@@ -46,11 +46,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LeaveCase{"CloseBox", [](QWidget* window, QPushButton*) { window->close(); }},
         LeaveCase{"QuitClicked", [](QWidget*, QPushButton* quit) { quit->click(); }},
-        LeaveCase{"QuitClickedWithTheMouse", [](QWidget*, QPushButton* quit) { clickWithTheMouse(quit); }},
+        LeaveCase{"QuitClickedWithTheMouse", [](QWidget*, QPushButton* quit) { ClickWithTheMouse(quit); }},
         LeaveCase{"SpaceOnTheFocusedQuit",
                   [](QWidget*, QPushButton* quit) {
                     quit->setFocus();
-                    pressKey(QApplication::focusWidget(), Qt::Key_Space);
+                    PressKey(QApplication::focusWidget(), Qt::Key_Space);
                   }}),
     RowName());
 

@@ -20,8 +20,8 @@ struct EndingSignal {
 class EndingSignalTest : public QtFormTest, public ::testing::WithParamInterface<EndingSignal> {};
 
 TEST_P(EndingSignalTest, EndsRunAsQuitDoes) {
-  button("buOpenConnection")->click();
-  runUntilTerminated([] { ::raise(GetParam().signal); });
+  Button("buOpenConnection")->click();
+  RunUntilTerminated([] { ::raise(GetParam().signal); });
   EXPECT_TRUE(Application.Terminated());
   EXPECT_TRUE(FileApi().closes.empty()) << "the exit handlers release the port, as after Quit";
 }
@@ -36,8 +36,8 @@ using SessionEndTest = QtFormTest;
 // Ctrl-C pressed twice, or a session manager that insists: the program is
 // still ending as Quit does, not killed halfway with the port held.
 TEST_F(SessionEndTest, ASecondSignalDoesNotCutTheEndingShort) {
-  button("buOpenConnection")->click();
-  runUntilTerminated([] {
+  Button("buOpenConnection")->click();
+  RunUntilTerminated([] {
     ::raise(SIGINT);
     ::raise(SIGINT);
   });
@@ -46,7 +46,7 @@ TEST_F(SessionEndTest, ASecondSignalDoesNotCutTheEndingShort) {
 
 TEST_F(SessionEndTest, EndsAMessageBoxThatIsUpAndThenRun) {
   FileApi().writeResult = FALSE;
-  button("buOpenConnection")->click();
+  Button("buOpenConnection")->click();
   QString boxText;
   QTimer boxWatch;
   QObject::connect(&boxWatch, &QTimer::timeout, [&] {
@@ -57,7 +57,7 @@ TEST_F(SessionEndTest, EndsAMessageBoxThatIsUpAndThenRun) {
     ::raise(SIGTERM);  // the box stays up: only the signal can end it
   });
   boxWatch.start(10);
-  runUntilTerminated([this] { button("buSendX")->click(); });
+  RunUntilTerminated([this] { Button("buSendX")->click(); });
 
   EXPECT_EQ(boxText, "Unable to send");
   EXPECT_TRUE(Application.Terminated());
@@ -68,11 +68,11 @@ TEST_F(SessionEndTest, EndsAMessageBoxThatIsUpAndThenRun) {
 // the send that then fails ends the program instead of showing its box.
 TEST_F(SessionEndTest, ShowsNoBoxOnTheWayOut) {
   FileApi().writeResult = FALSE;
-  button("buOpenConnection")->click();
-  answerMessageBoxes();
-  runUntilTerminated([this] {
+  Button("buOpenConnection")->click();
+  AnswerMessageBoxes();
+  RunUntilTerminated([this] {
     ::raise(SIGTERM);
-    button("buSendX")->click();
+    Button("buSendX")->click();
   });
 
   EXPECT_EQ(FileApi().writes.size(), 1u) << "the send must have been tried";

@@ -17,7 +17,7 @@ namespace {
 
 class ButtonsTest : public FormTest {
  protected:
-  EnabledButtons enabledButtons() const {
+  EnabledButtons ButtonsEnabled() const {
     EnabledButtons enabled;
     for (TButton* button : {form->buSendX, form->buSendY, form->buCloseConnection, form->buQuit,
                             form->buOpenConnection}) {
@@ -26,7 +26,7 @@ class ButtonsTest : public FormTest {
     return enabled;
   }
 
-  TButton* buttonNamed(const std::string& name) const {
+  TButton* ButtonNamed(const std::string& name) const {
     for (TButton* button : {form->buSendX, form->buSendY, form->buCloseConnection, form->buQuit,
                             form->buOpenConnection}) {
       if (button->Name() == name) return button;
@@ -35,7 +35,7 @@ class ButtonsTest : public FormTest {
     return nullptr;
   }
 
-  static std::vector<LoggedCall> buttonChanges() { return CallsTo({"Enable", "Disable"}); }
+  static std::vector<LoggedCall> ButtonChanges() { return CallsTo({"Enable", "Disable"}); }
 
   const EnabledButtons connected = DesignedEnabledButtons(Connection::Connected);
 };
@@ -64,16 +64,16 @@ TEST_P(FormStateTest, ButtonsFollowTheConnection) {
   CallLog().clear();
 
   for (const char* name : row.clicks) {
-    if (TButton* button = buttonNamed(name)) click(button);
+    if (TButton* button = ButtonNamed(name)) Click(button);
   }
 
-  EXPECT_EQ(enabledButtons(), DesignedEnabledButtons(row.expected));
+  EXPECT_EQ(ButtonsEnabled(), DesignedEnabledButtons(row.expected));
   EXPECT_EQ(Messages(), row.messages);
   EXPECT_EQ(FileApi().creates.size(), row.opens);
   EXPECT_EQ(FileApi().writes.size(), row.writes);
   EXPECT_EQ(FileApi().closes.size(), row.closes);
   if (row.buttonChanges) {
-    EXPECT_EQ(buttonChanges(), *row.buttonChanges);
+    EXPECT_EQ(ButtonChanges(), *row.buttonChanges);
   }
 }
 
@@ -105,16 +105,16 @@ INSTANTIATE_TEST_SUITE_P(
     RowName());
 
 TEST_F(ButtonsTest, ClicksWhenConnectedSendInOrder) {
-  click(form->buOpenConnection);
-  click(form->buSendX);
-  click(form->buSendY);
-  click(form->buSendX);
+  Click(form->buOpenConnection);
+  Click(form->buSendX);
+  Click(form->buSendY);
+  Click(form->buSendX);
 
   // Each click its own write, each button its own byte, in click order.
   EXPECT_THAT(CallsTo({"CreateFileA", "WriteFile", "CloseHandle"}),
               ElementsAre(LoggedCall{"CreateFileA", "COM1"}, LoggedCall{"WriteFile", "X"},
                           LoggedCall{"WriteFile", "Y"}, LoggedCall{"WriteFile", "X"}));
-  EXPECT_EQ(enabledButtons(), connected) << "a send leaves the state as it was";
+  EXPECT_EQ(ButtonsEnabled(), connected) << "a send leaves the state as it was";
 }
 
 struct QuitCase {
@@ -126,9 +126,9 @@ class QuitTest : public ButtonsTest, public ::testing::WithParamInterface<QuitCa
 
 // Quitting asks nothing, and leaves the port for the system to release.
 TEST_P(QuitTest, QuitTerminatesWithoutQuestionOrClose) {
-  if (GetParam().connectFirst) click(form->buOpenConnection);
+  if (GetParam().connectFirst) Click(form->buOpenConnection);
   CallLog().clear();
-  click(form->buQuit);
+  Click(form->buQuit);
 
   EXPECT_THAT(CallLog(), ElementsAre(LoggedCall{"Terminate", ""}));
   EXPECT_THAT(Messages(), IsEmpty());

@@ -22,7 +22,7 @@ class FormTest : public ::testing::Test {
   }
 
   // What a click on the button does, as the window dispatches it.
-  static void click(TButton* button) { button->Click(); }
+  static void Click(TButton* button) { button->Click(); }
 
   TQM47f1* form = nullptr;
   std::unique_ptr<TQM47f1> owned;

@@ -45,12 +45,12 @@ TEST_P(DpiChangeTest, TakesTheSuggestedRectangleAndScalesButtonsAndFont) {
   const auto scaled = [&change](int designPixels) { return MulDiv(designPixels, change.pixelsPerInch, 96); };
   for (const DesignedButton& row : kDesignedButtons) {
     SCOPED_TRACE(row.name);
-    const RECT rect = ClientRectInParent(button(row.caption));
+    const RECT rect = ClientRectInParent(Button(row.caption));
     EXPECT_EQ(rect.left, scaled(row.left));
     EXPECT_EQ(rect.top, scaled(row.top));
     EXPECT_EQ(rect.right - rect.left, scaled(row.width));
     EXPECT_EQ(rect.bottom - rect.top, scaled(row.height));
-    EXPECT_EQ(FontHeightOf(button(row.caption)), -MulDiv(8, change.pixelsPerInch, 72)) << "8 points";
+    EXPECT_EQ(FontHeightOf(Button(row.caption)), -MulDiv(8, change.pixelsPerInch, 72)) << "8 points";
   }
 }
 
@@ -64,10 +64,10 @@ TEST_F(NativeFormTest, ADpiChangeAndBackLeavesTheDesignedLayout) {
   SendMessageA(window, 0x02E0, MAKEWPARAM(OnScreen(96), OnScreen(96)), reinterpret_cast<LPARAM>(&back));
   for (const DesignedButton& row : kDesignedButtons) {
     SCOPED_TRACE(row.name);
-    const RECT rect = ClientRectInParent(button(row.caption));
+    const RECT rect = ClientRectInParent(Button(row.caption));
     EXPECT_EQ(rect.left, OnScreen(row.left));
     EXPECT_EQ(rect.bottom - rect.top, OnScreen(row.height));
-    EXPECT_EQ(FontHeightOf(button(row.caption)), -MulDiv(8, OnScreen(96), 72));
+    EXPECT_EQ(FontHeightOf(Button(row.caption)), -MulDiv(8, OnScreen(96), 72));
   }
 }
 

@@ -87,7 +87,7 @@ TEST_F(FormWindowTest, BackgroundIsTheFormsColour) {
 TEST_F(FormWindowTest, ButtonsArePushButtonsWithTheirCaptionsGeometryAndStates) {
   for (const DesignedButton& row : kDesignedButtons) {
     SCOPED_TRACE(row.name);
-    HWND control = button(row.caption);
+    HWND control = Button(row.caption);
     ASSERT_NE(control, nullptr);
     const auto style = static_cast<DWORD>(GetWindowLongA(control, GWL_STYLE));
     EXPECT_EQ(style & (WS_CHILD | WS_VISIBLE | WS_TABSTOP), static_cast<DWORD>(WS_CHILD | WS_VISIBLE | WS_TABSTOP));
@@ -111,9 +111,9 @@ TEST_F(FormWindowTest, VisualStylesKeepTheClientAreaAndTheButtons) {
   for (const DesignedButton& row : kDesignedButtons) {
     SCOPED_TRACE(row.name);
     SIZE ideal{};
-    EXPECT_NE(SendMessageA(button(row.caption), BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)), 0)
+    EXPECT_NE(SendMessageA(Button(row.caption), BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)), 0)
         << "not a button of the common controls 6";
-    const RECT rect = ClientRectInParent(button(row.caption));
+    const RECT rect = ClientRectInParent(Button(row.caption));
     EXPECT_EQ(rect.left, OnScreen(row.left));
     EXPECT_EQ(rect.top, OnScreen(row.top));
     EXPECT_EQ(rect.right - rect.left, OnScreen(row.width));
@@ -138,7 +138,7 @@ TEST_F(FormWindowTest, ButtonsUseMsSansSerifOfEightPoints) {
   ReleaseDC(nullptr, screen);
   for (const DesignedButton& row : kDesignedButtons) {
     SCOPED_TRACE(row.name);
-    auto font = reinterpret_cast<HFONT>(SendMessageA(button(row.caption), WM_GETFONT, 0, 0));  // NOLINT(performance-no-int-to-ptr)
+    auto font = reinterpret_cast<HFONT>(SendMessageA(Button(row.caption), WM_GETFONT, 0, 0));  // NOLINT(performance-no-int-to-ptr)
     ASSERT_NE(font, nullptr);
     LOGFONTA description{};
     ASSERT_NE(GetObjectA(font, sizeof description, &description), 0);
@@ -151,8 +151,8 @@ TEST_F(FormWindowTest, ButtonsUseMsSansSerifOfEightPoints) {
 TEST_F(FormWindowTest, EnabledStateFollowsTheButton) {
   form->buSendX->SetEnabled(true);
   form->buOpenConnection->SetEnabled(false);
-  EXPECT_NE(IsWindowEnabled(button("buSendX")), FALSE);
-  EXPECT_EQ(IsWindowEnabled(button("buOpenConnection")), FALSE);
+  EXPECT_NE(IsWindowEnabled(Button("buSendX")), FALSE);
+  EXPECT_EQ(IsWindowEnabled(Button("buOpenConnection")), FALSE);
 }
 
 TEST_F(FormWindowTest, ChildrenAreInTabOrderAndFollowItsChanges) {
@@ -167,7 +167,7 @@ TEST_F(FormWindowTest, ChildrenAreInTabOrderAndFollowItsChanges) {
 TEST_F(FormWindowTest, APressReachesTheButtonsClick) {
   std::vector<TObject*> clicked;
   form->buQuit->OnClick = [&clicked](TObject* Sender) { clicked.push_back(Sender); };
-  SendMessageA(button("buQuit"), BM_CLICK, 0, 0);
+  SendMessageA(Button("buQuit"), BM_CLICK, 0, 0);
   EXPECT_EQ(clicked, std::vector<TObject*>{form->buQuit});
 }
 
@@ -185,11 +185,11 @@ class FormFocusTest : public NativeFormTest {
 TEST_F(FormFocusTest, FirstActivationFocusesTheFirstButtonThatCanTakeIt) {
   EXPECT_TRUE(form->Visible());
   EXPECT_TRUE(form->buQuit->Focused()) << "buSendX, buSendY and buCloseConnection are disabled";
-  EXPECT_EQ(GetFocus(), button("buQuit"));
+  EXPECT_EQ(GetFocus(), Button("buQuit"));
 }
 
 TEST_F(FormFocusTest, ReactivationGivesTheFocusBackToTheButtonThatHadIt) {
-  SetFocus(button("buOpenConnection"));
+  SetFocus(Button("buOpenConnection"));
   HWND other = CreateWindowExA(0, "STATIC", "other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, nullptr,
                                nullptr, GetModuleHandleA(nullptr), nullptr);
   ASSERT_NE(other, nullptr);

@@ -43,7 +43,7 @@ class NativeFormTest : public ::testing::Test {
     ASSERT_NE(window, nullptr);
   }
 
-  HWND button(const char* name) const { return FindButtonWindow(window, name); }
+  HWND Button(const char* name) const { return FindButtonWindow(window, name); }
 
   TQM47f1* form = nullptr;
   std::unique_ptr<TQM47f1> owned;

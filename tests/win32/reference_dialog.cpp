@@ -8,19 +8,19 @@ namespace {
 // A DLGTEMPLATE and its items, each DWORD-aligned, their texts UTF-16.
 class Template {
  public:
-  void word(WORD value) { words_.push_back(value); }
-  void dword(DWORD value) {
-    word(LOWORD(value));
-    word(HIWORD(value));
+  void Word(WORD value) { words_.push_back(value); }
+  void Dword(DWORD value) {
+    Word(LOWORD(value));
+    Word(HIWORD(value));
   }
-  void text(const char* ascii) {
-    for (const char* c = ascii; *c != '\0'; ++c) word(static_cast<WORD>(*c));
-    word(0);
+  void Text(const char* ascii) {
+    for (const char* c = ascii; *c != '\0'; ++c) Word(static_cast<WORD>(*c));
+    Word(0);
   }
-  void align() {
-    if (words_.size() % 2 != 0) word(0);
+  void Align() {
+    if (words_.size() % 2 != 0) Word(0);
   }
-  const DLGTEMPLATE* data() const { return reinterpret_cast<const DLGTEMPLATE*>(words_.data()); }
+  const DLGTEMPLATE* Data() const { return reinterpret_cast<const DLGTEMPLATE*>(words_.data()); }
 
  private:
   std::vector<WORD> words_;
@@ -32,51 +32,51 @@ constexpr WORD kFirstId = 100;
 
 ReferenceDialog::ReferenceDialog(const std::vector<Button>& buttons) : buttons_(buttons) {
   Template dialog;
-  dialog.dword(WS_POPUP | WS_CAPTION | WS_VISIBLE | DS_SETFONT);
-  dialog.dword(0);
-  dialog.word(static_cast<WORD>(buttons.size()));
-  for (const int coordinate : {10, 10, 200, 60}) dialog.word(static_cast<WORD>(coordinate));
-  dialog.word(0);  // no menu
-  dialog.word(0);  // the dialog class
-  dialog.text("Reference dialog");
-  dialog.word(8);
-  dialog.text("MS Shell Dlg");
+  dialog.Dword(WS_POPUP | WS_CAPTION | WS_VISIBLE | DS_SETFONT);
+  dialog.Dword(0);
+  dialog.Word(static_cast<WORD>(buttons.size()));
+  for (const int coordinate : {10, 10, 200, 60}) dialog.Word(static_cast<WORD>(coordinate));
+  dialog.Word(0);  // no menu
+  dialog.Word(0);  // the dialog class
+  dialog.Text("Reference dialog");
+  dialog.Word(8);
+  dialog.Text("MS Shell Dlg");
   WORD id = kFirstId;
   short left = 4;
   for (const Button& each : buttons) {
-    dialog.align();
+    dialog.Align();
     DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
     if (id == kFirstId) style |= WS_GROUP;  // one group: the arrows go round all of them
     if (!each.enabled) style |= WS_DISABLED;
-    dialog.dword(style);
-    dialog.dword(0);
-    for (short coordinate : {left, short{4}, short{36}, short{14}}) dialog.word(static_cast<WORD>(coordinate));
-    dialog.word(id++);
-    dialog.word(0xFFFF);
-    dialog.word(0x0080);  // the BUTTON class
-    dialog.text(each.name);
-    dialog.word(0);  // no creation data
+    dialog.Dword(style);
+    dialog.Dword(0);
+    for (short coordinate : {left, short{4}, short{36}, short{14}}) dialog.Word(static_cast<WORD>(coordinate));
+    dialog.Word(id++);
+    dialog.Word(0xFFFF);
+    dialog.Word(0x0080);  // the BUTTON class
+    dialog.Text(each.name);
+    dialog.Word(0);  // no creation data
     left = static_cast<short>(left + 38);
   }
-  dialog_ = CreateDialogIndirectParamA(GetModuleHandleA(nullptr), dialog.data(), nullptr, Procedure,
+  dialog_ = CreateDialogIndirectParamA(GetModuleHandleA(nullptr), dialog.Data(), nullptr, Procedure,
                                        reinterpret_cast<LPARAM>(this));
   if (dialog_ == nullptr) throw std::runtime_error("CreateDialogIndirectParam failed");
 }
 
 ReferenceDialog::~ReferenceDialog() { DestroyWindow(dialog_); }
 
-HWND ReferenceDialog::button(const char* name) const {
+HWND ReferenceDialog::ButtonWindow(const char* name) const {
   for (std::size_t at = 0; at < buttons_.size(); ++at) {
     if (std::string(buttons_[at].name) == name) return GetDlgItem(dialog_, static_cast<int>(kFirstId + at));
   }
   return nullptr;
 }
 
-void ReferenceDialog::focus(const char* name) {
-  SendMessageA(dialog_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(button(name)), TRUE);
+void ReferenceDialog::Focus(const char* name) {
+  SendMessageA(dialog_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(ButtonWindow(name)), TRUE);
 }
 
-void ReferenceDialog::pump() {
+void ReferenceDialog::Pump() {
   MSG message;
   while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
     if (IsDialogMessageA(dialog_, &message)) continue;
@@ -85,7 +85,7 @@ void ReferenceDialog::pump() {
   }
 }
 
-std::string ReferenceDialog::focused() const {
+std::string ReferenceDialog::Focused() const {
   const int id = GetDlgCtrlID(GetFocus());
   const auto at = static_cast<std::size_t>(id - kFirstId);
   return id >= kFirstId && at < buttons_.size() ? buttons_[at].name : "(none)";

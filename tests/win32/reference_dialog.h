@@ -22,15 +22,15 @@ class ReferenceDialog {
   ReferenceDialog(const ReferenceDialog&) = delete;
   ReferenceDialog& operator=(const ReferenceDialog&) = delete;
 
-  HWND button(const char* name) const;
+  HWND ButtonWindow(const char* name) const;
   // Gives the button the focus as the dialog does (WM_NEXTDLGCTL), which
   // also makes it the default button.
-  void focus(const char* name);
+  void Focus(const char* name);
   // Handles what is queued as a dialog's message loop does.
-  void pump();
+  void Pump();
   // The names of the buttons clicked so far, and of the focused one.
-  const std::vector<std::string>& clicks() const { return clicks_; }
-  std::string focused() const;
+  const std::vector<std::string>& Clicks() const { return clicks_; }
+  std::string Focused() const;
 
  private:
   static INT_PTR CALLBACK Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -40,10 +40,10 @@ TEST_F(RunTest, TabAndSpaceWorkTheButtons) {
   TButton* target = form->buOpenConnection;
   target->OnClick = [&presses, target](TObject* Sender) { presses.push_back({Sender, target->Focused()}); };
 
-  PostMessageA(button("buQuit"), WM_KEYDOWN, VK_TAB, 0x000F0001);
-  PostMessageA(button("buQuit"), WM_KEYUP, VK_TAB, static_cast<LPARAM>(0xC00F0001));
-  PostMessageA(button("buOpenConnection"), WM_KEYDOWN, VK_SPACE, 0x00390001);
-  PostMessageA(button("buOpenConnection"), WM_KEYUP, VK_SPACE, static_cast<LPARAM>(0xC0390001));
+  PostMessageA(Button("buQuit"), WM_KEYDOWN, VK_TAB, 0x000F0001);
+  PostMessageA(Button("buQuit"), WM_KEYUP, VK_TAB, static_cast<LPARAM>(0xC00F0001));
+  PostMessageA(Button("buOpenConnection"), WM_KEYDOWN, VK_SPACE, 0x00390001);
+  PostMessageA(Button("buOpenConnection"), WM_KEYUP, VK_SPACE, static_cast<LPARAM>(0xC0390001));
   PostMessageA(window, WM_CLOSE, 0, 0);
   Application.Run();
 
@@ -91,11 +91,11 @@ class KeyRunTest : public RunTest {
 
 // At start the focus is on buQuit; Tab takes it to buOpenConnection.
 TEST_F(KeyRunTest, ReturnAndTheKeypadsEnterClickTheFocusedButton) {
-  PostKey(button("buQuit"), kReturn);
-  PostMessageA(button("buQuit"), WM_KEYDOWN, VK_TAB, 0x000F0001);
-  PostMessageA(button("buQuit"), WM_KEYUP, VK_TAB, static_cast<LPARAM>(0xC00F0001));
-  PostKey(button("buOpenConnection"), kKeypadEnter);
-  PostKey(button("buOpenConnection"), kReturn);
+  PostKey(Button("buQuit"), kReturn);
+  PostMessageA(Button("buQuit"), WM_KEYDOWN, VK_TAB, 0x000F0001);
+  PostMessageA(Button("buQuit"), WM_KEYUP, VK_TAB, static_cast<LPARAM>(0xC00F0001));
+  PostKey(Button("buOpenConnection"), kKeypadEnter);
+  PostKey(Button("buOpenConnection"), kReturn);
   PostMessageA(window, WM_CLOSE, 0, 0);
   Application.Run();
   EXPECT_EQ(clicks, (std::vector<std::string>{"buQuit", "buOpenConnection", "buOpenConnection"}));
@@ -146,7 +146,7 @@ TEST_P(ArrowKeyRunTest, MovesTheFocusToTheNearestEnabledButtonInTabOrder) {
   form->buSendY->SetEnabled(connected);
   form->buCloseConnection->SetEnabled(connected);
   form->buOpenConnection->SetEnabled(!connected);
-  pendingPress = {window, button(row.from), KeyOf(row.key), false};
+  pendingPress = {window, Button(row.from), KeyOf(row.key), false};
   ASSERT_NE(SetTimer(nullptr, 0, 0, PressWhenIdle), 0U);
   Application.Run();
   ASSERT_TRUE(pendingPress.focusedFrom) << "the focus could not be put on " << row.from;
@@ -161,11 +161,11 @@ INSTANTIATE_TEST_SUITE_P(Arrows, ArrowKeyRunTest, ::testing::ValuesIn(kArrowKeyC
 
 // As in a dialog, the button Return would press is drawn as the default one.
 TEST_F(KeyRunTest, TheFocusedButtonIsDrawnAsTheDefaultButton) {
-  PostKey(button("buQuit"), kDown);
+  PostKey(Button("buQuit"), kDown);
   PostMessageA(window, WM_CLOSE, 0, 0);
   Application.Run();
   auto type = [this](const char* name) {
-    return static_cast<DWORD>(GetWindowLongA(button(name), GWL_STYLE)) & BS_TYPEMASK;
+    return static_cast<DWORD>(GetWindowLongA(Button(name), GWL_STYLE)) & BS_TYPEMASK;
   };
   EXPECT_TRUE(form->buOpenConnection->Focused());
   EXPECT_EQ(type("buOpenConnection"), static_cast<DWORD>(BS_DEFPUSHBUTTON));
@@ -231,14 +231,14 @@ TEST_P(ModifiedKeyRunTest, ActsAsInADialogOfWindowsOwn) {
                             {"buCloseConnection", row.connected},
                             {"buQuit", true},
                             {"buOpenConnection", !row.connected}});
-    dialog.focus(start);
-    dialog.pump();
+    dialog.Focus(start);
+    dialog.Pump();
     HoldModifiers(row.shift, row.control);
-    PostKey(dialog.button(start), row.key);
-    dialog.pump();
+    PostKey(dialog.ButtonWindow(start), row.key);
+    dialog.Pump();
     HoldModifiers(false, false);
-    dialogClicks = dialog.clicks();
-    dialogFocused = dialog.focused();
+    dialogClicks = dialog.Clicks();
+    dialogFocused = dialog.Focused();
   }
   EXPECT_EQ(dialogClicks, row.clicks) << "Windows' own dialog";
   EXPECT_EQ(dialogFocused, row.focused) << "Windows' own dialog";
@@ -248,7 +248,7 @@ TEST_P(ModifiedKeyRunTest, ActsAsInADialogOfWindowsOwn) {
   form->buCloseConnection->SetEnabled(row.connected);
   form->buOpenConnection->SetEnabled(!row.connected);
   HoldModifiers(row.shift, row.control);
-  PostKey(button(start), row.key);
+  PostKey(Button(start), row.key);
   PostMessageA(window, WM_CLOSE, 0, 0);
   Application.Run();
   HoldModifiers(false, false);

@@ -18,11 +18,11 @@ extern char** environ;
 namespace qm47::desktop {
 namespace {
 
-[[noreturn]] void throwErrno(int error, const std::string& what) {
+[[noreturn]] void ThrowErrno(int error, const std::string& what) {
   throw std::system_error(error, std::generic_category(), what);
 }
 
-std::vector<std::string> childEnvironment(const std::map<std::string, std::optional<std::string>>& changes) {
+std::vector<std::string> ChildEnvironment(const std::map<std::string, std::optional<std::string>>& changes) {
   std::map<std::string, std::string> variables;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string text = *entry;
@@ -45,7 +45,7 @@ std::vector<std::string> childEnvironment(const std::map<std::string, std::optio
   return result;
 }
 
-std::vector<char*> pointersTo(std::vector<std::string>& strings) {
+std::vector<char*> PointersTo(std::vector<std::string>& strings) {
   std::vector<char*> pointers;
   pointers.reserve(strings.size() + 1);
   for (auto& text : strings) pointers.push_back(text.data());
@@ -69,7 +69,7 @@ struct SpawnSetup {
   }
 };
 
-int exitCodeOf(int status) {
+int ExitCodeOf(int status) {
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return WEXITSTATUS(status);
 }
@@ -92,31 +92,31 @@ Process::Process(const std::vector<std::string>& command, const ProcessOptions& 
   for (const auto& [here, there] : options.passedDescriptors)
     posix_spawn_file_actions_adddup2(&setup.actions, here, there);
   if (options.captureErrorOutput) {
-    errorOutput_.reset(memfd_create("stderr", MFD_CLOEXEC));
-    if (!errorOutput_) throwErrno(errno, "memfd_create");
-    posix_spawn_file_actions_adddup2(&setup.actions, errorOutput_.get(), STDERR_FILENO);
+    errorOutput_.Reset(memfd_create("stderr", MFD_CLOEXEC));
+    if (!errorOutput_) ThrowErrno(errno, "memfd_create");
+    posix_spawn_file_actions_adddup2(&setup.actions, errorOutput_.Get(), STDERR_FILENO);
   }
 
   std::vector<std::string> arguments = command;
-  std::vector<std::string> environment = childEnvironment(options.environment);
-  const auto argv = pointersTo(arguments);
-  const auto envp = pointersTo(environment);
+  std::vector<std::string> environment = ChildEnvironment(options.environment);
+  const auto argv = PointersTo(arguments);
+  const auto envp = PointersTo(environment);
   const int error = posix_spawnp(&pid_, argv[0], &setup.actions, &setup.attributes, argv.data(), envp.data());
-  if (error != 0) throwErrno(error, "cannot start " + command[0]);
+  if (error != 0) ThrowErrno(error, "cannot start " + command[0]);
 
-  exitNotice_.reset(pidfd_open(pid_, 0));
+  exitNotice_.Reset(pidfd_open(pid_, 0));
   if (!exitNotice_) {
     const int openError = errno;
-    stop();
-    throwErrno(openError, "pidfd_open");
+    Stop();
+    ThrowErrno(openError, "pidfd_open");
   }
 }
 
-Process::~Process() { stop(); }
+Process::~Process() { Stop(); }
 
-std::optional<int> Process::waitFor(std::chrono::milliseconds timeout) {
+std::optional<int> Process::WaitFor(std::chrono::milliseconds timeout) {
   if (exitCode_) return exitCode_;
-  pollfd ended{exitNotice_.get(), POLLIN, 0};
+  pollfd ended{exitNotice_.Get(), POLLIN, 0};
   int ready;
   do {
     ready = ::poll(&ended, 1, static_cast<int>(timeout.count()));
@@ -131,27 +131,27 @@ std::optional<int> Process::waitFor(std::chrono::milliseconds timeout) {
   do {
     reaped = ::waitpid(pid_, &status, 0);
   } while (reaped < 0 && errno == EINTR);
-  if (reaped == pid_) exitCode_ = exitCodeOf(status);
+  if (reaped == pid_) exitCode_ = ExitCodeOf(status);
   return exitCode_;
 }
 
-void Process::stop() {
+void Process::Stop() {
   if (pid_ <= 0 || exitCode_) return;
   // SIGTERM first: an X server removes its socket and lock file on the way out.
   static_cast<void>(::kill(-pid_, SIGTERM));
-  if (!waitFor(std::chrono::seconds(3))) {
+  if (!WaitFor(std::chrono::seconds(3))) {
     static_cast<void>(::kill(-pid_, SIGKILL));
-    waitFor(std::chrono::seconds(10));
+    WaitFor(std::chrono::seconds(10));
   }
 }
 
-std::string Process::errorOutput() const {
+std::string Process::ErrorOutput() const {
   if (!errorOutput_) return {};
   std::string text;
   char buffer[4096];
   off_t offset = 0;
   for (;;) {
-    const ssize_t got = ::pread(errorOutput_.get(), buffer, sizeof buffer, offset);
+    const ssize_t got = ::pread(errorOutput_.Get(), buffer, sizeof buffer, offset);
     if (got <= 0) break;
     text.append(buffer, static_cast<std::size_t>(got));
     offset += got;

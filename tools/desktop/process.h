@@ -20,7 +20,7 @@ struct ProcessOptions {
   std::map<std::string, std::optional<std::string>> environment;
   // Descriptors the child gets: {descriptor here, number in the child}.
   std::vector<std::pair<int, int>> passedDescriptors;
-  // Keep the child's stderr for errorOutput() instead of showing it.
+  // Keep the child's stderr for ErrorOutput() instead of showing it.
   bool captureErrorOutput = false;
 };
 
@@ -33,17 +33,17 @@ class Process {
   // Stops the process group (SIGTERM, SIGKILL if it lingers) and reaps the child.
   ~Process();
 
-  pid_t pid() const { return pid_; }
+  pid_t Pid() const { return pid_; }
 
   // The exit code once the child has ended within the timeout (128 + N for
   // signal N), nothing while it still runs.
-  std::optional<int> waitFor(std::chrono::milliseconds timeout);
-  bool running() { return !waitFor(std::chrono::milliseconds(0)); }
+  std::optional<int> WaitFor(std::chrono::milliseconds timeout);
+  bool Running() { return !WaitFor(std::chrono::milliseconds(0)); }
 
   // What the child wrote to stderr so far (captureErrorOutput only).
-  std::string errorOutput() const;
+  std::string ErrorOutput() const;
 
-  void stop();
+  void Stop();
 
  private:
   pid_t pid_ = -1;

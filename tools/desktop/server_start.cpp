@@ -11,21 +11,21 @@
 namespace qm47::desktop {
 namespace {
 
-std::string readLine(int fd, Process& server, const std::string& name, std::chrono::milliseconds timeout) {
+std::string ReadLine(int fd, Process& server, const std::string& name, std::chrono::milliseconds timeout) {
   std::string text;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (text.find('\n') == std::string::npos) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0)
       throw std::runtime_error(name + " was not ready within " + std::to_string(timeout.count()) +
-                               " ms: " + server.errorOutput());
+                               " ms: " + server.ErrorOutput());
     pollfd pipe{fd, POLLIN, 0};
     const int ready = ::poll(&pipe, 1, static_cast<int>(left.count()));
     if (ready <= 0) continue;
     char buffer[256];
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) throw std::runtime_error(name + " ended before it was ready: " + server.errorOutput());
+    if (got <= 0) throw std::runtime_error(name + " ended before it was ready: " + server.ErrorOutput());
     text.append(buffer, static_cast<std::size_t>(got));
   }
   return text.substr(0, text.find('\n'));
@@ -33,18 +33,18 @@ std::string readLine(int fd, Process& server, const std::string& name, std::chro
 
 }  // namespace
 
-StartedServer startServer(const std::vector<std::string>& command, ProcessOptions options,
+StartedServer StartServer(const std::vector<std::string>& command, ProcessOptions options,
                           std::chrono::milliseconds timeout) {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
   const qm47::posix::UniqueFd readEnd(ends[0]);
   qm47::posix::UniqueFd writeEnd(ends[1]);
 
-  options.passedDescriptors.emplace_back(writeEnd.get(), kReadyLineFd);
+  options.passedDescriptors.emplace_back(writeEnd.Get(), kReadyLineFd);
   options.captureErrorOutput = true;
   auto server = std::make_unique<Process>(command, options);
-  writeEnd.reset();  // so a server that dies shows as end of file
-  std::string line = readLine(readEnd.get(), *server, command.front(), timeout);
+  writeEnd.Reset();  // so a server that dies shows as end of file
+  std::string line = ReadLine(readEnd.Get(), *server, command.front(), timeout);
   return {std::move(server), std::move(line)};
 }
 

@@ -23,7 +23,7 @@ struct StartedServer {
 // `command` names kReadyLineFd where the server wants it. Its stderr is kept,
 // and shown only if it fails. Throws std::runtime_error, with that stderr,
 // when the server ends or `timeout` passes before the line comes.
-StartedServer startServer(const std::vector<std::string>& command, ProcessOptions options,
+StartedServer StartServer(const std::vector<std::string>& command, ProcessOptions options,
                           std::chrono::milliseconds timeout);
 
 }  // namespace qm47::desktop

@@ -42,8 +42,8 @@ SessionBus::SessionBus(const std::string& folder,
   // The services it starts inherit its output and chat on it.
   const qm47::posix::UniqueFd nowhere(::open("/dev/null", O_WRONLY | O_CLOEXEC));
   if (!nowhere) throw std::system_error(errno, std::generic_category(), "open /dev/null");
-  options.passedDescriptors.emplace_back(nowhere.get(), STDOUT_FILENO);
-  auto started = startServer({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + listen,
+  options.passedDescriptors.emplace_back(nowhere.Get(), STDOUT_FILENO);
+  auto started = StartServer({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + listen,
                               "--print-address=" + std::to_string(kReadyLineFd)},
                              options, std::chrono::seconds(20));
   daemon_ = std::move(started.process);
@@ -52,25 +52,25 @@ SessionBus::SessionBus(const std::string& folder,
 
 SessionBus::~SessionBus() {
   try {
-    stop();
-  } catch (const std::exception&) {  // nothing more can be done here; stop() reports it when called
+    Stop();
+  } catch (const std::exception&) {  // nothing more can be done here; Stop() reports it when called
   }
 }
 
-std::vector<std::string> SessionBus::stop() {
+std::vector<std::string> SessionBus::Stop() {
   if (!daemon_) return {};
   // What the daemon starts holds DBUS_STARTER_BUS_TYPE; so does what those
   // start through a bus of their own (the accessibility registry, by the
   // accessibility bus), and all of it inherited this bus's address. A
   // program merely given the address is not the bus's to stop.
   std::vector<StrayProcess> startedOnDemand;
-  for (auto& process : processesWithEnvironment({listen_, "DBUS_STARTER_BUS_TYPE="}))
-    if (process.pid != daemon_->pid()) startedOnDemand.push_back(std::move(process));
-  daemon_->stop();
+  for (auto& process : ProcessesWithEnvironment({listen_, "DBUS_STARTER_BUS_TYPE="}))
+    if (process.pid != daemon_->Pid()) startedOnDemand.push_back(std::move(process));
+  daemon_->Stop();
   daemon_.reset();
-  const auto remaining = stopProcesses(startedOnDemand);
+  const auto remaining = StopProcesses(startedOnDemand);
   if (!remaining.empty())
-    throw std::runtime_error("the session bus: these would not stop: " + describe(remaining));
+    throw std::runtime_error("the session bus: these would not stop: " + Describe(remaining));
   std::vector<std::string> names;
   names.reserve(startedOnDemand.size());
   for (const auto& process : startedOnDemand) names.push_back(process.name);

@@ -29,13 +29,13 @@ class SessionBus {
   ~SessionBus();
 
   // For DBUS_SESSION_BUS_ADDRESS.
-  const std::string& address() const { return address_; }
+  const std::string& Address() const { return address_; }
 
   // Stops the daemon and, each by its id, what it started on demand and what
   // those started in turn (which outlives a plain kill of the daemon).
   // Returns the names of the processes it stopped besides the daemon. Throws
   // std::runtime_error when one of them would not go.
-  std::vector<std::string> stop();
+  std::vector<std::string> Stop();
 
  private:
   std::string listen_;  // the address it was told to listen on

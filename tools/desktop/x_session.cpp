@@ -16,10 +16,10 @@ constexpr auto kPollInterval = std::chrono::milliseconds(25);
 // Windows come and go under a test (a message box closes while it is being
 // looked at, a run just ended): an X error about one is an answer, not a
 // reason to exit.
-int ignoreXError(Display*, XErrorEvent*) { return 0; }
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
 template <typename Found>
-auto pollUntil(std::chrono::milliseconds timeout, Found found) {
+auto PollUntil(std::chrono::milliseconds timeout, Found found) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     auto result = found();
@@ -32,7 +32,7 @@ auto pollUntil(std::chrono::milliseconds timeout, Found found) {
 
 XSession::XSession(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
   if (display_ == nullptr) throw std::runtime_error("cannot open X display " + display);
-  XSetErrorHandler(ignoreXError);
+  XSetErrorHandler(IgnoreXError);
   int event, error, major, minor;
   if (!XTestQueryExtension(display_, &event, &error, &major, &minor)) {
     XCloseDisplay(display_);
@@ -42,7 +42,7 @@ XSession::XSession(const std::string& display) : display_(XOpenDisplay(display.c
 
 XSession::~XSession() { XCloseDisplay(display_); }
 
-std::optional<std::string> XSession::titleOf(XWindow window) {
+std::optional<std::string> XSession::TitleOf(XWindow window) {
   // Toolkits set the UTF-8 _NET_WM_NAME; older ones only WM_NAME.
   const Atom netWmName = XInternAtom(display_, "_NET_WM_NAME", False);
   const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
@@ -66,7 +66,7 @@ std::optional<std::string> XSession::titleOf(XWindow window) {
   return std::nullopt;
 }
 
-std::optional<XWindow> XSession::findShownWindow(XWindow under, std::string_view title) {
+std::optional<XWindow> XSession::FindShownWindow(XWindow under, std::string_view title) {
   Window root = 0, parent = 0;
   Window* children = nullptr;
   unsigned int count = 0;
@@ -75,24 +75,24 @@ std::optional<XWindow> XSession::findShownWindow(XWindow under, std::string_view
   for (unsigned int i = 0; i < count && !found; ++i) {
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(display_, children[i], &attributes) == 0 || attributes.map_state != IsViewable) continue;
-    if (titleOf(children[i]) == title)
+    if (TitleOf(children[i]) == title)
       found = children[i];
     else
-      found = findShownWindow(children[i], title);  // under a window manager's frame
+      found = FindShownWindow(children[i], title);  // under a window manager's frame
   }
   if (children != nullptr) XFree(children);
   return found;
 }
 
-std::optional<XWindow> XSession::findWindow(std::string_view title, std::chrono::milliseconds timeout) {
-  return pollUntil(timeout, [&] { return findShownWindow(DefaultRootWindow(display_), title); });
+std::optional<XWindow> XSession::FindWindow(std::string_view title, std::chrono::milliseconds timeout) {
+  return PollUntil(timeout, [&] { return FindShownWindow(DefaultRootWindow(display_), title); });
 }
 
-bool XSession::waitUntilNoWindow(std::string_view title, std::chrono::milliseconds timeout) {
-  return pollUntil(timeout, [&] { return !findShownWindow(DefaultRootWindow(display_), title); });
+bool XSession::WaitUntilNoWindow(std::string_view title, std::chrono::milliseconds timeout) {
+  return PollUntil(timeout, [&] { return !FindShownWindow(DefaultRootWindow(display_), title); });
 }
 
-std::optional<WindowGeometry> XSession::geometry(XWindow window) {
+std::optional<WindowGeometry> XSession::Geometry(XWindow window) {
   Window root = 0, child = 0;
   int x = 0, y = 0, onScreenX = 0, onScreenY = 0;
   unsigned int width = 0, height = 0, border = 0, depth = 0;
@@ -101,12 +101,12 @@ std::optional<WindowGeometry> XSession::geometry(XWindow window) {
   return WindowGeometry{onScreenX, onScreenY, static_cast<int>(width), static_cast<int>(height)};
 }
 
-WindowGeometry XSession::screenGeometry() {
+WindowGeometry XSession::ScreenGeometry() {
   const int screen = DefaultScreen(display_);
   return WindowGeometry{0, 0, DisplayWidth(display_, screen), DisplayHeight(display_, screen)};
 }
 
-std::vector<IconImage> XSession::icons(XWindow window) {
+std::vector<IconImage> XSession::Icons(XWindow window) {
   const Atom netWmIcon = XInternAtom(display_, "_NET_WM_ICON", False);
   Atom type = 0;
   int format = 0;
@@ -135,7 +135,7 @@ std::vector<IconImage> XSession::icons(XWindow window) {
   return found;
 }
 
-std::optional<WindowClass> XSession::windowClass(XWindow window) {
+std::optional<WindowClass> XSession::ClassOf(XWindow window) {
   XClassHint hint{};
   if (XGetClassHint(display_, window, &hint) == 0) return std::nullopt;
   WindowClass result{hint.res_name != nullptr ? hint.res_name : "", hint.res_class != nullptr ? hint.res_class : ""};
@@ -144,24 +144,24 @@ std::optional<WindowClass> XSession::windowClass(XWindow window) {
   return result;
 }
 
-void XSession::click(XWindow window, int x, int y) {
-  const auto place = geometry(window);
+void XSession::Click(XWindow window, int x, int y) {
+  const auto place = Geometry(window);
   if (!place) throw std::runtime_error("click: the window is gone");
-  clickAt({place->x + x, place->y + y});
-  sync();
+  ClickAt({place->x + x, place->y + y});
+  Sync();
 }
 
-void XSession::pressKey(XWindow window, std::string_view keysymName) {
+void XSession::PressKey(XWindow window, std::string_view keysymName) {
   const KeySym keysym = XStringToKeysym(std::string(keysymName).c_str());
   const KeyCode key = XKeysymToKeycode(display_, keysym);
-  if (keysym == NoSymbol || key == 0) throw std::invalid_argument("pressKey: no key for " + std::string(keysymName));
+  if (keysym == NoSymbol || key == 0) throw std::invalid_argument("PressKey: no key for " + std::string(keysymName));
   XSetInputFocus(display_, window, RevertToPointerRoot, CurrentTime);
   XTestFakeKeyEvent(display_, key, True, CurrentTime);
   XTestFakeKeyEvent(display_, key, False, CurrentTime);
   XSync(display_, False);
 }
 
-void XSession::requestClose(XWindow window) {
+void XSession::RequestClose(XWindow window) {
   XEvent event{};
   event.xclient.type = ClientMessage;
   event.xclient.window = window;
@@ -173,44 +173,44 @@ void XSession::requestClose(XWindow window) {
   XSync(display_, False);
 }
 
-void XSession::destroyWindow(XWindow window) {
+void XSession::DestroyWindow(XWindow window) {
   XDestroyWindow(display_, window);
   XSync(display_, False);
 }
 
-void XSession::watchMappedWindows() {
+void XSession::WatchMappedWindows() {
   // Without a window manager, a top-level window's map is reported to
   // whoever watches the root's substructure.
   XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
   XSync(display_, False);
 }
 
-std::vector<std::string> XSession::windowsMapped() {
+std::vector<std::string> XSession::WindowsMapped() {
   XSync(display_, False);
   std::vector<std::string> titles;
   while (XPending(display_) > 0) {
     XEvent event;
     XNextEvent(display_, &event);
-    if (event.type == MapNotify) titles.push_back(titleOf(event.xmap.window).value_or("(gone)"));
+    if (event.type == MapNotify) titles.push_back(TitleOf(event.xmap.window).value_or("(gone)"));
   }
   return titles;
 }
 
-int XSession::fd() const { return ConnectionNumber(display_); }
+int XSession::Fd() const { return ConnectionNumber(display_); }
 
-void XSession::watchMaps() {
+void XSession::WatchMaps() {
   othersMapped_.clear();
-  watchMappedWindows();
+  WatchMappedWindows();
   XSync(display_, True);
 }
 
-bool XSession::titled(XWindow window, std::string_view title, TitleMatch match) {
-  const auto shown = titleOf(window);
+bool XSession::Titled(XWindow window, std::string_view title, TitleMatch match) {
+  const auto shown = TitleOf(window);
   if (!shown) return false;
   return match == TitleMatch::Whole ? *shown == title : shown->starts_with(title);
 }
 
-std::optional<XWindow> XSession::mappedWindow(std::string_view title, TitleMatch match) {
+std::optional<XWindow> XSession::MappedWindow(std::string_view title, TitleMatch match) {
   const Window root = DefaultRootWindow(display_);
   std::optional<XWindow> found;
   while (XPending(display_) > 0) {
@@ -221,13 +221,13 @@ std::optional<XWindow> XSession::mappedWindow(std::string_view title, TitleMatch
       // set between the map and the asking comes as none, so the title is
       // read only after asking.
       XSelectInput(display_, event.xmap.window, PropertyChangeMask);
-      if (titled(event.xmap.window, title, match)) {
+      if (Titled(event.xmap.window, title, match)) {
         if (!found) found = event.xmap.window;
       } else {
         othersMapped_.insert(event.xmap.window);
       }
     } else if (event.type == PropertyNotify && othersMapped_.contains(event.xproperty.window) &&
-               titled(event.xproperty.window, title, match)) {
+               Titled(event.xproperty.window, title, match)) {
       othersMapped_.erase(event.xproperty.window);
       if (!found) found = event.xproperty.window;
     }
@@ -235,13 +235,13 @@ std::optional<XWindow> XSession::mappedWindow(std::string_view title, TitleMatch
   return found;
 }
 
-std::vector<XSession::OtherWindow> XSession::otherWindowsMapped() {
+std::vector<XSession::OtherWindow> XSession::OtherWindowsMapped() {
   std::vector<OtherWindow> others;
-  for (const XWindow window : othersMapped_) others.push_back({titleOf(window).value_or(""), geometry(window)});
+  for (const XWindow window : othersMapped_) others.push_back({TitleOf(window).value_or(""), Geometry(window)});
   return others;
 }
 
-std::optional<Point> XSession::onScreen(XWindow window, Point inWindow) {
+std::optional<Point> XSession::OnScreen(XWindow window, Point inWindow) {
   int x = 0, y = 0;
   Window child = 0;
   if (XTranslateCoordinates(display_, window, DefaultRootWindow(display_), inWindow.x, inWindow.y, &x, &y, &child) ==
@@ -250,17 +250,17 @@ std::optional<Point> XSession::onScreen(XWindow window, Point inWindow) {
   return Point{x, y};
 }
 
-void XSession::moveTo(Point onScreen) { XTestFakeMotionEvent(display_, -1, onScreen.x, onScreen.y, CurrentTime); }
-void XSession::press() { XTestFakeButtonEvent(display_, 1, True, CurrentTime); }
-void XSession::release() { XTestFakeButtonEvent(display_, 1, False, CurrentTime); }
+void XSession::MoveTo(Point onScreen) { XTestFakeMotionEvent(display_, -1, onScreen.x, onScreen.y, CurrentTime); }
+void XSession::Press() { XTestFakeButtonEvent(display_, 1, True, CurrentTime); }
+void XSession::Release() { XTestFakeButtonEvent(display_, 1, False, CurrentTime); }
 
-void XSession::clickAt(Point onScreen) {
-  moveTo(onScreen);
-  press();
-  release();
+void XSession::ClickAt(Point onScreen) {
+  MoveTo(onScreen);
+  Press();
+  Release();
 }
 
-void XSession::flush() { XFlush(display_); }
-void XSession::sync() { XSync(display_, False); }
+void XSession::Flush() { XFlush(display_); }
+void XSession::Sync() { XSync(display_, False); }
 
 }  // namespace qm47::desktop

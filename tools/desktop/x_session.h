@@ -2,7 +2,7 @@
 // Hands and eyes on an X display, for a test or the bench: finds top-level
 // windows by title, clicks and types with XTest as a user would, and asks
 // windows to close. For timing, it also sees windows being mapped the moment
-// the server reports them, and queues clicks that go out on flush() with no
+// the server reports them, and queues clicks that go out on Flush() with no
 // round trip, so the time taken after the flush is the time the click left.
 // Xlib stays inside x_session.cpp, so its macros never meet the callers' code.
 
@@ -57,73 +57,73 @@ class XSession {
 
   // The first shown window whose title is exactly `title`, waiting for it up
   // to the timeout.
-  std::optional<XWindow> findWindow(std::string_view title, std::chrono::milliseconds timeout);
+  std::optional<XWindow> FindWindow(std::string_view title, std::chrono::milliseconds timeout);
   // True once no shown window is titled `title` (within the timeout).
-  bool waitUntilNoWindow(std::string_view title, std::chrono::milliseconds timeout);
+  bool WaitUntilNoWindow(std::string_view title, std::chrono::milliseconds timeout);
 
   // Empty once the window is gone.
-  std::optional<WindowGeometry> geometry(XWindow window);
+  std::optional<WindowGeometry> Geometry(XWindow window);
   // The screen's size in pixels.
-  WindowGeometry screenGeometry();
+  WindowGeometry ScreenGeometry();
   // Every picture of the window's icon; empty when it has none.
-  std::vector<IconImage> icons(XWindow window);
-  std::optional<WindowClass> windowClass(XWindow window);
+  std::vector<IconImage> Icons(XWindow window);
+  std::optional<WindowClass> ClassOf(XWindow window);
 
   // A left click at (x, y) relative to the window's top-left corner.
-  void click(XWindow window, int x, int y);
+  void Click(XWindow window, int x, int y);
   // Gives the window the keyboard focus, as a window manager would, then
   // presses and releases the key (an X keysym name: "Return", "space", "x").
-  void pressKey(XWindow window, std::string_view keysymName);
+  void PressKey(XWindow window, std::string_view keysymName);
   // What a window manager's close box does: WM_DELETE_WINDOW, which the
   // program may answer as it likes (unlike destroying the window).
-  void requestClose(XWindow window);
+  void RequestClose(XWindow window);
   // What `xdotool windowclose` or any other client's XDestroyWindow does:
   // the window is gone without its owner being asked.
-  void destroyWindow(XWindow window);
+  void DestroyWindow(XWindow window);
 
   // From now on, every top-level window that is mapped is noted, however
   // briefly it stays: a window that comes and goes between two looks at
   // the screen is still seen.
-  void watchMappedWindows();
-  // The titles of the windows mapped since watchMappedWindows ("(gone)" for
+  void WatchMappedWindows();
+  // The titles of the windows mapped since WatchMappedWindows ("(gone)" for
   // one that was destroyed before its title could be read).
-  std::vector<std::string> windowsMapped();
+  std::vector<std::string> WindowsMapped();
 
   // For timing. The connection's descriptor, readable when the server has
   // sent something.
-  int fd() const;
+  int Fd() const;
   // Drops every event received so far and, from here on, hears of each
   // top-level window the server maps (without a window manager in between).
-  // Either this or watchMappedWindows: both read the same events.
-  void watchMaps();
+  // Either this or WatchMappedWindows: both read the same events.
+  void WatchMaps();
   // Handles the events received so far: the top-level window whose title
   // matches, once it is mapped (also when its title comes only after the
-  // map). Only after watchMaps().
-  std::optional<XWindow> mappedWindow(std::string_view title, TitleMatch match = TitleMatch::Whole);
-  // The top-level windows mapped since watchMaps() that have never had a
-  // title that matched mappedWindow's (a dialog shown beside the main one,
+  // map). Only after WatchMaps().
+  std::optional<XWindow> MappedWindow(std::string_view title, TitleMatch match = TitleMatch::Whole);
+  // The top-level windows mapped since WatchMaps() that have never had a
+  // title that matched MappedWindow's (a dialog shown beside the main one,
   // or a helper window of the toolkit's), with their titles and geometry
-  // (none once destroyed). Noted by mappedWindow, as it handles the events.
+  // (none once destroyed). Noted by MappedWindow, as it handles the events.
   struct OtherWindow {
     std::string title;
     std::optional<WindowGeometry> geometry;
   };
-  std::vector<OtherWindow> otherWindowsMapped();
+  std::vector<OtherWindow> OtherWindowsMapped();
   // The screen position of a point of the window (a round trip).
-  std::optional<Point> onScreen(XWindow window, Point inWindow);
-  // Queued, not sent: flush() sends them, sync() sends them and waits until
+  std::optional<Point> OnScreen(XWindow window, Point inWindow);
+  // Queued, not sent: Flush() sends them, Sync() sends them and waits until
   // the server has taken them.
-  void moveTo(Point onScreen);
-  void press();
-  void release();
-  void clickAt(Point onScreen);
-  void flush();
-  void sync();
+  void MoveTo(Point onScreen);
+  void Press();
+  void Release();
+  void ClickAt(Point onScreen);
+  void Flush();
+  void Sync();
 
  private:
-  std::optional<XWindow> findShownWindow(XWindow under, std::string_view title);
-  std::optional<std::string> titleOf(XWindow window);
-  bool titled(XWindow window, std::string_view title, TitleMatch match);
+  std::optional<XWindow> FindShownWindow(XWindow under, std::string_view title);
+  std::optional<std::string> TitleOf(XWindow window);
+  bool Titled(XWindow window, std::string_view title, TitleMatch match);
 
   _XDisplay* display_;
   std::set<XWindow> othersMapped_;

@@ -5,7 +5,7 @@
 namespace qm47::desktop {
 
 Xvfb::Xvfb(ScreenSize screen) {
-  auto started = startServer({"Xvfb", "-displayfd", std::to_string(kReadyLineFd), "-screen", "0",
+  auto started = StartServer({"Xvfb", "-displayfd", std::to_string(kReadyLineFd), "-screen", "0",
                               std::to_string(screen.width) + "x" + std::to_string(screen.height) + "x24",
                               "-nolisten", "tcp"},
                              {}, std::chrono::seconds(20));

@@ -21,10 +21,10 @@ class Xvfb {
   explicit Xvfb(ScreenSize screen = kDefaultScreen);
 
   // ":N", for DISPLAY.
-  const std::string& display() const { return display_; }
+  const std::string& Display() const { return display_; }
 
   // Ends the server, as a display that goes away under its programs.
-  void stop() { server_->stop(); }
+  void Stop() { server_->Stop(); }
 
  private:
   std::unique_ptr<Process> server_;

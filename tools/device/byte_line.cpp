@@ -16,14 +16,14 @@ constexpr std::array<std::string_view, 32> kControlNames = {
 
 }  // namespace
 
-std::string byteName(std::uint8_t byte) {
+std::string ByteName(std::uint8_t byte) {
   if (byte < kControlNames.size()) return std::string(kControlNames[byte]);
   if (byte == 0x7f) return "DEL";
   if (byte > 0x7f) return ".";
   return std::string(1, static_cast<char>(byte));
 }
 
-std::string clockTime(std::chrono::system_clock::time_point when) {
+std::string ClockTime(std::chrono::system_clock::time_point when) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
   const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count() % 1000;
   std::tm local{};
@@ -34,10 +34,10 @@ std::string clockTime(std::chrono::system_clock::time_point when) {
   return text;
 }
 
-std::string byteLine(std::chrono::system_clock::time_point when, std::uint8_t byte) {
+std::string ByteLine(std::chrono::system_clock::time_point when, std::uint8_t byte) {
   char hex[8];
   static_cast<void>(std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(byte)));
-  return clockTime(when) + "  " + byteName(byte) + " " + hex;
+  return ClockTime(when) + "  " + ByteName(byte) + " " + hex;
 }
 
 }  // namespace qm47::device

@@ -17,29 +17,29 @@ namespace {
 constexpr std::uint8_t kXon = 0x11;
 constexpr std::uint8_t kXoff = 0x13;
 
-[[noreturn]] void throwErrno(const std::string& what) {
+[[noreturn]] void ThrowErrno(const std::string& what) {
   throw std::system_error(errno, std::generic_category(), what);
 }
 
-int millisecondsLeft(std::chrono::steady_clock::time_point deadline) {
+int MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
   return static_cast<int>(std::max(left.count(), std::chrono::milliseconds::rep{0}));
 }
 
 // Waits for the master to have bytes; false when none came in time.
-bool awaitInput(int master, int timeoutMs) {
+bool AwaitInput(int master, int timeoutMs) {
   for (;;) {
     pollfd device{.fd = master, .events = POLLIN, .revents = 0};
     const int ready = ::poll(&device, 1, timeoutMs);
     if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) throwErrno("poll pty master");
+    if (ready < 0) ThrowErrno("poll pty master");
     return ready == 1;
   }
 }
 
 // Up to `size` bytes that are there now, appended; false when the line has
 // nothing more to give (hung up or empty).
-bool readSome(int master, std::string& into, std::size_t size) {
+bool ReadSome(int master, std::string& into, std::size_t size) {
   char buffer[65536];
   const ssize_t got = ::read(master, buffer, std::min(sizeof buffer, size));
   if (got > 0) into.append(buffer, static_cast<std::size_t>(got));
@@ -50,100 +50,100 @@ bool readSome(int master, std::string& into, std::size_t size) {
 }  // namespace
 
 Pty::Pty(Slave slave, Line line) : master_(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
-  if (!master_) throwErrno("posix_openpt");
-  if (::grantpt(master_.get()) != 0) throwErrno("grantpt");
+  if (!master_) ThrowErrno("posix_openpt");
+  if (::grantpt(master_.Get()) != 0) ThrowErrno("grantpt");
   char name[128];
-  if (::ptsname_r(master_.get(), name, sizeof name) != 0) throwErrno("ptsname_r");
+  if (::ptsname_r(master_.Get(), name, sizeof name) != 0) ThrowErrno("ptsname_r");
   slavePath_ = name;
-  if (::fcntl(master_.get(), F_SETFL, O_NONBLOCK) != 0) throwErrno("fcntl pty master");
+  if (::fcntl(master_.Get(), F_SETFL, O_NONBLOCK) != 0) ThrowErrno("fcntl pty master");
   if (slave == Slave::Locked) return;
 
-  if (::unlockpt(master_.get()) != 0) throwErrno("unlockpt");
-  slave_.reset(::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-  if (!slave_) throwErrno("open " + slavePath_);
+  if (::unlockpt(master_.Get()) != 0) ThrowErrno("unlockpt");
+  slave_.Reset(::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!slave_) ThrowErrno("open " + slavePath_);
   if (line == Line::AsMade) return;
 
-  termios settings = slaveSettings();
+  termios settings = SlaveSettings();
   ::cfmakeraw(&settings);
   if (line == Line::RawWithFlowControl) settings.c_iflag |= IXON;
-  applySlaveSettings(settings);
+  ApplySlaveSettings(settings);
 }
 
-termios Pty::slaveSettings() const {
+termios Pty::SlaveSettings() const {
   termios settings{};
-  if (::tcgetattr(slave_.get(), &settings) != 0) throwErrno("tcgetattr");
+  if (::tcgetattr(slave_.Get(), &settings) != 0) ThrowErrno("tcgetattr");
   return settings;
 }
 
-void Pty::applySlaveSettings(const termios& settings) const {
-  if (::tcsetattr(slave_.get(), TCSANOW, &settings) != 0) throwErrno("tcsetattr");
+void Pty::ApplySlaveSettings(const termios& settings) const {
+  if (::tcsetattr(slave_.Get(), TCSANOW, &settings) != 0) ThrowErrno("tcsetattr");
 }
 
-std::optional<std::uint8_t> Pty::readByte(std::chrono::milliseconds timeout) const {
+std::optional<std::uint8_t> Pty::ReadByte(std::chrono::milliseconds timeout) const {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
-    if (!awaitInput(master_.get(), millisecondsLeft(deadline))) return std::nullopt;
+    if (!AwaitInput(master_.Get(), MillisecondsLeft(deadline))) return std::nullopt;
     std::uint8_t byte = 0;
-    const ssize_t got = ::read(master_.get(), &byte, 1);
+    const ssize_t got = ::read(master_.Get(), &byte, 1);
     if (got == 1) return byte;
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (got < 0 && errno != EIO) throwErrno("read pty master");
+    if (got < 0 && errno != EIO) ThrowErrno("read pty master");
     return std::nullopt;  // hung up: nobody has the port open
   }
 }
 
-std::string Pty::receiveAll(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) const {
+std::string Pty::ReceiveAll(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) const {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   std::string received;
   while (std::chrono::steady_clock::now() < deadline) {
-    const int wait = std::min(static_cast<int>(quiet.count()), millisecondsLeft(deadline));
-    if (!awaitInput(master_.get(), wait) || !readSome(master_.get(), received, SIZE_MAX)) break;
+    const int wait = std::min(static_cast<int>(quiet.count()), MillisecondsLeft(deadline));
+    if (!AwaitInput(master_.Get(), wait) || !ReadSome(master_.Get(), received, SIZE_MAX)) break;
   }
   return received;
 }
 
-std::string Pty::receive(std::size_t size, std::chrono::milliseconds limit) const {
+std::string Pty::Receive(std::size_t size, std::chrono::milliseconds limit) const {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   std::string received;
   while (received.size() < size) {
-    const int left = millisecondsLeft(deadline);
+    const int left = MillisecondsLeft(deadline);
     if (left == 0) break;
-    if (!awaitInput(master_.get(), left)) continue;
-    if (!readSome(master_.get(), received, size - received.size())) break;
+    if (!AwaitInput(master_.Get(), left)) continue;
+    if (!ReadSome(master_.Get(), received, size - received.size())) break;
   }
   return received;
 }
 
-void Pty::send(std::uint8_t byte) const {
+void Pty::Send(std::uint8_t byte) const {
   for (;;) {
-    const ssize_t sent = ::write(master_.get(), &byte, 1);
+    const ssize_t sent = ::write(master_.Get(), &byte, 1);
     if (sent == 1) return;
     if (sent < 0 && errno == EINTR) continue;
-    throwErrno("write pty master");
+    ThrowErrno("write pty master");
   }
 }
 
 // The line discipline takes the master's bytes in later, from a work queue:
 // a write the program makes just after XOFF may still go through, and just
 // after XON may still wait. Each returns only once its byte has taken effect.
-void Pty::stall() const {
-  send(kXoff);
-  if (slave_ && !waitUntilSlaveWritable(false)) throw std::runtime_error("XOFF did not stop the line");
+void Pty::Stall() const {
+  Send(kXoff);
+  if (slave_ && !WaitUntilSlaveWritable(false)) throw std::runtime_error("XOFF did not stop the line");
 }
 
-void Pty::release() const {
-  send(kXon);
-  if (slave_ && !waitUntilSlaveWritable(true)) throw std::runtime_error("XON did not resume the line");
+void Pty::Release() const {
+  Send(kXon);
+  if (slave_ && !WaitUntilSlaveWritable(true)) throw std::runtime_error("XON did not resume the line");
 }
 
-bool Pty::slaveWritable() const {
-  pollfd port{.fd = slave_.get(), .events = POLLOUT, .revents = 0};
+bool Pty::SlaveWritable() const {
+  pollfd port{.fd = slave_.Get(), .events = POLLOUT, .revents = 0};
   return ::poll(&port, 1, 0) == 1 && (port.revents & POLLOUT) != 0;
 }
 
-bool Pty::waitUntilSlaveWritable(bool writable) const {
+bool Pty::WaitUntilSlaveWritable(bool writable) const {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (slaveWritable() != writable) {
+  while (SlaveWritable() != writable) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }

@@ -37,42 +37,42 @@ class Pty {
   explicit Pty(Slave slave = Slave::Usable, Line line = Line::RawWithFlowControl);
   explicit Pty(Line line) : Pty(Slave::Usable, line) {}
 
-  const std::string& slavePath() const { return slavePath_; }
-  int masterFd() const { return master_.get(); }
+  const std::string& SlavePath() const { return slavePath_; }
+  int MasterFd() const { return master_.Get(); }
   // The device's own descriptor on the port side (none for a locked slave),
   // kept open for the pty's life so that the line and its settings live on
   // between the program's opens and the master never sees a hang-up.
-  int slaveFd() const { return slave_.get(); }
+  int SlaveFd() const { return slave_.Get(); }
 
-  termios slaveSettings() const;
-  void applySlaveSettings(const termios& settings) const;
+  termios SlaveSettings() const;
+  void ApplySlaveSettings(const termios& settings) const;
 
   // The next byte the program sent, or nothing when none came within the timeout.
-  std::optional<std::uint8_t> readByte(std::chrono::milliseconds timeout) const;
+  std::optional<std::uint8_t> ReadByte(std::chrono::milliseconds timeout) const;
   // Every byte that arrives until none has come for `quiet` (or `limit` has
   // passed, for a sender that never pauses).
-  std::string receiveAll(std::chrono::milliseconds quiet = std::chrono::milliseconds(200),
+  std::string ReceiveAll(std::chrono::milliseconds quiet = std::chrono::milliseconds(200),
                          std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
   // Reads until `size` bytes have arrived or `limit` has passed.
-  std::string receive(std::size_t size, std::chrono::milliseconds limit) const;
+  std::string Receive(std::size_t size, std::chrono::milliseconds limit) const;
 
   // The device sends one byte to the program.
-  void send(std::uint8_t byte) const;
-  // XOFF: the program's writes stop going through until release() sends XON.
+  void Send(std::uint8_t byte) const;
+  // XOFF: the program's writes stop going through until Release() sends XON.
   // Both return once the line has stopped or resumed (5 s at most, else they
   // throw std::runtime_error).
-  void stall() const;
-  void release() const;
+  void Stall() const;
+  void Release() const;
 
   // Whether the port side can take output now; false once XOFF has stopped it.
-  bool slaveWritable() const;
+  bool SlaveWritable() const;
 
   // The device's end goes, as when its cable is pulled.
-  void closeMaster() { master_.reset(); }
+  void CloseMaster() { master_.Reset(); }
 
  private:
   // Waits (5 s at most) for an XOFF or XON sent to take effect.
-  bool waitUntilSlaveWritable(bool writable) const;
+  bool WaitUntilSlaveWritable(bool writable) const;
 
   qm47::posix::UniqueFd master_;
   qm47::posix::UniqueFd slave_;

@@ -25,13 +25,13 @@ namespace {
 using qm47::device::Pty;
 
 volatile sig_atomic_t stopRequested = 0;
-void requestStop(int) { stopRequested = 1; }
+void RequestStop(int) { stopRequested = 1; }
 
 // Ctrl-C and kill are only seen inside ppoll, so the loop never misses one
 // between checking the flag and going to sleep.
-sigset_t catchStopSignals() {
+sigset_t CatchStopSignals() {
   struct sigaction action{};
-  action.sa_handler = requestStop;
+  action.sa_handler = RequestStop;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
@@ -66,11 +66,11 @@ class PathFile {
   std::filesystem::path path_;
 };
 
-void say(const std::string& line) { std::cout << line << std::endl; }
+void Say(const std::string& line) { std::cout << line << std::endl; }
 
-void sayNow(const std::string& what) { say(qm47::device::clockTime(std::chrono::system_clock::now()) + "  " + what); }
+void SayNow(const std::string& what) { Say(qm47::device::ClockTime(std::chrono::system_clock::now()) + "  " + what); }
 
-int usage() {
+int Usage() {
   std::cerr << "usage: qm47-device [--path-file FILE]\n"
                "  Makes a pty for the program's serial port and prints each byte that arrives.\n"
                "  --path-file FILE  also write the pty's slave path to FILE (removed on exit)\n";
@@ -78,47 +78,47 @@ int usage() {
 }
 
 // Reads keys until the user quits; false when the device should stop.
-bool handleKey(Pty& pty) {
+bool HandleKey(Pty& pty) {
   char key = 0;
   const ssize_t got = ::read(STDIN_FILENO, &key, 1);
   if (got < 0) return errno == EINTR || errno == EAGAIN;
   if (got == 0 || key == 0x04 || key == 'q') return false;  // EOF, Ctrl-D
   if (key == 's') {
-    pty.stall();
-    sayNow("line stalled (XOFF sent): the program's next send cannot go out; press r to release");
+    pty.Stall();
+    SayNow("line stalled (XOFF sent): the program's next send cannot go out; press r to release");
   } else if (key == 'r') {
-    pty.release();
-    sayNow("line released (XON sent)");
+    pty.Release();
+    SayNow("line released (XON sent)");
   }
   return true;
 }
 
-int run(const std::filesystem::path& pathFile) {
+int Run(const std::filesystem::path& pathFile) {
   Pty pty;
-  const sigset_t waitMask = catchStopSignals();
-  const PathFile published(pathFile, pty.slavePath());
+  const sigset_t waitMask = CatchStopSignals();
+  const PathFile published(pathFile, pty.SlavePath());
   const qm47::device::KeyboardMode keyboard;
 
-  say("qm47-device: listening on " + pty.slavePath());
-  say("Press s to stall the line, r to release it, q or Ctrl-C to quit.");
+  Say("qm47-device: listening on " + pty.SlavePath());
+  Say("Press s to stall the line, r to release it, q or Ctrl-C to quit.");
 
   bool keysOpen = true;
   while (!stopRequested) {
-    pollfd watched[] = {{pty.masterFd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+    pollfd watched[] = {{pty.MasterFd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
     const nfds_t count = keysOpen ? 2 : 1;
     if (ppoll(watched, count, nullptr, &waitMask) < 0) {
       if (errno == EINTR) continue;
       throw std::system_error(errno, std::generic_category(), "ppoll");
     }
     if (watched[0].revents & POLLIN) {
-      while (const auto byte = pty.readByte(std::chrono::milliseconds(0)))
-        say(qm47::device::byteLine(std::chrono::system_clock::now(), *byte));
+      while (const auto byte = pty.ReadByte(std::chrono::milliseconds(0)))
+        Say(qm47::device::ByteLine(std::chrono::system_clock::now(), *byte));
     }
     if (keysOpen && (watched[1].revents & (POLLIN | POLLHUP))) {
-      if (!handleKey(pty)) break;
+      if (!HandleKey(pty)) break;
     }
   }
-  say("qm47-device: stopped");
+  Say("qm47-device: stopped");
   return 0;
 }
 
@@ -131,10 +131,10 @@ int main(int argc, char** argv) {
     if (arg == "--path-file" && i + 1 < argc)
       pathFile = argv[++i];
     else
-      return usage();
+      return Usage();
   }
   try {
-    return run(pathFile);
+    return Run(pathFile);
   } catch (const std::exception& error) {
     std::cerr << "qm47-device: " << error.what() << '\n';
     return 1;

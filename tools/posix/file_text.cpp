@@ -5,7 +5,7 @@
 
 namespace qm47::posix {
 
-std::optional<std::string> fileText(const std::filesystem::path& path) {
+std::optional<std::string> FileText(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return std::nullopt;
   std::ostringstream text;

@@ -8,6 +8,6 @@
 namespace qm47::posix {
 
 // What path holds, or nothing when it cannot be opened.
-std::optional<std::string> fileText(const std::filesystem::path& path);
+std::optional<std::string> FileText(const std::filesystem::path& path);
 
 }  // namespace qm47::posix

@@ -29,20 +29,20 @@ namespace fs = std::filesystem;
 // for an error.
 constexpr const char* kUnchangedType = "none";
 
-void check(int result, const std::string& what) {
+void Check(int result, const std::string& what) {
   if (result != 0) throw std::system_error(errno, std::generic_category(), what);
 }
 
-void mountTmpfs(const fs::path& where, unsigned long flags, const char* options, const char* name = "qm47-private") {
-  check(::mount(name, where.c_str(), "tmpfs", flags, options), "tmpfs on " + where.string());
+void MountTmpfs(const fs::path& where, unsigned long flags, const char* options, const char* name = "qm47-private") {
+  Check(::mount(name, where.c_str(), "tmpfs", flags, options), "tmpfs on " + where.string());
 }
 
-void bind(const fs::path& what, const fs::path& where, unsigned long flags = 0) {
-  check(::mount(what.c_str(), where.c_str(), kUnchangedType, MS_BIND | flags, nullptr),
+void Bind(const fs::path& what, const fs::path& where, unsigned long flags = 0) {
+  Check(::mount(what.c_str(), where.c_str(), kUnchangedType, MS_BIND | flags, nullptr),
         "binding " + what.string() + " on " + where.string());
 }
 
-void writeFile(const std::string& path, const std::string& text) {
+void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream file(path);
   file << text;
   file.flush();
@@ -50,19 +50,19 @@ void writeFile(const std::string& path, const std::string& text) {
 }
 
 // A file to bind a device node over.
-void makeMountPoint(const fs::path& place) {
+void MakeMountPoint(const fs::path& place) {
   const qm47::posix::UniqueFd file(::open(place.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
   if (!file) throw std::system_error(errno, std::generic_category(), "making " + place.string());
 }
 
-bool sameNode(const fs::path& one, const fs::path& other) {
+bool SameNode(const fs::path& one, const fs::path& other) {
   struct stat first {};
   struct stat second {};
   if (::stat(one.c_str(), &first) != 0 || ::stat(other.c_str(), &second) != 0) return false;
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-std::string readLine(const std::string& path) {
+std::string ReadLine(const std::string& path) {
   std::ifstream file(path);
   std::string line;
   std::getline(file, line);
@@ -70,8 +70,8 @@ std::string readLine(const std::string& path) {
 }
 
 // Why the kernel refused this user a user namespace, as the user can mend it.
-std::string userNamespaceRefusal() {
-  const std::string limit = readLine("/proc/sys/user/max_user_namespaces");
+std::string UserNamespaceRefusal() {
+  const std::string limit = ReadLine("/proc/sys/user/max_user_namespaces");
   if (limit == "0") {
     return "this kernel lets no unprivileged user make a user namespace (user.max_user_namespaces is 0): run as "
            "root (sudo), or allow them (sysctl -w user.max_user_namespaces=10000)";
@@ -86,34 +86,34 @@ std::string userNamespaceRefusal() {
 // the one the kernel reports, so a program that claimed uid 0 would be
 // turned away. The new namespace's capabilities are this process's until it
 // runs another program.
-void enterUserNamespaceAsOneself() {
+void EnterUserNamespaceAsOneself() {
   const uid_t uid = ::geteuid();
   const gid_t gid = ::getegid();
   if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
     const int error = errno;  // before the limit is read
-    throw std::system_error(error, std::generic_category(), userNamespaceRefusal());
+    throw std::system_error(error, std::generic_category(), UserNamespaceRefusal());
   }
-  writeFile("/proc/self/setgroups", "deny");
-  writeFile("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1");
-  writeFile("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1");
+  WriteFile("/proc/self/setgroups", "deny");
+  WriteFile("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1");
+  WriteFile("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1");
 }
 
 }  // namespace
 
-void enterPrivateMountNamespace() {
+void EnterPrivateMountNamespace() {
   if (::geteuid() == 0) {
     if (::unshare(CLONE_NEWNS) != 0) {
       throw std::system_error(errno, std::generic_category(),
                               "root here may not make a mount namespace (a container without CAP_SYS_ADMIN?)");
     }
   } else {
-    enterUserNamespaceAsOneself();
+    EnterUserNamespaceAsOneself();
   }
   // Without this, the mounts made here would still reach the machine's namespace.
-  check(::mount(nullptr, "/", kUnchangedType, MS_REC | MS_PRIVATE, nullptr), "making / private");
+  Check(::mount(nullptr, "/", kUnchangedType, MS_REC | MS_PRIVATE, nullptr), "making / private");
 }
 
-std::optional<std::string> privateMountNamespaceRefusal() {
+std::optional<std::string> PrivateMountNamespaceRefusal() {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return std::string("pipe2: ") + std::strerror(errno);
   const qm47::posix::UniqueFd readEnd(ends[0]);
@@ -123,18 +123,18 @@ std::optional<std::string> privateMountNamespaceRefusal() {
   if (child == 0) {
     std::string refusal;
     try {
-      enterPrivateMountNamespace();
+      EnterPrivateMountNamespace();
     } catch (const std::exception& failure) {
       refusal = failure.what();
     }
-    static_cast<void>(::write(writeEnd.get(), refusal.data(), refusal.size()));
+    static_cast<void>(::write(writeEnd.Get(), refusal.data(), refusal.size()));
     ::_exit(0);
   }
-  writeEnd.reset();
+  writeEnd.Reset();
   std::string refusal;
   char buffer[512];
   ssize_t got = 0;
-  while ((got = ::read(readEnd.get(), buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)) {
+  while ((got = ::read(readEnd.Get(), buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)) {
     if (got > 0) refusal.append(buffer, static_cast<std::size_t>(got));
   }
   while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
@@ -143,48 +143,48 @@ std::optional<std::string> privateMountNamespaceRefusal() {
   return refusal;
 }
 
-void mountLockFolder(LockFolder folder) {
+void MountLockFolder(LockFolder folder) {
   switch (folder) {
     case LockFolder::Private:
-      mountTmpfs("/run/lock", 0, "mode=1777,size=1m", "qm47-lock");
+      MountTmpfs("/run/lock", 0, "mode=1777,size=1m", "qm47-lock");
       break;
     case LockFolder::Missing:
-      mountTmpfs("/run", 0, "mode=1777,size=1m", "qm47-no-lock");
+      MountTmpfs("/run", 0, "mode=1777,size=1m", "qm47-no-lock");
       break;
     case LockFolder::ReadOnly:
-      mountTmpfs("/run/lock", MS_RDONLY, "mode=1777,size=1m", "qm47-lock");
+      MountTmpfs("/run/lock", MS_RDONLY, "mode=1777,size=1m", "qm47-lock");
       break;
   }
 }
 
-void hideDeviceMaps() {
+void HideDeviceMaps() {
   const auto folders = qm47::winfile::posix::DeviceMapFoldersFromEnvironment();
   for (const auto& folder : {folders.user, std::optional(folders.machine)}) {
     std::error_code notThere;
     if (!folder || !fs::is_directory(*folder, notThere)) continue;
-    mountTmpfs(*folder, MS_RDONLY, "size=4k", "qm47-no-map");
+    MountTmpfs(*folder, MS_RDONLY, "size=4k", "qm47-no-map");
   }
 }
 
-void enterPrivatePortNamespace(LockFolder folder) {
-  enterPrivateMountNamespace();
-  mountLockFolder(folder);
-  hideDeviceMaps();
+void EnterPrivatePortNamespace(LockFolder folder) {
+  EnterPrivateMountNamespace();
+  MountLockFolder(folder);
+  HideDeviceMaps();
 }
 
-void bindOverPort(const fs::path& device) {
-  bind(device, kPort);
-  if (!sameNode(device, kPort)) {
+void BindOverPort(const fs::path& device) {
+  Bind(device, kPort);
+  if (!SameNode(device, kPort)) {
     throw std::runtime_error(std::string(kPort) + " is not " + device.string() + " after the bind");
   }
 }
 
-void unbindPort() { check(::umount2(kPort, MNT_DETACH), std::string("unmounting the device from ") + kPort); }
+void UnbindPort() { Check(::umount2(kPort, MNT_DETACH), std::string("unmounting the device from ") + kPort); }
 
-void mountEmptyFolder(const fs::path& where) { mountTmpfs(where, 0, "mode=0755"); }
+void MountEmptyFolder(const fs::path& where) { MountTmpfs(where, 0, "mode=0755"); }
 
-void remountReadOnly(const fs::path& where) {
-  check(::mount(nullptr, where.c_str(), kUnchangedType, MS_REMOUNT | MS_RDONLY, nullptr),
+void RemountReadOnly(const fs::path& where) {
+  Check(::mount(nullptr, where.c_str(), kUnchangedType, MS_REMOUNT | MS_RDONLY, nullptr),
         "read-only remount of " + where.string());
 }
 
@@ -192,26 +192,26 @@ void remountReadOnly(const fs::path& where) {
 // would leave /dev/pts behind, empty. The folder it is bound at is no
 // TemporaryFolder on purpose: one removed with everything in it while the
 // bind was still there would remove the machine's device nodes.
-void mountDevWithoutSerialPorts() {
+void MountDevWithoutSerialPorts() {
   char keepPattern[] = "/tmp/qm47-dev.XXXXXX";
   if (::mkdtemp(keepPattern) == nullptr) throw std::system_error(errno, std::generic_category(), "mkdtemp");
   const fs::path keep = keepPattern;
-  bind("/dev", keep, MS_REC);
-  mountTmpfs("/dev", MS_NOSUID, "mode=0755");
+  Bind("/dev", keep, MS_REC);
+  MountTmpfs("/dev", MS_NOSUID, "mode=0755");
   for (const char* node : {"null", "zero", "full", "random", "urandom", "tty", "ptmx"}) {
     const fs::path place = fs::path("/dev") / node;
-    makeMountPoint(place);
-    bind(keep / node, place);
+    MakeMountPoint(place);
+    Bind(keep / node, place);
   }
   fs::create_directory("/dev/pts");
   fs::create_directory("/dev/shm");
-  bind(keep / "pts", "/dev/pts", MS_REC);
-  mountTmpfs("/dev/shm", MS_NOSUID | MS_NODEV, "mode=1777");
+  Bind(keep / "pts", "/dev/pts", MS_REC);
+  MountTmpfs("/dev/shm", MS_NOSUID | MS_NODEV, "mode=1777");
   fs::create_directory_symlink("/proc/self/fd", "/dev/fd");
   fs::create_symlink("fd/0", "/dev/stdin");
   fs::create_symlink("fd/1", "/dev/stdout");
   fs::create_symlink("fd/2", "/dev/stderr");
-  check(::umount2(keep.c_str(), MNT_DETACH), "unmounting " + keep.string());
+  Check(::umount2(keep.c_str(), MNT_DETACH), "unmounting " + keep.string());
   fs::remove(keep);
 }
 

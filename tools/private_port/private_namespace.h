@@ -21,11 +21,11 @@ inline constexpr const char* kPort = "/dev/ttyS0";
 // namespace whose mounts no other process sees. As root that is all; an
 // unprivileged caller gets a user namespace first, in which it is root.
 // Call it before any thread starts.
-void enterPrivateMountNamespace();
+void EnterPrivateMountNamespace();
 
-// Why enterPrivateMountNamespace would fail here (as its exception would
+// Why EnterPrivateMountNamespace would fail here (as its exception would
 // say), or nothing when it would work: tried in a child that ends at once.
-std::optional<std::string> privateMountNamespaceRefusal();
+std::optional<std::string> PrivateMountNamespaceRefusal();
 
 // What the namespace has at /run/lock, where the file calls put their lock files.
 enum class LockFolder {
@@ -33,28 +33,28 @@ enum class LockFolder {
   Missing,   // a tmpfs over /run with no lock folder in it
   ReadOnly,  // an empty tmpfs, read-only
 };
-void mountLockFolder(LockFolder folder = LockFolder::Private);
+void MountLockFolder(LockFolder folder = LockFolder::Private);
 
 // An empty read-only tmpfs over each device map folder the file calls would
 // read (the user's, as the environment names it now, and the machine's),
 // so that COM1 is /dev/ttyS0.
-void hideDeviceMaps();
+void HideDeviceMaps();
 
 // The three above: the namespace most callers want, with the port still to bind.
-void enterPrivatePortNamespace(LockFolder folder = LockFolder::Private);
+void EnterPrivatePortNamespace(LockFolder folder = LockFolder::Private);
 
 // `device` at /dev/ttyS0, checked to be there after the bind: COM1 must
 // never turn out to be the real port.
-void bindOverPort(const std::filesystem::path& device);
+void BindOverPort(const std::filesystem::path& device);
 // Takes away the last bind over /dev/ttyS0 (the machine's node stays below).
-void unbindPort();
+void UnbindPort();
 
 // An empty tmpfs over `where`, and the same made read-only later.
-void mountEmptyFolder(const std::filesystem::path& where);
-void remountReadOnly(const std::filesystem::path& where);
+void MountEmptyFolder(const std::filesystem::path& where);
+void RemountReadOnly(const std::filesystem::path& where);
 
 // A /dev of null, zero, full, random, urandom, tty, ptmx, pts, a fresh shm
 // and the fd links, and no serial port.
-void mountDevWithoutSerialPorts();
+void MountDevWithoutSerialPorts();
 
 }  // namespace qm47::private_port

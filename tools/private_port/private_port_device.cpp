@@ -4,15 +4,15 @@
 
 namespace qm47::private_port {
 
-PrivatePort::PrivatePort() : device_(std::make_unique<device::Pty>()) { bindOverPort(device_->slavePath()); }
+PrivatePort::PrivatePort() : device_(std::make_unique<device::Pty>()) { BindOverPort(device_->SlavePath()); }
 
 // The old bind goes before the new one: once its pty is gone, its node is
 // deleted, and nothing can be mounted over a deleted node.
-device::Pty& PrivatePort::plugInNew() {
+device::Pty& PrivatePort::PlugInNew() {
   auto fresh = std::make_unique<device::Pty>();
-  unbindPort();
+  UnbindPort();
   device_ = std::move(fresh);
-  bindOverPort(device_->slavePath());
+  BindOverPort(device_->SlavePath());
   return *device_;
 }
 

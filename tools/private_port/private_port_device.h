@@ -13,15 +13,15 @@ class PrivatePort {
   // Binds a new pty over /dev/ttyS0; throws if it cannot, or if the bind did not take.
   PrivatePort();
 
-  device::Pty& device() { return *device_; }
+  device::Pty& Device() { return *device_; }
 
   // The device's end closes, as when its cable is pulled; a descriptor the
   // program holds on the old line stays as it was.
-  void unplug() { device_.reset(); }
+  void Unplug() { device_.reset(); }
   // A new device at the same place. Also the way to a line that no earlier
   // run has touched: a program stopped by a signal leaves its terminal in
   // exclusive mode for as long as the device's side holds it open.
-  device::Pty& plugInNew();
+  device::Pty& PlugInNew();
 
  private:
   std::unique_ptr<device::Pty> device_;

@@ -37,28 +37,28 @@ using namespace qm47::private_port;
 
 constexpr int kUsageStatus = 2;
 
-void say(const std::string& text) { static_cast<void>(std::fprintf(stderr, "qm47-private-port: %s\n", text.c_str())); }
+void Say(const std::string& text) { static_cast<void>(std::fprintf(stderr, "qm47-private-port: %s\n", text.c_str())); }
 
-[[noreturn]] void usage() {
-  say("usage: qm47-private-port DEVICE -- COMMAND [ARG...] | --join PID -- COMMAND [ARG...] | --check"
+[[noreturn]] void Usage() {
+  Say("usage: qm47-private-port DEVICE -- COMMAND [ARG...] | --join PID -- COMMAND [ARG...] | --check"
       " | --no-serial-ports -- COMMAND [ARG...]");
   std::exit(kUsageStatus);
 }
 
-[[noreturn]] void run(char** command) {
+[[noreturn]] void Run(char** command) {
   ::execvp(command[0], command);
-  say(std::string("cannot run ") + command[0] + ": " + std::strerror(errno));
+  Say(std::string("cannot run ") + command[0] + ": " + std::strerror(errno));
   std::exit(127);
 }
 
-qm47::posix::UniqueFd openNamespace(const std::string& pid, const char* kind) {
+qm47::posix::UniqueFd OpenNamespace(const std::string& pid, const char* kind) {
   const std::string path = "/proc/" + pid + "/ns/" + kind;
   qm47::posix::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) throw std::system_error(errno, std::generic_category(), "opening " + path);
   return fd;
 }
 
-bool sameNamespace(int one, int other) {
+bool SameNamespace(int one, int other) {
   struct stat first {};
   struct stat second {};
   return ::fstat(one, &first) == 0 && ::fstat(other, &second) == 0 && first.st_dev == second.st_dev &&
@@ -68,19 +68,19 @@ bool sameNamespace(int one, int other) {
 // The user namespace first, when it is another one: only in there may this
 // process join the mount namespace that belongs to it. Credentials stay as
 // they are (root inside is this user outside).
-void join(const std::string& pid) {
-  const auto user = openNamespace(pid, "user");
-  const auto mounts = openNamespace(pid, "mnt");
-  const auto ownUser = openNamespace("self", "user");
-  if (!sameNamespace(user.get(), ownUser.get()) && ::setns(user.get(), CLONE_NEWUSER) != 0) {
+void Join(const std::string& pid) {
+  const auto user = OpenNamespace(pid, "user");
+  const auto mounts = OpenNamespace(pid, "mnt");
+  const auto ownUser = OpenNamespace("self", "user");
+  if (!SameNamespace(user.Get(), ownUser.Get()) && ::setns(user.Get(), CLONE_NEWUSER) != 0) {
     throw std::system_error(errno, std::generic_category(), "joining the user namespace of " + pid);
   }
-  if (::setns(mounts.get(), CLONE_NEWNS) != 0) {
+  if (::setns(mounts.Get(), CLONE_NEWNS) != 0) {
     throw std::system_error(errno, std::generic_category(), "joining the mount namespace of " + pid);
   }
 }
 
-void withPort(const fs::path& given) {
+void WithPort(const fs::path& given) {
   std::error_code error;
   if (!fs::exists(given, error)) throw std::runtime_error("no such device: " + given.string());
   if (!fs::exists(kPort, error)) {
@@ -88,37 +88,37 @@ void withPort(const fs::path& given) {
                              " does not exist on this machine, so there is nothing to bind the device over");
   }
   const fs::path device = fs::canonical(given);
-  enterPrivatePortNamespace();
-  bindOverPort(device);
+  EnterPrivatePortNamespace();
+  BindOverPort(device);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--check") == 0) {
-    const auto refusal = privateMountNamespaceRefusal();
-    if (refusal) say(*refusal);
+    const auto refusal = PrivateMountNamespaceRefusal();
+    if (refusal) Say(*refusal);
     return refusal ? 1 : 0;
   }
-  if (argc < 3) usage();
+  if (argc < 3) Usage();
   const std::string first = argv[1];
   const int separator = first == "--join" ? 3 : 2;  // where "--" stands
-  if (argc <= separator + 1 || std::strcmp(argv[separator], "--") != 0) usage();
+  if (argc <= separator + 1 || std::strcmp(argv[separator], "--") != 0) Usage();
   char** command = argv + separator + 1;
   try {
     if (first == "--join") {
-      join(argv[2]);
+      Join(argv[2]);
     } else if (first == "--no-serial-ports") {
-      enterPrivateMountNamespace();
-      mountDevWithoutSerialPorts();
+      EnterPrivateMountNamespace();
+      MountDevWithoutSerialPorts();
     } else if (first.starts_with("--")) {
-      usage();
+      Usage();
     } else {
-      withPort(first);
+      WithPort(first);
     }
   } catch (const std::exception& failure) {
-    say(std::string(failure.what()) + "; not running the command");
+    Say(std::string(failure.what()) + "; not running the command");
     return 1;
   }
-  run(command);
+  Run(command);
 }

@@ -141,7 +141,7 @@ std::string ProgramName(pid_t pid) {
   const qm47::posix::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) return {};
   char name[64];
-  const ssize_t length = ::read(fd.get(), name, sizeof name);
+  const ssize_t length = ::read(fd.Get(), name, sizeof name);
   if (length <= 0) return {};
   std::string program(name, static_cast<std::size_t>(length));
   while (!program.empty() && program.back() == '\n') program.pop_back();

@@ -44,7 +44,7 @@ PortHolder OpenerOf(int descriptor) {
 PortHolder OpenerOf(const char* devicePath) {
   const qm47::posix::UniqueFd node(::open(devicePath, O_PATH | O_CLOEXEC));
   if (!node) return {};
-  return OpenerOf(node.get());
+  return OpenerOf(node.Get());
 }
 
 int PollTimeout(std::chrono::steady_clock::duration left) {
@@ -68,16 +68,16 @@ SerialPortOpening SerialPort::Open(const char* devicePath, const std::filesystem
   if (!fd && errno == EBUSY) return Held(OpenerOf(devicePath));  // in another's exclusive mode
   if (!fd) return SystemFailure(errno);
   struct stat opened {};
-  if (::fstat(fd.get(), &opened) != 0) return SystemFailure(errno);
+  if (::fstat(fd.Get(), &opened) != 0) return SystemFailure(errno);
   if (!S_ISCHR(opened.st_mode) || opened.st_rdev != checked.st_rdev) {
     return {.port = nullptr, .fault = {.changedWhileOpening = true}};
   }
 
   // picocom's convention.
-  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+  if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EWOULDBLOCK) {
-      if (const auto holder = FlockHolder(fd.get())) return Held({.evidence = PortHolder::Evidence::Flock, .pid = holder});
-      return Held(OpenerOf(fd.get()));
+      if (const auto holder = FlockHolder(fd.Get())) return Held({.evidence = PortHolder::Evidence::Flock, .pid = holder});
+      return Held(OpenerOf(fd.Get()));
     }
     return SystemFailure(errno);
   }
@@ -89,8 +89,8 @@ SerialPortOpening SerialPort::Open(const char* devicePath, const std::filesystem
   // The peer still has the device open, the dead holder no longer: the mode
   // is taken over only when no other process has it open.
   int alreadyExclusive = 0;
-  if (::ioctl(fd.get(), TIOCGEXCL, &alreadyExclusive) != 0) return SystemFailure(errno);
-  if (alreadyExclusive != 0 && OpenInAnotherProcess(fd.get())) return Held(OpenerOf(fd.get()));
+  if (::ioctl(fd.Get(), TIOCGEXCL, &alreadyExclusive) != 0) return SystemFailure(errno);
+  if (alreadyExclusive != 0 && OpenInAnotherProcess(fd.Get())) return Held(OpenerOf(fd.Get()));
 
   // Named after the device that was checked, which the descriptor is.
   auto lockAttempt = UucpLockFile::Take(lockFolder, devicePath);
@@ -102,8 +102,8 @@ SerialPortOpening SerialPort::Open(const char* devicePath, const std::filesystem
   const LockFileOutcome lockFile{
       .made = lockAttempt.lock.has_value(), .folder = lockFolder, .systemError = lockAttempt.systemError};
 
-  if (::ioctl(fd.get(), TIOCEXCL) != 0) return SystemFailure(errno);
-  ExclusiveTerminal exclusive(fd.get());
+  if (::ioctl(fd.Get(), TIOCEXCL) != 0) return SystemFailure(errno);
+  ExclusiveTerminal exclusive(fd.Get());
 
   return {.port = std::unique_ptr<SerialPort>(
               new SerialPort(devicePath, std::move(fd), std::move(lockAttempt.lock), std::move(exclusive))),
@@ -124,7 +124,7 @@ SerialPortWrite SerialPort::Write(const std::byte* data, std::size_t size, std::
   if (!nothingQueued) {
     if (auto failure = WaitUntilSent(0, *alarm)) return *failure;
   }
-  const HandOver handOver = HandOverBefore(data, size, alarm->deadline());
+  const HandOver handOver = HandOverBefore(data, size, alarm->FiresAt());
   if (handOver.error != 0) return GiveUp(handOver.taken, handOver.error);
   if (auto failure = WaitUntilSent(size, *alarm)) return *failure;
   allSent_ = true;
@@ -142,7 +142,7 @@ SerialPort::HandOver SerialPort::HandOverBefore(const std::byte* data, std::size
     const auto left = deadline - std::chrono::steady_clock::now();
     if (left <= std::chrono::steady_clock::duration::zero()) return {taken, ETIMEDOUT};
 
-    const ssize_t written = ::write(fd_.get(), data + taken, size - taken);
+    const ssize_t written = ::write(fd_.Get(), data + taken, size - taken);
     if (written >= 0) {
       taken += static_cast<std::size_t>(written);
       continue;
@@ -150,7 +150,7 @@ SerialPort::HandOver SerialPort::HandOverBefore(const std::byte* data, std::size
     if (errno == EINTR) continue;
     if (errno != EAGAIN) return {taken, errno};
 
-    pollfd port{.fd = fd_.get(), .events = POLLOUT, .revents = 0};
+    pollfd port{.fd = fd_.Get(), .events = POLLOUT, .revents = 0};
     const int ready = ::poll(&port, 1, PollTimeout(left));
     if (ready < 0 && errno != EINTR) return {taken, errno};
     if (ready <= 0) continue;
@@ -164,9 +164,9 @@ SerialPort::HandOver SerialPort::HandOverBefore(const std::byte* data, std::size
 // wait (unplugged) ends it as if drained, its queue thrown away: only the
 // line still answering afterwards makes it a success.
 std::optional<SerialPortWrite> SerialPort::WaitUntilSent(std::size_t taken, const ThreadAlarm& alarm) const {
-  const DrainOutcome drain = DrainBefore(fd_.get(), alarm);
+  const DrainOutcome drain = DrainBefore(fd_.Get(), alarm);
   if (!drain.drained) return GiveUp(taken, drain.error);
-  if (!QueuedBytes(fd_.get())) return GiveUp(taken, errno);
+  if (!QueuedBytes(fd_.Get())) return GiveUp(taken, errno);
   return std::nullopt;
 }
 
@@ -175,11 +175,11 @@ std::optional<SerialPortWrite> SerialPort::WaitUntilSent(std::size_t taken, cons
 // Of a line that cannot say what it holds (unplugged), nothing is known to
 // have left.
 SerialPortWrite SerialPort::GiveUp(std::size_t taken, int error) const {
-  const auto queued = QueuedBytes(fd_.get());
+  const auto queued = QueuedBytes(fd_.Get());
   if (!queued && error == ETIMEDOUT) error = errno;
   const std::size_t left = queued ? taken - std::min(taken, *queued) : 0;
   if (error == ETIMEDOUT) {
-    if (const int discardError = DiscardIfQueued(fd_.get()); discardError != 0) error = discardError;
+    if (const int discardError = DiscardIfQueued(fd_.Get()); discardError != 0) error = discardError;
   }
   return {.bytesWritten = left, .systemError = error};
 }

@@ -90,7 +90,7 @@ LockFileReading Read(const std::filesystem::path& lockPath) {
   char content[64];
   ssize_t length = 0;
   do {
-    length = ::read(fd.get(), content, sizeof content);
+    length = ::read(fd.Get(), content, sizeof content);
   } while (length < 0 && errno == EINTR);
   if (length < 0) return {.state = LockFileState::Stale};
   const std::string_view text(content, static_cast<std::size_t>(length));
@@ -99,7 +99,7 @@ LockFileReading Read(const std::filesystem::path& lockPath) {
                                  [](pid_t owner) { return owner != ::getpid() && ProcessIsAlive(owner); });
   if (live != owners.end()) return {.state = LockFileState::HeldByLiveProcess, .holder = *live};
   struct stat file {};
-  if (!BeingWritten(text) || ::fstat(fd.get(), &file) != 0) return {.state = LockFileState::Stale};
+  if (!BeingWritten(text) || ::fstat(fd.Get(), &file) != 0) return {.state = LockFileState::Stale};
   const auto changed = std::chrono::system_clock::time_point(std::chrono::seconds(file.st_ctim.tv_sec) +
                                                              std::chrono::nanoseconds(file.st_ctim.tv_nsec));
   return {.state = std::nullopt, .age = std::chrono::system_clock::now() - changed};
@@ -139,15 +139,15 @@ class TemporaryLockFile {
     const qm47::posix::UniqueFd fd(::mkostemp(pathBuffer.data(), O_CLOEXEC));
     if (!fd) return std::nullopt;
     struct stat made {};
-    if (::fstat(fd.get(), &made) != 0) {
+    if (::fstat(fd.Get(), &made) != 0) {
       ::unlink(pathBuffer.c_str());
       return std::nullopt;
     }
     TemporaryLockFile file(pathBuffer, made);
     char content[16];
     const int length = std::snprintf(content, sizeof content, "%10d\n", static_cast<int>(::getpid()));
-    if (::fchmod(fd.get(), 0644) != 0) return std::nullopt;
-    if (::write(fd.get(), content, static_cast<std::size_t>(length)) != length) return std::nullopt;
+    if (::fchmod(fd.Get(), 0644) != 0) return std::nullopt;
+    if (::write(fd.Get(), content, static_cast<std::size_t>(length)) != length) return std::nullopt;
     return file;
   }
 

@@ -15,7 +15,7 @@ constexpr auto kStartTimeout = std::chrono::seconds(20);
 
 // The launcher makes the accessibility bus's socket in the runtime folder
 // just before it takes its name on the session bus.
-void waitForAccessibilityBus(const std::string& runtimeFolder, desktop::Process& launcher) {
+void WaitForAccessibilityBus(const std::string& runtimeFolder, desktop::Process& launcher) {
   const std::filesystem::path sockets = std::filesystem::path(runtimeFolder) / "at-spi";
   const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
   for (;;) {
@@ -25,14 +25,14 @@ void waitForAccessibilityBus(const std::string& runtimeFolder, desktop::Process&
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
       return;
     }
-    if (!launcher.running()) throw std::runtime_error("at-spi-bus-launcher ended: " + launcher.errorOutput());
+    if (!launcher.Running()) throw std::runtime_error("at-spi-bus-launcher ended: " + launcher.ErrorOutput());
     if (std::chrono::steady_clock::now() >= deadline) throw std::runtime_error("no accessibility bus within 20 s");
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
 }
 
 // "depth<TAB>role<TAB>name<TAB>state,state,..."
-std::optional<AccessibleObject> parseObject(const std::string& line) {
+std::optional<AccessibleObject> ParseObject(const std::string& line) {
   std::vector<std::string> fields;
   std::istringstream in(line);
   for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
@@ -51,14 +51,14 @@ std::optional<AccessibleObject> parseObject(const std::string& line) {
 
 }  // namespace
 
-bool AccessibleObject::has(std::string_view state) const {
+bool AccessibleObject::Has(std::string_view state) const {
   return std::find(states.begin(), states.end(), state) != states.end();
 }
 
 AccessibilityBus::AccessibilityBus() {
-  const std::map<std::string, std::optional<std::string>> busEnvironment{{"XDG_RUNTIME_DIR", runtimeFolder_.path()}};
-  sessionBus_ = std::make_unique<desktop::SessionBus>(runtimeFolder_.path().string(), busEnvironment);
-  address_ = sessionBus_->address();
+  const std::map<std::string, std::optional<std::string>> busEnvironment{{"XDG_RUNTIME_DIR", runtimeFolder_.Path()}};
+  sessionBus_ = std::make_unique<desktop::SessionBus>(runtimeFolder_.Path().string(), busEnvironment);
+  address_ = sessionBus_->Address();
 
   // No display: the launcher would note its bus on the display's root
   // window, where a reader would look first. No dconf: nothing of the
@@ -66,14 +66,14 @@ AccessibilityBus::AccessibilityBus() {
   desktop::ProcessOptions launcherOptions;
   launcherOptions.captureErrorOutput = true;
   launcherOptions.environment = {{"DBUS_SESSION_BUS_ADDRESS", address_},
-                                 {"XDG_RUNTIME_DIR", runtimeFolder_.path()},
+                                 {"XDG_RUNTIME_DIR", runtimeFolder_.Path()},
                                  {"GSETTINGS_BACKEND", "memory"},
                                  {"DISPLAY", std::nullopt},
                                  {"WAYLAND_DISPLAY", std::nullopt}};
   launcher_ = std::make_unique<desktop::Process>(
       std::vector<std::string>{QM47_ATSPI_BUS_LAUNCHER, "--launch-immediately", "--screen-reader=1"},
       launcherOptions);
-  waitForAccessibilityBus(runtimeFolder_.path().string(), *launcher_);
+  WaitForAccessibilityBus(runtimeFolder_.Path().string(), *launcher_);
 }
 
 AccessibilityBus::~AccessibilityBus() {
@@ -81,20 +81,20 @@ AccessibilityBus::~AccessibilityBus() {
   sessionBus_.reset();
 }
 
-std::vector<AccessibleObject> AccessibilityBus::applicationTree(std::string_view name) {
+std::vector<AccessibleObject> AccessibilityBus::ApplicationTree(std::string_view name) {
   desktop::ProcessOptions options;
   options.captureErrorOutput = true;
   options.environment = {{"DBUS_SESSION_BUS_ADDRESS", address_},
-                         {"XDG_RUNTIME_DIR", runtimeFolder_.path()},
+                         {"XDG_RUNTIME_DIR", runtimeFolder_.Path()},
                          {"GSETTINGS_BACKEND", "memory"},
                          {"DISPLAY", std::nullopt}};
   desktop::Process reader({QM47_SYSTEM_PYTHON, QM47_ATSPI_TREE, std::string(name)}, options);
-  const auto exitCode = reader.waitFor(std::chrono::seconds(30));
+  const auto exitCode = reader.WaitFor(std::chrono::seconds(30));
   if (!exitCode) throw std::runtime_error("atspi_tree.py did not finish");
   std::vector<AccessibleObject> tree;
-  std::istringstream lines(reader.errorOutput());
+  std::istringstream lines(reader.ErrorOutput());
   for (std::string line; std::getline(lines, line);) {
-    if (auto object = parseObject(line)) tree.push_back(*object);
+    if (auto object = ParseObject(line)) tree.push_back(*object);
   }
   return tree;
 }

@@ -2,8 +2,8 @@
 // A private accessibility stack for one test, as a desktop session has one:
 // a session bus of its own (the desktop's SessionBus) and AT-SPI's bus launcher on it,
 // announcing a screen reader, which starts the accessibility bus and its
-// registry. A program given sessionBusAddress() describes its windows there;
-// applicationTree() reads them back as a screen reader would (pyatspi).
+// registry. A program given SessionBusAddress() describes its windows there;
+// ApplicationTree() reads them back as a screen reader would (pyatspi).
 // Everything it starts is stopped when it goes.
 
 #include <memory>
@@ -25,7 +25,7 @@ struct AccessibleObject {
   std::string name;
   std::vector<std::string> states;  // "enabled", "focused", ...
 
-  bool has(std::string_view state) const;
+  bool Has(std::string_view state) const;
 };
 
 class AccessibilityBus {
@@ -36,12 +36,12 @@ class AccessibilityBus {
   AccessibilityBus& operator=(const AccessibilityBus&) = delete;
   ~AccessibilityBus();
 
-  const std::string& sessionBusAddress() const { return address_; }
+  const std::string& SessionBusAddress() const { return address_; }
 
   // The application named `name` and everything under it, depth first, once
   // it shows a window (waiting for that up to a few seconds); empty when it
   // never does.
-  std::vector<AccessibleObject> applicationTree(std::string_view name);
+  std::vector<AccessibleObject> ApplicationTree(std::string_view name);
 
  private:
   posix::TemporaryFolder runtimeFolder_{"qm47-a11y"};  // XDG_RUNTIME_DIR of the buses

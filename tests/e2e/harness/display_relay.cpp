@@ -21,15 +21,15 @@ constexpr int kFirstDisplay = 500;
 constexpr int kDisplaysTried = 200;
 constexpr int kMostDescriptorsAtOnce = 64;
 
-[[noreturn]] void throwErrno(const std::string& what) { throw std::system_error(errno, std::generic_category(), what); }
+[[noreturn]] void ThrowErrno(const std::string& what) { throw std::system_error(errno, std::generic_category(), what); }
 
-std::string socketPathOf(int displayNumber) { return "/tmp/.X11-unix/X" + std::to_string(displayNumber); }
+std::string SocketPathOf(int displayNumber) { return "/tmp/.X11-unix/X" + std::to_string(displayNumber); }
 
 // A listening socket on `name`, in the abstract namespace when `abstract`;
 // empty when the name is taken.
-posix::UniqueFd listenOn(const std::string& name, bool abstract) {
+posix::UniqueFd ListenOn(const std::string& name, bool abstract) {
   posix::UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!listener) throwErrno("socket");
+  if (!listener) ThrowErrno("socket");
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   const std::size_t offset = abstract ? 1 : 0;  // the abstract name starts after a NUL
@@ -37,27 +37,27 @@ posix::UniqueFd listenOn(const std::string& name, bool abstract) {
   std::memcpy(address.sun_path + offset, name.data(), name.size());
   const std::size_t ending = abstract ? 0 : 1;  // an abstract name is counted, a path ends with its NUL
   const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + name.size() + ending);
-  if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+  if (::bind(listener.Get(), reinterpret_cast<const sockaddr*>(&address), length) != 0) {
     if (errno == EADDRINUSE) return {};
-    throwErrno("bind " + name);
+    ThrowErrno("bind " + name);
   }
-  if (::listen(listener.get(), 16) != 0) throwErrno("listen " + name);
+  if (::listen(listener.Get(), 16) != 0) ThrowErrno("listen " + name);
   return listener;
 }
 
-posix::UniqueFd connectTo(const std::string& path) {
+posix::UniqueFd ConnectTo(const std::string& path) {
   posix::UniqueFd server(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!server) return {};
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (path.size() >= sizeof address.sun_path) return {};
   std::memcpy(address.sun_path, path.data(), path.size());
-  if (::connect(server.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return {};
+  if (::connect(server.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return {};
   return server;
 }
 
 // All of `size` bytes, the descriptors in `control` with the first of them.
-bool sendAll(int fd, const char* data, std::size_t size, void* control, std::size_t controlSize) {
+bool SendAll(int fd, const char* data, std::size_t size, void* control, std::size_t controlSize) {
   iovec part{const_cast<char*>(data), size};
   msghdr message{};
   message.msg_iov = &part;
@@ -85,63 +85,63 @@ DisplayRelay::DisplayRelay(const std::string& serverDisplay) {
   // libxcb tries the abstract name first, then the path: both must be ours,
   // or a client could reach some other server.
   for (int number = kFirstDisplay; number < kFirstDisplay + kDisplaysTried && !pathListener_; ++number) {
-    auto abstractListener = listenOn(socketPathOf(number), true);
+    auto abstractListener = ListenOn(SocketPathOf(number), true);
     if (!abstractListener) continue;
-    auto pathListener = listenOn(socketPathOf(number), false);
+    auto pathListener = ListenOn(SocketPathOf(number), false);
     if (!pathListener) continue;
     abstractListener_ = std::move(abstractListener);
     pathListener_ = std::move(pathListener);
     display_ = ":" + std::to_string(number);
-    socketPath_ = socketPathOf(number);
+    socketPath_ = SocketPathOf(number);
   }
   if (!pathListener_) throw std::runtime_error("no free display number for the relay");
-  wake_.reset(::eventfd(0, EFD_CLOEXEC));
+  wake_.Reset(::eventfd(0, EFD_CLOEXEC));
   if (!wake_) {
     static_cast<void>(::unlink(socketPath_.c_str()));
-    throwErrno("eventfd");
+    ThrowErrno("eventfd");
   }
-  thread_ = std::thread([this] { relay(); });
+  thread_ = std::thread([this] { Relay(); });
 }
 
 DisplayRelay::~DisplayRelay() {
   const std::uint64_t one = 1;
-  static_cast<void>(::write(wake_.get(), &one, sizeof one));
+  static_cast<void>(::write(wake_.Get(), &one, sizeof one));
   thread_.join();
   static_cast<void>(::unlink(socketPath_.c_str()));
 }
 
-void DisplayRelay::refuseWrites() {
+void DisplayRelay::RefuseWrites() {
   const std::lock_guard lock(mutex_);
   writesRefused_ = true;
   // The client's writes fail at once; its reads go on waiting.
-  for (const auto& link : links_) static_cast<void>(::shutdown(link->client.get(), SHUT_RD));
+  for (const auto& link : links_) static_cast<void>(::shutdown(link->client.Get(), SHUT_RD));
 }
 
-void DisplayRelay::hangUp() {
+void DisplayRelay::HangUp() {
   const std::lock_guard lock(mutex_);
   hungUp_ = true;
   for (const auto& link : links_) {
-    static_cast<void>(::shutdown(link->client.get(), SHUT_RDWR));
-    static_cast<void>(::shutdown(link->server.get(), SHUT_RDWR));
+    static_cast<void>(::shutdown(link->client.Get(), SHUT_RDWR));
+    static_cast<void>(::shutdown(link->server.Get(), SHUT_RDWR));
   }
 }
 
-void DisplayRelay::relay() {
+void DisplayRelay::Relay() {
   for (;;) {
-    std::vector<pollfd> watched{{wake_.get(), POLLIN, 0},
-                                {abstractListener_.get(), POLLIN, 0},
-                                {pathListener_.get(), POLLIN, 0}};
+    std::vector<pollfd> watched{{wake_.Get(), POLLIN, 0},
+                                {abstractListener_.Get(), POLLIN, 0},
+                                {pathListener_.Get(), POLLIN, 0}};
     constexpr std::size_t kFirstLink = 3;
     std::vector<std::pair<Link*, bool>> readers;  // the link, and whether from its client
     {
       const std::lock_guard lock(mutex_);
       for (const auto& link : links_) {
         if (link->clientReadable) {
-          watched.push_back({link->client.get(), POLLIN, 0});
+          watched.push_back({link->client.Get(), POLLIN, 0});
           readers.emplace_back(link.get(), true);
         }
         if (link->serverReadable) {
-          watched.push_back({link->server.get(), POLLIN, 0});
+          watched.push_back({link->server.Get(), POLLIN, 0});
           readers.emplace_back(link.get(), false);
         }
       }
@@ -151,29 +151,29 @@ void DisplayRelay::relay() {
       return;
     }
     if (watched[0].revents != 0) return;
-    if (watched[1].revents != 0) accept(abstractListener_.get());
-    if (watched[2].revents != 0) accept(pathListener_.get());
+    if (watched[1].revents != 0) Accept(abstractListener_.Get());
+    if (watched[2].revents != 0) Accept(pathListener_.Get());
     for (std::size_t i = 0; i < readers.size(); ++i) {
-      if (watched[kFirstLink + i].revents != 0) forward(*readers[i].first, readers[i].second);
+      if (watched[kFirstLink + i].revents != 0) Forward(*readers[i].first, readers[i].second);
     }
   }
 }
 
-void DisplayRelay::accept(int listener) {
+void DisplayRelay::Accept(int listener) {
   auto link = std::make_unique<Link>();
-  link->client.reset(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
+  link->client.Reset(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
   if (!link->client) return;
-  link->server = connectTo(serverSocket_);
+  link->server = ConnectTo(serverSocket_);
   if (!link->server) return;  // the client finds its connection ended
   const std::lock_guard lock(mutex_);
   if (hungUp_) return;
-  if (writesRefused_) static_cast<void>(::shutdown(link->client.get(), SHUT_RD));
+  if (writesRefused_) static_cast<void>(::shutdown(link->client.Get(), SHUT_RD));
   links_.push_back(std::move(link));
 }
 
-void DisplayRelay::forward(Link& link, bool fromClient) {
-  const int from = fromClient ? link.client.get() : link.server.get();
-  const int to = fromClient ? link.server.get() : link.client.get();
+void DisplayRelay::Forward(Link& link, bool fromClient) {
+  const int from = fromClient ? link.client.Get() : link.server.Get();
+  const int to = fromClient ? link.server.Get() : link.client.Get();
   bool& readable = fromClient ? link.clientReadable : link.serverReadable;
 
   char data[65536];
@@ -205,7 +205,7 @@ void DisplayRelay::forward(Link& link, bool fromClient) {
   // Once writes are refused a client's socket holds only what it wrote
   // before, which goes on: a request whose reply never came would leave
   // the client waiting in a read, not writing.
-  if (!sendAll(to, data, static_cast<std::size_t>(got), control, message.msg_controllen)) readable = false;
+  if (!SendAll(to, data, static_cast<std::size_t>(got), control, message.msg_controllen)) readable = false;
 }
 
 }  // namespace qm47::test

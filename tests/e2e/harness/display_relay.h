@@ -28,15 +28,15 @@ class DisplayRelay {
   ~DisplayRelay();
 
   // ":M", for DISPLAY.
-  const std::string& display() const { return display_; }
+  const std::string& Display() const { return display_; }
 
   // The first step: from now on every write of a client fails (EPIPE, and
   // SIGPIPE where it is not ignored); what it wrote before still reaches the
   // server. What the server sends still comes through, so that a click or
   // a key can make the program draw.
-  void refuseWrites();
+  void RefuseWrites();
   // The second step: the clients' reads see the end of their connections.
-  void hangUp();
+  void HangUp();
 
  private:
   struct Link {
@@ -46,9 +46,9 @@ class DisplayRelay {
     bool serverReadable = true;
   };
 
-  void relay();
-  void accept(int listener);
-  void forward(Link& link, bool fromClient);
+  void Relay();
+  void Accept(int listener);
+  void Forward(Link& link, bool fromClient);
 
   std::string serverSocket_;
   std::string display_;

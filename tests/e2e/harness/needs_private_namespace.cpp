@@ -19,7 +19,7 @@ constexpr int kSkipped = 77;
 class NeedsPrivateNamespace : public ::testing::Environment {
  public:
   void SetUp() override {
-    if (const auto refusal = private_port::privateMountNamespaceRefusal()) {
+    if (const auto refusal = private_port::PrivateMountNamespaceRefusal()) {
       std::cout << "needs a private mount namespace: " << *refusal << std::endl;
       std::exit(kSkipped);
     }

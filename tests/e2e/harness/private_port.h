@@ -12,10 +12,10 @@ namespace qm47::test {
 
 // `command`, run with `device` as its /dev/ttyS0. The command keeps the
 // first process's PID (qm47-private-port execs it).
-std::vector<std::string> withPrivatePort(const std::string& device, const std::vector<std::string>& command);
+std::vector<std::string> WithPrivatePort(const std::string& device, const std::vector<std::string>& command);
 
 // `command`, run in the namespace of the running process `pid`, which was
-// started withPrivatePort: it sees the same /dev/ttyS0 and /run/lock.
-std::vector<std::string> inPrivatePortOf(pid_t pid, const std::vector<std::string>& command);
+// started WithPrivatePort: it sees the same /dev/ttyS0 and /run/lock.
+std::vector<std::string> InPrivatePortOf(pid_t pid, const std::vector<std::string>& command);
 
 }  // namespace qm47::test

@@ -24,7 +24,7 @@ class SerialDescriptor {
   // Discards what is still queued, then closes within kCloseTimeLimit.
   ~SerialDescriptor();
 
-  int get() const { return fd_.get(); }
+  int Get() const { return fd_.Get(); }
   explicit operator bool() const { return static_cast<bool>(fd_); }
 
  private:

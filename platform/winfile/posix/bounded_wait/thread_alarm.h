@@ -35,7 +35,7 @@ class ThreadAlarm {
   // Disarms; the thread's signal mask is as it was before.
   ~ThreadAlarm();
 
-  Deadline deadline() const { return deadline_; }
+  Deadline FiresAt() const { return deadline_; }
 
   // The signal the alarm sends.
   static int Signal();

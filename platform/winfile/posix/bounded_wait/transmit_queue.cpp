@@ -11,7 +11,7 @@ namespace qm47::winfile::posix {
 DrainOutcome DrainBefore(int fd, const ThreadAlarm& alarm) {
   while (::tcdrain(fd) != 0) {
     if (errno != EINTR) return {.drained = false, .error = errno};
-    if (std::chrono::steady_clock::now() >= alarm.deadline()) return {.drained = false, .error = ETIMEDOUT};
+    if (std::chrono::steady_clock::now() >= alarm.FiresAt()) return {.drained = false, .error = ETIMEDOUT};
   }
   return {.drained = true, .error = 0};
 }
