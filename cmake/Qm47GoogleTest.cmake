@@ -20,9 +20,10 @@ include(GoogleTest)
 
 # One test executable. Natively each case runs as its own ctest test; under
 # an emulator each process costs seconds, so the whole executable is one test.
-# ENVIRONMENT holds VAR=value entries that every case runs with. A program
-# that can run none of its cases on this machine says why and exits with 77,
-# which counts as skipped (tests/e2e/harness/needs_private_namespace.cpp).
+# ENVIRONMENT holds VAR=value entries that every case runs with (natively one
+# at most, below). A program that can run none of its cases on this machine
+# says why and exits with 77, which counts as skipped
+# (tests/e2e/harness/needs_private_namespace.cpp).
 # Every one may name its tables' rows with tests/support/row_name.h.
 function(qm47_add_gtest target)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "SOURCES;LIBRARIES;LABELS;ENVIRONMENT")
@@ -33,6 +34,12 @@ function(qm47_add_gtest target)
     set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${ARG_ENVIRONMENT}")
     qm47_stop_wine_after_this_folders_tests()
   else()
+    # The discovery flattens a list among its properties, so a second entry
+    # would become a property name of its own and never reach the cases.
+    list(LENGTH ARG_ENVIRONMENT entries)
+    if(entries GREATER 1)
+      message(FATAL_ERROR "${target}: one ENVIRONMENT entry at most: ${ARG_ENVIRONMENT}")
+    endif()
     # NO_PRETTY_VALUES: a case is named by its row name, not by the bytes of its row.
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 30 NO_PRETTY_VALUES
                          PROPERTIES LABELS "${ARG_LABELS}" SKIP_RETURN_CODE 77 ENVIRONMENT "${ARG_ENVIRONMENT}")
