@@ -1,7 +1,8 @@
 // Qt makes its runtime folder, /tmp/runtime-<user> where XDG_RUNTIME_DIR is
-// not set, as the application starts, and never removes it. Each test
-// process gives it a folder of its own instead, made before main and removed
-// as the process ends; the programs a test starts inherit it.
+// not set, as an application starts, and never removes it. A test process
+// that starts Qt, in itself or in the programs it starts, which inherit it,
+// gives it a folder of its own instead, made before main and removed as the
+// process ends.
 
 #include <cstdlib>
 
