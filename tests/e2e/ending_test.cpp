@@ -12,6 +12,7 @@
 #include <thread>
 #include <tuple>
 
+#include "poll_until.h"
 #include "qm47_session.h"
 #include "row_name.h"
 #include "thread_alarm.h"
@@ -21,6 +22,8 @@ namespace {
 
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
+
+constexpr milliseconds kPollInterval{25};
 
 // The port open and proven so: a byte went through, and both of the locks
 // that would outlive the program are in place.
@@ -157,24 +160,13 @@ TEST(UnderNohup, AHangUpLeavesItRunningWithThePort) {
   EXPECT_EQ(session.LockFiles(), std::vector<std::string>{});
 }
 
-// Until `done` holds, or the timeout has passed; whether it held.
-template <typename Condition>
-bool WaitUntil(Condition done, std::chrono::milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
-  while (!done()) {
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(milliseconds(25));
-  }
-  return true;
-}
-
 // The signal with which the file calls end a wait on a stalled line ends
 // nothing else, whenever it comes: here with the port open and before any
 // write has been made.
 TEST(WaitSignal, BeforeAnyWriteEndsNothingAndTheNextSendGoesOut) {
   Qm47Session session;
   session.Click(buOpenConnection);
-  ASSERT_TRUE(WaitUntil([&] { return session.LockFiles().size() == 1; }, kExitTimeout)) << "the port was not opened";
+  ASSERT_TRUE(posix::PollUntil(kExitTimeout, kPollInterval, [&] { return session.LockFiles().size() == 1; })) << "the port was not opened";
   ASSERT_EQ(::kill(session.Program().Pid(), qm47::winfile::posix::ThreadAlarm::Signal()), 0);
   std::this_thread::sleep_for(milliseconds(300));
   ASSERT_TRUE(session.Program().Running()) << "ended by the signal, with its lock file left";
@@ -245,8 +237,8 @@ TEST_P(EndsWithItsDisplay, FailingWithoutACrashAndGivesThePortBack) {
       // Its reads have seen nothing yet, so that write is what it has to
       // survive: it has ended, or it has given the port back on its way out
       // and waits there for Qt's reader thread to see the end.
-      ASSERT_TRUE(WaitUntil([&] { return !session.Program().Running() || session.LockFiles().empty(); },
-                            kExitTimeout))
+      ASSERT_TRUE(posix::PollUntil(kExitTimeout, kPollInterval,
+                                   [&] { return !session.Program().Running() || session.LockFiles().empty(); }))
           << "the program did not notice that its display could no longer be written to";
       session.HangUpDisplay();
       break;

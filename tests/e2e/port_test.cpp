@@ -5,6 +5,7 @@
 #include <sstream>
 #include <thread>
 
+#include "poll_until.h"
 #include "qm47_session.h"
 
 namespace qm47::test {
@@ -18,12 +19,8 @@ const std::vector<std::string> kPicocomOpensPort = {"picocom", "--quiet", "--exi
 // made it: ask again until the port is free, up to a bound that only shows
 // the program did not keep it.
 bool PortFreedWithin(Qm47Session& session, std::chrono::milliseconds bound) {
-  const auto deadline = std::chrono::steady_clock::now() + bound;
-  while (session.RunBeside(kPicocomOpensPort) != 0) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return true;
+  return posix::PollUntil(bound, std::chrono::milliseconds(100),
+                          [&] { return session.RunBeside(kPicocomOpensPort) == 0; });
 }
 
 TEST(Port, OpenWithNoDeviceShowsMessageAndChangesNothing) {

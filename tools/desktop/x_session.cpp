@@ -6,7 +6,8 @@
 #include <X11/extensions/XTest.h>
 
 #include <stdexcept>
-#include <thread>
+
+#include "poll_until.h"
 
 namespace qm47::desktop {
 namespace {
@@ -17,16 +18,6 @@ constexpr auto kPollInterval = std::chrono::milliseconds(25);
 // looked at, a run just ended): an X error about one is an answer, not a
 // reason to exit.
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
-
-template <typename Found>
-auto PollUntil(std::chrono::milliseconds timeout, Found found) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    auto result = found();
-    if (result || std::chrono::steady_clock::now() >= deadline) return result;
-    std::this_thread::sleep_for(kPollInterval);
-  }
-}
 
 }  // namespace
 
@@ -85,11 +76,11 @@ std::optional<XWindow> XSession::FindShownWindow(XWindow under, std::string_view
 }
 
 std::optional<XWindow> XSession::FindWindow(std::string_view title, std::chrono::milliseconds timeout) {
-  return PollUntil(timeout, [&] { return FindShownWindow(DefaultRootWindow(display_), title); });
+  return posix::PollUntil(timeout, kPollInterval, [&] { return FindShownWindow(DefaultRootWindow(display_), title); });
 }
 
 bool XSession::WaitUntilNoWindow(std::string_view title, std::chrono::milliseconds timeout) {
-  return PollUntil(timeout, [&] { return !FindShownWindow(DefaultRootWindow(display_), title); });
+  return posix::PollUntil(timeout, kPollInterval, [&] { return !FindShownWindow(DefaultRootWindow(display_), title); });
 }
 
 std::optional<WindowGeometry> XSession::Geometry(XWindow window) {

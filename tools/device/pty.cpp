@@ -9,7 +9,8 @@
 #include <cerrno>
 #include <stdexcept>
 #include <system_error>
-#include <thread>
+
+#include "poll_until.h"
 
 namespace qm47::device {
 namespace {
@@ -142,12 +143,8 @@ bool Pty::SlaveWritable() const {
 }
 
 bool Pty::WaitUntilSlaveWritable(bool writable) const {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (SlaveWritable() != writable) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
+  return posix::PollUntil(std::chrono::seconds(5), std::chrono::milliseconds(5),
+                          [&] { return SlaveWritable() == writable; });
 }
 
 }  // namespace qm47::device
