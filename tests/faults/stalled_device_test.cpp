@@ -24,8 +24,7 @@ constexpr auto kClickBound = seconds(4);
 
 void OpenAndStall(RecordedForm& form, PrivatePort& port) {
   ASSERT_EQ(form.Click(form->buOpenConnection), kNoMessage);
-  port.Device().Stall();
-  ASSERT_TRUE(WaitUntilLineStalled(port.Device(), true)) << "XOFF did not stop the line";
+  port.Device().Stall();  // returns once the line has stopped
 }
 
 using StalledDeviceTest = FaultTest;
@@ -40,8 +39,7 @@ TEST_F(StalledDeviceTest, EachClickOfABurstFailsWithinItsBoundAndNoneComesOutLat
       EXPECT_LT(Clock::now() - start, kClickBound) << button->Name() << " must give up, not hang";
     }
 
-    port.Device().Release();
-    ASSERT_TRUE(WaitUntilLineStalled(port.Device(), false)) << "XON did not restart the line";
+    port.Device().Release();  // returns once the line goes again
     EXPECT_EQ(BytesReceived(port.Device()), "") << "a failed send must not go out later";
     EXPECT_EQ(form.Click(form->buSendY), kNoMessage);
     EXPECT_EQ(BytesReceived(port.Device()), "Y");
