@@ -12,6 +12,7 @@
 #include <thread>
 #include <tuple>
 
+#include "ending_cases.h"
 #include "poll_until.h"
 #include "qm47_session.h"
 #include "row_name.h"
@@ -56,9 +57,7 @@ TEST_P(Ends, WithinAFewSecondsAndWithoutAQuestion) {
 
 INSTANTIATE_TEST_SUITE_P(
     Program, Ends,
-    testing::Values(Ending{"QuitButton", [](Qm47Session& session) { session.Click(buQuit); }},
-                    Ending{"CloseBox",
-                           [](Qm47Session& session) { session.Screen().RequestClose(session.MainWindow()); }},
+    testing::Values(Ending{"QuitButton", ClickQuit}, Ending{"CloseBox", CloseBox},
                     // Another client's XDestroyWindow (xdotool windowclose): a
                     // program left running without its window would hold the
                     // port with nothing to give it back.
