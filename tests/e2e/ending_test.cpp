@@ -159,6 +159,20 @@ TEST(UnderNohup, AHangUpLeavesItRunningWithThePort) {
   EXPECT_EQ(session.LockFiles(), std::vector<std::string>{});
 }
 
+// A logout's TERM gives the port back even when whoever started the program
+// had it ignored (a launcher that ignores it for its children, as nohup does
+// with hang-ups).
+TEST(StartedWithTermIgnored, ATermStillEndsItAndGivesThePortBack) {
+  SessionOptions options;
+  options.launcher = {"env", "--ignore-signal=TERM"};
+  Qm47Session session(options);
+  ASSERT_NO_FATAL_FAILURE(OpenThePort(session));
+  ASSERT_EQ(::kill(session.Program().Pid(), SIGTERM), 0);
+  EXPECT_EQ(session.Program().WaitFor(kExitTimeout), 0);
+  EXPECT_EQ(session.LockFiles(), std::vector<std::string>{});
+  EXPECT_FALSE(session.PortInExclusiveMode());
+}
+
 // The signal with which the file calls end a wait on a stalled line ends
 // nothing else, whenever it comes: here with the port open and before any
 // write has been made.

@@ -5,6 +5,7 @@
 // temporary folder that XDG_CONFIG_HOME or HOME names. This machine's real
 // port, lock files, /etc and ~/.config are out of reach.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
@@ -227,6 +228,14 @@ INSTANTIATE_TEST_SUITE_P(
                      return std::nullopt;
                    },
                    ERROR_FILE_NOT_FOUND},
+        // A path through a file is a device that is not there.
+        BrokenCase{"LinkThroughAFile",
+                   [](const fs::path& entry, const fs::path& world) -> std::optional<fs::path> {
+                     PutFile(world / "notes", "not a folder\n");
+                     Link(world / "notes" / "ttyUSB0", entry);
+                     return world / "notes";
+                   },
+                   ERROR_FILE_NOT_FOUND},
         BrokenCase{"LinkToARegularFile",
                    [](const fs::path& entry, const fs::path& world) -> std::optional<fs::path> {
                      PutFile(world / "notes", "not a device\n");
@@ -294,6 +303,34 @@ TEST_F(MappedPortTest, IsReadAgainAtEachOpen) {
   EXPECT_EQ(result, "dangling " + std::to_string(ERROR_FILE_NOT_FOUND) + ", fixed, moved");
   EXPECT_EQ(adapter.ReceiveAll(), "X");
   EXPECT_EQ(other.ReceiveAll(), "Y");
+  EXPECT_EQ(ttyS0.ReceiveAll(), "");
+}
+
+// A map folder that may be searched but not listed (0711, as an
+// administrator may make /etc/qm47/dosdevices) still answers for com1, to a
+// user who is not root: root lists any folder.
+TEST_F(MappedPortTest, AFolderThatMayBeSearchedButNotListedStillAnswers) {
+  const std::string result = InPrivateWorld([&]() -> std::string {
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::setenv("HOME", "/nonexistent", 1);
+    Link(adapter.SlavePath(), fs::path(kMachineMap) / "com1");
+    const bool asRoot = ::geteuid() == 0;
+    // The owner's own search-only folder, where the run is not root's.
+    fs::permissions(kMachineMap, asRoot ? fs::perms(0711) : fs::perms(0111));
+    if (asRoot) {
+      if (::chmod(adapter.SlavePath().c_str(), 0666) != 0) return std::string("chmod failed");
+      if (auto failed = BecomeNobody(); !failed.empty()) return failed;
+    }
+    if (DIR* listing = ::opendir(kMachineMap); listing != nullptr) {
+      ::closedir(listing);
+      return std::string("the folder could be listed");
+    }
+    const PortHandle port = OpenCom1();
+    if (!port.Valid()) return "open failed: " + std::to_string(GetLastError());
+    return "opened" + Sent(port, "X");
+  });
+  EXPECT_EQ(result, "opened");
+  EXPECT_EQ(adapter.ReceiveAll(), "X");
   EXPECT_EQ(ttyS0.ReceiveAll(), "");
 }
 
@@ -493,6 +530,25 @@ INSTANTIATE_TEST_SUITE_P(
                    return "cannot open COM1 (map entry " + (test.UserMap() / "com1").string() +
                           "): the link's target /dev/serial/by-id/usb-QM47_Unplugged-if00 does not exist: the "
                           "adapter is unplugged, or the link names the wrong device";
+                 }},
+        // Written with a slash after the device, or through a file: the
+        // chain meets a file where a folder should be.
+        LineCase{"LinkTargetBelowADevice",
+                 [](const MappedPortTest& test, const std::string& adapter) {
+                   Link(adapter + "/", test.UserMap() / "com1");
+                   const PortHandle port = OpenCom1();
+                   return "cannot open COM1 (map entry " + (test.UserMap() / "com1").string() + "): the link's target " +
+                          adapter + "/ does not exist: the adapter is unplugged, or the link names the wrong device";
+                 }},
+        LineCase{"LinkTargetThroughAFile",
+                 [](const MappedPortTest& test, const std::string&) {
+                   fs::create_directories(test.Home());
+                   PutFile(test.Home() / "notes", "not a folder\n");
+                   Link(test.Home() / "notes" / "ttyUSB0", test.UserMap() / "com1");
+                   const PortHandle port = OpenCom1();
+                   return "cannot open COM1 (map entry " + (test.UserMap() / "com1").string() + "): the link's target " +
+                          (test.Home() / "notes" / "ttyUSB0").string() +
+                          " does not exist: the adapter is unplugged, or the link names the wrong device";
                  }},
         LineCase{"NotASerialLine",
                  [](const MappedPortTest& test, const std::string&) {

@@ -26,6 +26,7 @@
 
 #include "child_process.h"
 #include "link_watch.h"
+#include "open_watch.h"
 #include "port_fixture.h"
 #include "private_namespace.h"
 #include "unlink_watch.h"
@@ -329,6 +330,26 @@ INSTANTIATE_TEST_SUITE_P(
                                          return line.substr(0, line.find_first_not_of(' '));
                                        }}),
     RowName());
+
+using OldBlankLockFileTest = PortTest;
+
+// Only a file that may still be being written is waited for: one that has
+// stayed blank for longer than its owner could take to write it is stale at
+// once, read a single time rather than again and again for the grace time.
+TEST_F(OldBlankLockFileTest, IsStaleAtOnce) {
+  PutFile(LockFilePath(), std::string(10, ' '));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // past the grace, by its change time
+  int reads = 0;
+  std::optional<OpenCallWatch> watch(std::in_place, [&](const char* path) {
+    if (LockFilePath() == path) ++reads;
+  });
+  const PortHandle port = Open();
+  watch.reset();
+  EXPECT_EQ(OpenOutcome(port), "opened");
+  EXPECT_EQ(reads, 1);
+  EXPECT_EQ(FolderListing(lockFolder.Path()),
+            std::vector<std::string>{LockFilePath().filename().string() + "=" + PidLine(::getpid())});
+}
 
 // Another program may put a lock file in place between the removal of a
 // stale one and the link of ours; the second look decides.

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -126,14 +127,24 @@ INSTANTIATE_TEST_SUITE_P(Devices, NotALineTest,
                                            NotALineCase{"VirtualConsole", "/dev/tty1"}),
                          RowName());
 
-using OwnTerminalTest = PortTest;
+// The program's own name as /proc/self/stat shows it, in parentheses before
+// the terminal's number: a copy of the program may be named with any text.
+struct OwnNameCase {
+  const char* name;
+  const char* programName;  // none: as the test program is named
+};
+
+class OwnTerminalTest : public PortTest, public ::testing::WithParamInterface<OwnNameCase> {};
 
 // Exclusive mode would be set on the user's own terminal and the byte
 // written into it; from a background job, the drain would stop the program.
-TEST_F(OwnTerminalTest, TheControllingTerminalIsRefusedWithoutBeingOpened) {
+TEST_P(OwnTerminalTest, TheControllingTerminalIsRefusedWithoutBeingOpened) {
   const std::string result = RunInChild([&]() -> std::string {
     if (::setsid() < 0) return std::string("setsid: ") + std::strerror(errno);
     if (::ioctl(pty.SlaveFd(), TIOCSCTTY, 0) != 0) return std::string("TIOCSCTTY: ") + std::strerror(errno);
+    if (GetParam().programName != nullptr && ::prctl(PR_SET_NAME, GetParam().programName) != 0) {
+      return std::string("PR_SET_NAME: ") + std::strerror(errno);
+    }
     std::optional<OpenedPaths> watched(std::in_place);
     const PortHandle port = Open();
     const bool opened = watched->Opened(pty.SlavePath());
@@ -145,6 +156,12 @@ TEST_F(OwnTerminalTest, TheControllingTerminalIsRefusedWithoutBeingOpened) {
   EXPECT_TRUE(FolderListing(lockFolder.Path()).empty());
   EXPECT_EQ(pty.ReceiveAll(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, OwnTerminalTest,
+                         ::testing::Values(OwnNameCase{"AsNamed", nullptr},
+                                           OwnNameCase{"CopyNamedWithParentheses", "qm47 (2)"},
+                                           OwnNameCase{"NameLikeTheFieldsAfterIt", "x) S 1 2 3 4"}),
+                         RowName());
 
 // The path checked is walked again by the open; a folder on it swapped in
 // between leads somewhere else, which the descriptor shows.
