@@ -45,7 +45,15 @@ struct ResolutionSources {
   GetDpiForWindowFunction forWindow;
   GetDpiForMonitorFunction forMonitor;
 };
-// This system's, looked up by name.
+// A function of a DLL of Windows' own, found by name, or nullptr; as
+// void (*)(), which any function pointer may become and be cast back from.
+using SystemFunction = void (*)();
+using FindSystemFunction = SystemFunction (*)(const wchar_t* library, const char* function);
+SystemFunction FindInSystemLibrary(const wchar_t* library, const char* function);
+// The sources that `find` gives: GetDpiForWindow where it finds it, else
+// GetDpiForMonitor (a test's `find` hides what Wine has).
+ResolutionSources LookUpResolutionSources(FindSystemFunction find);
+// This system's: LookUpResolutionSources(FindInSystemLibrary).
 ResolutionSources SystemResolutionSources();
 int SystemPixelsPerInch();
 // The resolution of the monitor the window is on, where the system tells
@@ -53,6 +61,15 @@ int SystemPixelsPerInch();
 int WindowPixelsPerInch(HWND window);
 int WindowPixelsPerInch(HWND window, const ResolutionSources& sources);
 int Scale(int designPixels, int pixelsPerInch, int designPixelsPerInch);
+
+// system_library.cpp: loads a DLL of Windows' own by its name from the
+// system folder, never from beside the program, the current folder or PATH.
+// Flag: LOAD_LIBRARY_SEARCH_SYSTEM32, which only loaders that have
+// AddDllDirectory know; FullPath: the system folder's path, for the others.
+enum class SystemFolderSearch { Flag, FullPath };
+SystemFolderSearch ThisLoadersSystemFolderSearch();
+HMODULE LoadSystemLibrary(const wchar_t* name, SystemFolderSearch search);
+HMODULE LoadSystemLibrary(const wchar_t* name);  // as this loader can
 
 // window_failure.cpp: says that `failedCall` could not make a window
 // the program needs, and ends the program with a failure status.

@@ -8,7 +8,9 @@
 // 1607 on; from Windows 8.1 to 10 1511 it is its monitor's, which
 // GetDpiForMonitor (shcore.dll) says; earlier systems give every monitor the
 // system's resolution. Both functions are looked up at run time, so that the
-// program still loads where they do not exist (Windows XP to 8).
+// program still loads where they do not exist (Windows XP to 8), in DLLs
+// from the system folder alone (system_library.cpp); shcore.dll only where
+// GetDpiForWindow is missing, and GetDpiForMonitor then wherever it is.
 
 #include "backend.h"
 
@@ -18,32 +20,30 @@ namespace {
 // MONITOR_DPI_TYPE's MDT_EFFECTIVE_DPI: the resolution the user chose for
 // the monitor, which is what a per-monitor aware program lays out at.
 constexpr int kEffectiveDpi = 0;
-// LoadLibraryEx's LOAD_LIBRARY_SEARCH_SYSTEM32 (XP's headers lack it): only
-// the system's own shcore.dll, never one dropped beside the program.
-// Every system that has shcore.dll knows the flag.
-constexpr DWORD kSearchSystem32 = 0x00000800;
-
-// By way of void (*)(), the one function type that GCC lets any other
-// become without a warning.
-template <typename Function>
-Function Look(HMODULE module, const char* name) {
-  if (module == nullptr) return nullptr;
-  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
 
 }  // namespace
 
-ResolutionSources SystemResolutionSources() {
+SystemFunction FindInSystemLibrary(const wchar_t* library, const char* function) {
+  // Never freed: what is found in it is called for as long as the program
+  // has windows.
+  HMODULE module = LoadSystemLibrary(library);
+  if (module == nullptr) return nullptr;
+  // By way of void (*)(), the one function type that GCC lets any other
+  // become without a warning.
+  return reinterpret_cast<SystemFunction>(GetProcAddress(module, function));
+}
+
+ResolutionSources LookUpResolutionSources(FindSystemFunction find) {
   ResolutionSources sources{};
-  sources.forWindow = Look<GetDpiForWindowFunction>(GetModuleHandleA("user32.dll"), "GetDpiForWindow");
+  sources.forWindow = reinterpret_cast<GetDpiForWindowFunction>(find(L"user32.dll", "GetDpiForWindow"));
+  // Where the window's own resolution can be had, shcore.dll is not needed.
   if (sources.forWindow == nullptr) {
-    // Loaded once and kept: the function is called for as long as the
-    // program has windows.
-    sources.forMonitor =
-        Look<GetDpiForMonitorFunction>(LoadLibraryExA("shcore.dll", nullptr, kSearchSystem32), "GetDpiForMonitor");
+    sources.forMonitor = reinterpret_cast<GetDpiForMonitorFunction>(find(L"shcore.dll", "GetDpiForMonitor"));
   }
   return sources;
 }
+
+ResolutionSources SystemResolutionSources() { return LookUpResolutionSources(FindInSystemLibrary); }
 
 int SystemPixelsPerInch() {
   HDC screen = GetDC(nullptr);
