@@ -13,13 +13,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -687,6 +690,52 @@ TEST_F(ExitTest, AForkedChildsExitLeavesItsParentsPortHeld) {
   EXPECT_EQ(WriteFile(port.Get(), "X", 1, &written, nullptr), TRUE) << GetLastError();
   EXPECT_EQ(pty.ReceiveAll(), "X");
 }
+
+struct QuickExitCase {
+  const char* name;
+  bool inAStalledWrite;  // the main thread waits out a write meanwhile
+};
+
+void PrintTo(const QuickExitCase& row, std::ostream* out) { *out << row.name; }
+
+class QuickExitTest : public PortTest, public ::testing::WithParamInterface<QuickExitCase> {};
+
+// The class library ends the process with std::quick_exit from whichever
+// thread finds its Wayland compositor gone, which may be while the main
+// thread waits in a write: the port is given back all the same, the write's
+// bytes thrown away, not sent once the line goes again.
+TEST_P(QuickExitTest, FromAnotherThreadGivesThePortBack) {
+  if (GetParam().inAStalledWrite) pty.Stall();
+  const std::string result = RunInChild([&]() -> std::string {
+    const HANDLE port = OpenLikeTheProgram(pty.SlavePath(), lockFolder.Path());
+    if (port == INVALID_HANDLE_VALUE) return "open failed: " + std::to_string(GetLastError());
+    std::thread ending([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      std::quick_exit(1);
+    });
+    if (GetParam().inAStalledWrite) {
+      DWORD written = 0;
+      static_cast<void>(WriteFile(port, "X", 1, &written, nullptr));
+    }
+    ending.join();
+    return "not ended";
+  });
+  EXPECT_EQ(result, " [child ended with status 256]") << "not ended by quick_exit(1)";
+  EXPECT_TRUE(FolderListing(lockFolder.Path()).empty());
+  int exclusive = -1;
+  ASSERT_EQ(::ioctl(pty.SlaveFd(), TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 0);
+  const PortHandle again = Open();
+  EXPECT_TRUE(again.Valid()) << GetLastError();
+  if (GetParam().inAStalledWrite) {
+    pty.Release();
+    EXPECT_EQ(pty.ReceiveAll(), "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ending, QuickExitTest,
+                         ::testing::Values(QuickExitCase{"Idle", false}, QuickExitCase{"InAStalledWrite", true}),
+                         RowName());
 
 }  // namespace
 }  // namespace qm47::test

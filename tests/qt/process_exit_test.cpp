@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,44 @@ TEST(ProcessExitTest, EndsCleanlyAfterTheLoopHasRun) {
   EXPECT_EQ(outcome.exitStatus, 0);
   EXPECT_EQ(outcome.errorOutput, "") << "warnings at exit";
 }
+
+struct CompositorGoneCase {
+  const char* name;
+  std::vector<std::string> added;
+  int exitStatus;
+  int quickExits;  // the times its handlers ran
+};
+
+void PrintTo(const CompositorGoneCase& row, std::ostream* out) { *out << row.name; }
+
+class CompositorGoneTest : public ::testing::TestWithParam<CompositorGoneCase> {};
+
+int Occurrences(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+// Qt's Wayland client warns, then ends the process itself without exit
+// handlers, often from two threads at once: the warning's first thread ends
+// it through quick_exit's handlers (the file calls' release of the port),
+// once, and failing. A client that Qt would reconnect is left to do so.
+TEST_P(CompositorGoneTest, EndsThroughQuickExitOnce) {
+  const posix::TemporaryFolder runtimeFolder("qm47_qt_runtime");
+  std::vector<std::string> added = {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtimeFolder.Path().string(),
+                                    "QM47_PROBE_COMPOSITOR_GONE=1"};
+  added.insert(added.end(), GetParam().added.begin(), GetParam().added.end());
+  const Outcome outcome = RunProbe(EnvironmentWith({"QT_WAYLAND_RECONNECT"}, added));
+
+  EXPECT_EQ(outcome.exitStatus, GetParam().exitStatus) << outcome.errorOutput;
+  EXPECT_EQ(Occurrences(outcome.errorOutput, "quick exit handlers ran\n"), GetParam().quickExits) << outcome.errorOutput;
+  EXPECT_GE(Occurrences(outcome.errorOutput, "The Wayland connection broke."), 1) << "Qt's warning is kept";
+}
+
+INSTANTIATE_TEST_SUITE_P(Wayland, CompositorGoneTest,
+                         ::testing::Values(CompositorGoneCase{"ConnectionBroke", {}, 1, 1},
+                                           CompositorGoneCase{"ReconnectAsked", {"QT_WAYLAND_RECONNECT=1"}, 0, 0}),
+                         RowName());
 
 }  // namespace
 }  // namespace qm47::test

@@ -4,7 +4,8 @@
 //   a clean exit without a display, and no death by SIGPIPE when the display goes
 // - TApplication::Run and TApplication::Terminate; the signals that end a
 //   session end the loop as Terminate does (session_end.cpp); a window that
-//   another X client destroys counts as closed (destroyed_windows.cpp)
+//   another X client destroys counts as closed (destroyed_windows.cpp); a
+//   Wayland compositor that goes ends it failing (lost_compositor.cpp)
 // - the teardown at exit, windows first, while Qt is still whole; none when
 //   Qt exits from inside Run, as it does when the display goes
 
@@ -23,6 +24,7 @@
 #include <forms.h>
 
 #include "destroyed_windows.h"
+#include "lost_compositor.h"
 #include "program_icon.h"
 #include "session_end.h"
 
@@ -134,6 +136,7 @@ void TApplication::Initialize() {
   Native::DestroyWindowsAtExit();
   qm47::vcl::qt::WatchForEndingSignals();
   qm47::vcl::qt::CloseWindowsDestroyedByOthers();
+  qm47::vcl::qt::EndWithTheCompositor();
 }
 
 void TApplication::Run() {

@@ -18,8 +18,10 @@ HANDLE OpenSerialDevice(const char* devicePath, const std::filesystem::path& loc
     SetLastWin32Error(Win32ErrorFromOpenFault(opening.fault));
     return INVALID_HANDLE_VALUE;
   }
-  SetLastWin32Error(ERROR_SUCCESS);
-  return RegisterHandle(std::move(opening.port));
+  const HANDLE handle = RegisterHandle(std::move(opening.port));
+  // Refused only once the process has begun to end, the port released again.
+  SetLastWin32Error(handle == INVALID_HANDLE_VALUE ? ERROR_GEN_FAILURE : ERROR_SUCCESS);
+  return handle;
 }
 
 }  // namespace qm47::winfile::posix

@@ -95,7 +95,7 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped) {
   if (lpNumberOfBytesWritten != nullptr) *lpNumberOfBytesWritten = 0;
-  SerialPort* const port = FindHandle(hFile);
+  const HeldPort port = FindHandle(hFile);
   if (!port) return Fail(ERROR_INVALID_HANDLE);
   // Without overlapped I/O, Windows requires the count of bytes written.
   if (lpOverlapped != nullptr || lpNumberOfBytesWritten == nullptr) return Fail(ERROR_INVALID_PARAMETER);
