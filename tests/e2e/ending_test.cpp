@@ -275,7 +275,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Start, WithoutDisplayFailsWithOneLineOnStderr) {
   desktop::ProcessOptions options;
-  options.environment = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"QT_QPA_PLATFORM", std::nullopt}};
+  options.environment = {{"DISPLAY", std::nullopt},
+                         {"WAYLAND_DISPLAY", std::nullopt},
+                         {"QT_QPA_PLATFORM", std::nullopt},
+                         {"XDG_SESSION_TYPE", std::nullopt}};
   options.captureErrorOutput = true;
   const device::Pty device;
   desktop::Process program(WithPrivatePort(device.SlavePath(), {QM47_PROGRAM}), options);

@@ -98,25 +98,49 @@ Outcome RunProbe(std::vector<std::string> environment) {
 struct NoDisplayCase {
   const char* name;
   std::vector<std::string> added;
+  std::string line;  // what the probe says, in full or up to its end
 };
 
 class NoDisplayTest : public ::testing::TestWithParam<NoDisplayCase> {};
 
-// Qt would abort with a page of advice; the user gets one line and a failure status.
+// Qt would abort with a page of advice, one complaint for each platform
+// plugin it tried; the user gets one line naming where a display was looked
+// for, and a failure status. The session's type is pinned, since it changes
+// which plugins Qt tries: the same result in an X session, a Wayland
+// session and neither.
 TEST_P(NoDisplayTest, SaysSoOnOneLineAndFails) {
+  const posix::TemporaryFolder runtimeFolder("qm47_qt_runtime");  // where no compositor listens
+  std::vector<std::string> added = {"XDG_RUNTIME_DIR=" + runtimeFolder.Path().string()};
+  added.insert(added.end(), GetParam().added.begin(), GetParam().added.end());
   const Outcome outcome =
-      RunProbe(EnvironmentWith({"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, GetParam().added));
+      RunProbe(EnvironmentWith({"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"}, added));
 
   EXPECT_EQ(outcome.exitStatus, 1) << outcome.errorOutput;
-  EXPECT_EQ(outcome.errorOutput.rfind("qm47_exit_probe: cannot open the display", 0), 0u) << outcome.errorOutput;
+  EXPECT_EQ(outcome.errorOutput.rfind("qm47_exit_probe: cannot open the display: " + GetParam().line, 0), 0u)
+      << outcome.errorOutput;
   EXPECT_EQ(outcome.errorOutput.find('\n'), outcome.errorOutput.size() - 1) << "not one line: " << outcome.errorOutput;
 }
 
-INSTANTIATE_TEST_SUITE_P(Displays, NoDisplayTest,
-                         ::testing::Values(NoDisplayCase{"Unset", {}},
-                                           // No server listens on display 4242 here.
-                                           NoDisplayCase{"NobodyThere", {"DISPLAY=:4242"}}),
-                         RowName());
+INSTANTIATE_TEST_SUITE_P(
+    Displays, NoDisplayTest,
+    ::testing::Values(
+        NoDisplayCase{"Unset", {}, "WAYLAND_DISPLAY is not set, DISPLAY is not set\n"},
+        NoDisplayCase{"UnsetInAWaylandSession", {"XDG_SESSION_TYPE=wayland"},
+                      "WAYLAND_DISPLAY is not set, DISPLAY is not set\n"},
+        NoDisplayCase{"UnsetInAnXSession", {"XDG_SESSION_TYPE=x11"}, "WAYLAND_DISPLAY is not set, DISPLAY is not set\n"},
+        // No server listens on display 4242 here, nor a compositor on the socket.
+        NoDisplayCase{"NobodyThere", {"DISPLAY=:4242"}, "WAYLAND_DISPLAY is not set, DISPLAY \":4242\"\n"},
+        NoDisplayCase{"NoCompositorThere",
+                      {"XDG_SESSION_TYPE=wayland", "WAYLAND_DISPLAY=qm47-nobody-0"},
+                      "WAYLAND_DISPLAY \"qm47-nobody-0\", DISPLAY is not set\n"},
+        NoDisplayCase{"NeitherThere",
+                      {"XDG_SESSION_TYPE=wayland", "WAYLAND_DISPLAY=qm47-nobody-0", "DISPLAY=:4242"},
+                      "WAYLAND_DISPLAY \"qm47-nobody-0\", DISPLAY \":4242\"\n"},
+        // What Qt says of a plugin the user chose is theirs to read.
+        NoDisplayCase{"ChosenPluginMissing",
+                      {"QT_QPA_PLATFORM=qm47-none"},
+                      "WAYLAND_DISPLAY is not set, DISPLAY is not set (QT_QPA_PLATFORM \"qm47-none\": "}),
+    RowName());
 
 // The forms and the QApplication go before Qt's own global objects do.
 TEST(ProcessExitTest, EndsCleanlyAfterTheLoopHasRun) {

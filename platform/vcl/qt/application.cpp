@@ -20,6 +20,8 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include <forms.h>
 
@@ -36,6 +38,8 @@ struct TApplication::Native {
   std::unique_ptr<QApplication> application;
   // Why the platform plugin could not start, as it logged it.
   QString platformFailure;
+  // Qt's other messages while the QApplication is being made.
+  std::vector<QString> heldMessages;
   // From the start of Run until its loop has ended: an exit meanwhile is
   // not main's.
   bool running = false;
@@ -51,9 +55,10 @@ struct TApplication::Native {
     static_cast<void>(std::atexit(DestroyWindows));
   }
 
-  // Without a display, Qt's platform plugin logs its reasons and then aborts
-  // the program with a page of advice. The user gets one line and an exit
-  // status instead. Installed only while the QApplication is being made.
+  // Without a display, Qt's platform plugins log their reasons and then Qt
+  // aborts the program with a page of advice. The user gets one line, naming
+  // where a display was looked for, and an exit status instead. Installed
+  // only while the QApplication is being made.
   static void ReportMissingDisplay(QtMsgType type, const QMessageLogContext& context, const QString& message);
 };
 
@@ -85,21 +90,41 @@ void TApplication::Native::DestroyWindows() {
   Application.native_->application.reset();
 }
 
+namespace {
+
+// "WAYLAND_DISPLAY \"wayland-0\"", or "DISPLAY is not set".
+QString Named(const char* variable) {
+  const QByteArray value = qgetenv(variable);
+  return value.isEmpty() ? QStringLiteral("%1 is not set").arg(QLatin1String(variable))
+                         : QStringLiteral("%1 \"%2\"").arg(QLatin1String(variable), QString::fromLocal8Bit(value));
+}
+
+}  // namespace
+
 void TApplication::Native::ReportMissingDisplay(QtMsgType type, const QMessageLogContext& context,
                                                 const QString& message) {
-  QString& failure = Application.native_->platformFailure;
+  Native& native = *Application.native_;
   if (type != QtFatalMsg) {
     const bool fromPlatformPlugin = context.category != nullptr && QByteArray(context.category).startsWith("qt.qpa");
-    if (fromPlatformPlugin && failure.isEmpty()) failure = message;
-    if (!fromPlatformPlugin) static_cast<void>(std::fprintf(stderr, "%s\n", qPrintable(message)));
+    if (fromPlatformPlugin && native.platformFailure.isEmpty()) native.platformFailure = message;
+    // Said only once the application is up: when no display opens, each
+    // platform plugin Qt tried has its own complaint, and none of them is
+    // the whole story (the wayland plugin's says that it could not be
+    // loaded, when there was only no compositor).
+    if (!fromPlatformPlugin) native.heldMessages.push_back(message);
     return;
   }
-  const QByteArray display = qgetenv("DISPLAY");
-  const QString which = display.isEmpty() ? QStringLiteral("DISPLAY is not set")
-                                          : QStringLiteral("\"%1\"").arg(QString::fromLocal8Bit(display));
+  // Qt tries Wayland and X in the order it chooses; the user is told both
+  // places it looked. What Qt said counts only where the user chose the
+  // platform plugin, which may be one that does not exist.
+  QString line = QStringLiteral("%1: cannot open the display: %2, %3")
+                     .arg(QString::fromLocal8Bit(Application.Title()), Named("WAYLAND_DISPLAY"), Named("DISPLAY"));
+  if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+    line += QStringLiteral(" (%1%2%3)").arg(Named("QT_QPA_PLATFORM"), native.platformFailure.isEmpty() ? "" : ": ",
+                                          native.platformFailure);
+  }
   // Where stderr itself fails, the exit status still tells.
-  static_cast<void>(std::fprintf(stderr, "%s: cannot open the display: %s%s%s\n", Application.Title().c_str(),
-                                 qPrintable(which), failure.isEmpty() ? "" : " - ", qPrintable(failure)));
+  static_cast<void>(std::fprintf(stderr, "%s\n", qPrintable(line)));
   static_cast<void>(std::fflush(stderr));
   // Nothing of the half-made QApplication may run its destructors.
   std::_Exit(EXIT_FAILURE);
@@ -129,6 +154,9 @@ void TApplication::Initialize() {
   const QtMessageHandler previous = qInstallMessageHandler(Native::ReportMissingDisplay);
   native_->application = std::make_unique<QApplication>(native_->argc, native_->argv);
   qInstallMessageHandler(previous);
+  for (const QString& message : std::exchange(native_->heldMessages, {})) {
+    static_cast<void>(std::fprintf(stderr, "%s\n", qPrintable(message)));
+  }
 
   // Closing a window is the form's decision (TForm::Close), not Qt's.
   QApplication::setQuitOnLastWindowClosed(false);
