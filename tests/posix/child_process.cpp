@@ -130,9 +130,9 @@ pid_t DeadPid() {
   return pid;
 }
 
-std::string BecomeNobody() {
+std::string BecomeNobody(const std::vector<gid_t>& groups) {
   constexpr uid_t kNobody = 65534;
-  if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+  if (::setgroups(groups.size(), groups.data()) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
       ::setresuid(kNobody, kNobody, kNobody) != 0) {
     return std::string("cannot become nobody: ") + std::strerror(errno);
   }

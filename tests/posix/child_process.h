@@ -22,9 +22,9 @@ std::vector<std::string> RunInChildrenAtOnce(int count, const std::function<std:
 // The PID of a process that has just ended and been reaped.
 pid_t DeadPid();
 
-// In a child run as root: becomes the user nobody, with no groups. An empty
-// string on success, or what went wrong.
-std::string BecomeNobody();
+// In a child run as root: becomes the user nobody, with no groups but
+// those given. An empty string on success, or what went wrong.
+std::string BecomeNobody(const std::vector<gid_t>& groups = {});
 
 // Killed and reaped when destroyed, or by Stop.
 class ChildProcess {

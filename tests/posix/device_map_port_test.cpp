@@ -490,6 +490,33 @@ std::string OpenedLineOf(const std::string& node, const fs::path& entry) {
   return "COM1 is " + node + " (map entry " + entry.string() + ")";
 }
 
+constexpr gid_t kRootGroup = 0;
+constexpr gid_t kUucp = 10;
+constexpr gid_t kDialout = 20;
+
+// The namespace's own user and group databases, in its empty /etc: root,
+// nobody, and the group lines given.
+void WriteUserDatabase(const std::string& groupLines) {
+  PutFile("/etc/passwd", "root:x:0:0:root:/root:/bin/sh\nnobody:x:65534:65534:nobody:/nonexistent:/usr/sbin/nologin\n");
+  PutFile("/etc/group", "root:x:0:\n" + groupLines + "nogroup:x:65534:\n");
+}
+
+// COM1 opened by default, as nobody with the groups given, with /dev/ttyS0
+// root's with the mode and group given; an empty string, or what went wrong.
+std::string OpenPortAsNobody(mode_t mode, gid_t group, const std::string& groupLines, const std::vector<gid_t>& groups) {
+  ::unsetenv("XDG_CONFIG_HOME");
+  ::setenv("HOME", "/nonexistent", 1);
+  WriteUserDatabase(groupLines);
+  if (::chown("/dev/ttyS0", 0, group) != 0 || ::chmod("/dev/ttyS0", mode) != 0) return "chown or chmod failed";
+  if (auto failed = BecomeNobody(groups); !failed.empty()) return failed;
+  const PortHandle port = OpenCom1();
+  return port.Valid() ? "opened" : "";
+}
+
+constexpr const char* kDeniedAsNobody =
+    "cannot open COM1, which is /dev/ttyS0 (the default /dev/ttyS0, no link com1 in "
+    "/nonexistent/.config/qm47/dosdevices or /etc/qm47/dosdevices): permission denied: ";
+
 INSTANTIATE_TEST_SUITE_P(
     Lines, ReportedLineTest,
     ::testing::Values(
@@ -586,19 +613,50 @@ INSTANTIATE_TEST_SUITE_P(
                           "), whose lock file " + lockFile.string() +
                           " holds it; end that program or close its connection, then try again";
                  }},
-        LineCase{"PermissionDenied",
-                 [](const MappedPortTest& test, const std::string&) {
-                   ::unsetenv("XDG_CONFIG_HOME");
-                   ::setenv("HOME", "/nonexistent", 1);
-                   if (::chmod("/dev/ttyS0", 0600) != 0) return std::string("chmod failed");
-                   if (auto failed = BecomeNobody(); !failed.empty()) return failed;
-                   const PortHandle port = OpenCom1();
-                   static_cast<void>(test);
-                   return std::string(
-                       "cannot open COM1, which is /dev/ttyS0 (the default /dev/ttyS0, no link com1 in "
-                       "/nonexistent/.config/qm47/dosdevices or /etc/qm47/dosdevices): permission denied; to use "
-                       "serial ports, join the dialout group (sudo usermod -aG dialout $USER), then log out and in "
-                       "again");
+        LineCase{"PermissionDeniedByANodeOfNoGroup",
+                 [](const MappedPortTest&, const std::string&) {
+                   if (auto failed = OpenPortAsNobody(0600, kRootGroup, "dialout:x:20:\n", {}); !failed.empty()) {
+                     return failed;
+                   }
+                   return kDeniedAsNobody + std::string("/dev/ttyS0 is crw------- root root, which no group may write "
+                                                      "to: only root may open it, so joining a group does not help; "
+                                                      "for a USB adapter, link com1 to it in "
+                                                      "${XDG_CONFIG_HOME:-$HOME/.config}/qm47/dosdevices (see "
+                                                      "/dev/serial/by-id)");
+                 },
+                 "opening as nobody, a user without the device's permission"},
+        LineCase{"PermissionDeniedByANodeOfNoGroupWithTheUserInItsGroup",
+                 [](const MappedPortTest&, const std::string&) {
+                   if (auto failed = OpenPortAsNobody(0600, kDialout, "dialout:x:20:nobody\n", {kDialout});
+                       !failed.empty()) {
+                     return failed;
+                   }
+                   return kDeniedAsNobody + std::string("/dev/ttyS0 is crw------- root dialout, which no group may "
+                                                      "write to: only root may open it, so joining a group does not "
+                                                      "help; for a USB adapter, link com1 to it in "
+                                                      "${XDG_CONFIG_HOME:-$HOME/.config}/qm47/dosdevices (see "
+                                                      "/dev/serial/by-id)");
+                 },
+                 "opening as nobody, a user without the device's permission"},
+        LineCase{"PermissionDeniedOutsideTheDevicesGroup",
+                 [](const MappedPortTest&, const std::string&) {
+                   if (auto failed = OpenPortAsNobody(0660, kUucp, "uucp:x:10:\ndialout:x:20:nobody\n", {kDialout});
+                       !failed.empty()) {
+                     return failed;
+                   }
+                   return kDeniedAsNobody + std::string("/dev/ttyS0 is crw-rw---- root uucp, for the group uucp, which "
+                                                      "you are not in: join it (sudo usermod -aG uucp $USER), then "
+                                                      "log out and in again");
+                 },
+                 "opening as nobody, a user without the device's permission"},
+        LineCase{"PermissionDeniedJoinedButNotLoggedInAgain",
+                 [](const MappedPortTest&, const std::string&) {
+                   if (auto failed = OpenPortAsNobody(0660, kDialout, "dialout:x:20:nobody\n", {}); !failed.empty()) {
+                     return failed;
+                   }
+                   return kDeniedAsNobody + std::string("/dev/ttyS0 is crw-rw---- root dialout, for the group dialout, "
+                                                      "which you have joined, but only from your next login: log out "
+                                                      "and in again");
                  },
                  "opening as nobody, a user without the device's permission"},
         // Refused by another's exclusive mode, whose holder's descriptors

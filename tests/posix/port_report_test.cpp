@@ -50,6 +50,7 @@ const LockFileOutcome kLockFileMade{.made = true, .folder = "/run/lock", .system
 
 OpenFault HeldBy(PortHolder holder) { return {.holder = holder}; }
 OpenFault Errno(int error) { return {.systemError = error}; }
+OpenFault Denied(DeviceAccess access) { return {.systemError = EACCES, .access = std::move(access)}; }
 
 struct ReportCase {
   const char* name;
@@ -84,10 +85,42 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "COM1 is /dev/ttyUSB0 (map entry /home/ann/.config/qm47/dosdevices/com1); no lock file was made "
                    "in /run/lock (Permission denied), so only flock and exclusive mode keep other programs off it"},
-        ReportCase{"PermissionDenied", [] { return OpenFailureLine("COM1", ByDefault("/dev/ttyS0"), Errno(EACCES)); },
+        // The other wordings of a refusal come from the real paths
+        // (device_map_port_test.cpp); these need what a test cannot set up
+        // there: an access control list, a device of a user with no name.
+        ReportCase{"PermissionDeniedThoughInTheGroup",
+                   [] {
+                     return OpenFailureLine("COM1", ByDefault("/dev/ttyS0"),
+                                            Denied({.owner = 0,
+                                                    .group = 20,
+                                                    .mode = S_IFCHR | 0660,
+                                                    .ownerName = "root",
+                                                    .groupName = "dialout",
+                                                    .inGroupNow = true,
+                                                    .inGroupDatabase = true}));
+                   },
                    "cannot open COM1, which is /dev/ttyS0 (the default /dev/ttyS0, no link com1 in "
-                   "/home/ann/.config/qm47/dosdevices or /etc/qm47/dosdevices): permission denied; to use serial "
-                   "ports, join the dialout group (sudo usermod -aG dialout $USER), then log out and in again"},
+                   "/home/ann/.config/qm47/dosdevices or /etc/qm47/dosdevices): permission denied: /dev/ttyS0 is "
+                   "crw-rw---- root dialout, and this program has the group dialout: something else refuses it (an "
+                   "access control list, or a security module)"},
+        ReportCase{"PermissionDeniedByAnotherUsersNodeOfNoNames",
+                   [] {
+                     return OpenFailureLine("COM1", kAdapter,
+                                            Denied({.owner = 1000, .group = 1000, .mode = S_IFCHR | 0620}));
+                   },
+                   "cannot open COM1, which is /dev/ttyUSB0 (map entry /home/ann/.config/qm47/dosdevices/com1): "
+                   "permission denied: /dev/ttyUSB0 is crw--w---- 1000 1000, for the group 1000, which you are not "
+                   "in: join it (sudo usermod -aG 1000 $USER), then log out and in again"},
+        ReportCase{"PermissionDeniedByAnotherUsersNodeOfNoGroup",
+                   [] {
+                     return OpenFailureLine("COM1", kAdapter,
+                                            Denied({.owner = 1000, .group = 1000, .mode = S_IFCHR | 0600,
+                                                    .ownerName = "ann", .groupName = "ann"}));
+                   },
+                   "cannot open COM1, which is /dev/ttyUSB0 (map entry /home/ann/.config/qm47/dosdevices/com1): "
+                   "permission denied: /dev/ttyUSB0 is crw------- ann ann, which no group may write to: only its "
+                   "owner, ann, and root may open it, so joining a group does not help; for a USB adapter, link com1 "
+                   "to it in ${XDG_CONFIG_HOME:-$HOME/.config}/qm47/dosdevices (see /dev/serial/by-id)"},
         ReportCase{"HeldByALockFile",
                    [] {
                      return OpenFailureLine("COM1", kAdapter,

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "device_access.h"
+
 namespace qm47::winfile::posix {
 
 // Who has the port, as far as it could be told.
@@ -29,6 +31,7 @@ struct OpenFault {
   bool notASerialLine = false;
   bool changedWhileOpening = false;  // the node opened is not the one checked
   std::optional<PortHolder> holder{};  // the port is held by another program
+  std::optional<DeviceAccess> access{};  // permission denied: who may open the device
 };
 
 // The lock file of an open that succeeded.

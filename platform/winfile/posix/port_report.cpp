@@ -69,6 +69,42 @@ std::string NotThere(std::string_view portName, const DeviceLookup& lookup) {
   return lookup.path.string() + " does not exist on this machine; " + MapAdvice(portName);
 }
 
+// "crw-rw----", as ls shows a device's mode.
+std::string ModeText(mode_t mode) {
+  std::string text = S_ISCHR(mode) ? "c" : "?";
+  constexpr const char* kLetters = "rwxrwxrwx";
+  for (int bit = 0; bit < 9; ++bit) text += (mode & (S_IRUSR >> bit)) != 0 ? kLetters[bit] : '-';
+  return text;
+}
+
+std::string NameOrNumber(const std::string& name, unsigned number) {
+  return name.empty() ? std::to_string(number) : name;
+}
+
+// Which of the three holds: the device is no group's to join, the user is
+// not in its group, or is but only from the next login on. Never the advice
+// to join a group that would not help.
+std::string PermissionDenied(std::string_view portName, const std::string& node, const DeviceAccess& access) {
+  const std::string owner = NameOrNumber(access.ownerName, access.owner);
+  const std::string group = NameOrNumber(access.groupName, access.group);
+  const std::string device = node + " is " + ModeText(access.mode) + " " + owner + " " + group;
+  if ((access.mode & S_IWGRP) == 0) {
+    const std::string mayOpen = access.owner == 0 ? "root" : "its owner, " + owner + ", and root";
+    return "permission denied: " + device + ", which no group may write to: only " + mayOpen +
+           " may open it, so joining a group does not help; " + MapAdvice(portName);
+  }
+  if (access.inGroupNow) {
+    return "permission denied: " + device + ", and this program has the group " + group +
+           ": something else refuses it (an access control list, or a security module)";
+  }
+  if (access.inGroupDatabase) {
+    return "permission denied: " + device + ", for the group " + group +
+           ", which you have joined, but only from your next login: log out and in again";
+  }
+  return "permission denied: " + device + ", for the group " + group + ", which you are not in: join it (sudo usermod -aG " +
+         group + " $USER), then log out and in again";
+}
+
 std::string Holder(const PortHolder& holder) {
   std::string who;
   if (holder.pid) {
@@ -134,8 +170,8 @@ std::string OpenFailureLine(std::string_view portName, const DeviceLookup& looku
   switch (fault.systemError) {
     case EACCES:
     case EPERM:
-      return head + "permission denied; to use serial ports, join the dialout group "
-                    "(sudo usermod -aG dialout $USER), then log out and in again";
+      if (fault.access) return head + PermissionDenied(portName, lookup.node, *fault.access);
+      return head + "permission denied (" + SystemMessage(fault.systemError) + ")";
     case ENOENT:
       return head + "it is gone: the adapter is unplugged";
     case ENXIO:

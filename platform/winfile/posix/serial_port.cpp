@@ -12,6 +12,7 @@
 #include <climits>
 #include <utility>
 
+#include "device_access.h"
 #include "other_openers.h"
 #include "serial_line.h"
 #include "thread_alarm.h"
@@ -66,6 +67,11 @@ SerialPortOpening SerialPort::Open(const char* devicePath, const std::filesystem
   // It stays on, and writes wait with poll instead, under a time limit.
   qm47::posix::UniqueFd fd(::open(devicePath, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
   if (!fd && errno == EBUSY) return Held(OpenerOf(devicePath));  // in another's exclusive mode
+  if (!fd && (errno == EACCES || errno == EPERM)) {
+    SerialPortOpening refused = SystemFailure(errno);
+    refused.fault.access = AccessOf(checked);
+    return refused;
+  }
   if (!fd) return SystemFailure(errno);
   struct stat opened {};
   if (::fstat(fd.Get(), &opened) != 0) return SystemFailure(errno);
