@@ -54,7 +54,7 @@ build "${folders[1]}" JST-9
 exe=build/win32/QM47.exe
 deb=$(cd "${folders[0]}" && ls build/linux/package/qm47_*.deb)
 zip=$(cd "${folders[0]}" && ls build/linux/package/QM47-*-win32.zip)
-for file in "$exe" "$deb" "$zip"; do
+for file in "$exe" "$deb" "$zip" build/linux/package/SHA256SUMS; do
   if cmp -s "${folders[0]}/$file" "${folders[1]}/$file"; then
     echo "same: $file ($(stat -c %s "${folders[0]}/$file") bytes)"
   else
