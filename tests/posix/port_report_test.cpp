@@ -10,6 +10,7 @@
 
 #include "port_fixture.h"
 #include "port_report.h"
+#include "visible_text.h"
 
 namespace qm47::test {
 
@@ -236,6 +237,68 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"SendToAStalledLine", [] { return WriteFailureLine("COM1", "/dev/ttyUSB0", ETIMEDOUT); },
                    "cannot send to COM1 (/dev/ttyUSB0): the bytes did not leave within 2 seconds: the device is "
                    "holding the line (flow control), or is switched off"}),
+    RowName());
+
+// What comes from outside (a process's name, which any user sets; a path; a
+// link's target) reaches the line only as visible text: one event, one
+// line, nothing a terminal acts on.
+INSTANTIATE_TEST_SUITE_P(
+    OutsideText, PortReportTest,
+    ::testing::Values(
+        ReportCase{"HolderNamedToClearTheScreenAndForgeALine",
+                   [] {
+                     return OpenFailureLine("COM1", kAdapter,
+                                            HeldBy({.evidence = PortHolder::Evidence::LockFile,
+                                                    .pid = 4242,
+                                                    .program = "\x1b[2J\nqm47: FAKE",
+                                                    .lockFile = "/run/lock/LCK..ttyUSB0"}));
+                   },
+                   "cannot open COM1, which is /dev/ttyUSB0 (map entry /home/ann/.config/qm47/dosdevices/com1): in use "
+                   "by PID 4242 (\\x1b[2J\\nqm47: FAKE), whose lock file /run/lock/LCK..ttyUSB0 holds it; end that "
+                   "program or close its connection, then try again"},
+        ReportCase{"LinkTargetOfInvalidUtf8",
+                   [] {
+                     DeviceLookup lookup = Broken(kAdapter, DeviceLookupFault::SystemError, ENOENT);
+                     lookup.linkTarget = "/dev/serial/by-id/\xff\xc2\x9b" "2J";
+                     return LookupFailureLine("COM1", lookup);
+                   },
+                   "cannot open COM1 (map entry /home/ann/.config/qm47/dosdevices/com1): the link's target "
+                   "/dev/serial/by-id/\\xff\\xc2\\x9b2J does not exist: the adapter is unplugged, or the link "
+                   "names the wrong device"},
+        ReportCase{"MapEntryAndNodeWithControlBytes",
+                   [] {
+                     return OpenedLine("COM1", FromEntry("/home/ann/.config/qm47/dosdevices/com1\r", "/dev/tty\x7fUSB0"),
+                                       kLockFileMade);
+                   },
+                   "COM1 is /dev/tty\\x7fUSB0 (map entry /home/ann/.config/qm47/dosdevices/com1\\r)"}),
+    RowName());
+
+struct VisibleCase {
+  const char* name;
+  std::string text;
+  const char* expected;
+};
+
+class VisibleTextTest : public ::testing::TestWithParam<VisibleCase> {};
+
+TEST_P(VisibleTextTest, EscapesWhatATerminalWouldActOnOrCouldNotShow) {
+  EXPECT_EQ(qm47::winfile::posix::Visible(GetParam().text), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, VisibleTextTest,
+    ::testing::Values(VisibleCase{"PrintableAsciiAsItIs", "/dev/ttyUSB0 picocom", "/dev/ttyUSB0 picocom"},
+                      VisibleCase{"Utf8AsItIs", "/home/j\xc3\xb6rg/\xe2\x82\xac/\xf0\x9f\x94\x8c",
+                                  "/home/j\xc3\xb6rg/\xe2\x82\xac/\xf0\x9f\x94\x8c"},
+                      VisibleCase{"NewlineTabAndReturn", "a\nb\tc\rd", "a\\nb\\tc\\rd"},
+                      VisibleCase{"EscapeNulAndDelete", std::string("\x1b[0m\0\x7f", 6), "\\x1b[0m\\x00\\x7f"},
+                      VisibleCase{"BackslashItself", "a\\x41", "a\\\\x41"},
+                      VisibleCase{"C1ControlEncodedAsUtf8", "\xc2\x9b" "2J\xc2\xa0", "\\xc2\\x9b" "2J\xc2\xa0"},
+                      VisibleCase{"LoneContinuationAndInvalidLead", "\x80\xff\xc0\xaf", "\\x80\\xff\\xc0\\xaf"},
+                      VisibleCase{"SequenceCutShort", "\xe2\x82", "\\xe2\\x82"},
+                      VisibleCase{"SurrogateAndBeyondUnicode", "\xed\xa0\x80\xf4\x90\x80\x80",
+                                  "\\xed\\xa0\\x80\\xf4\\x90\\x80\\x80"},
+                      VisibleCase{"OverlongForm", "\xe0\x80\xaf", "\\xe0\\x80\\xaf"}),
     RowName());
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "visible_text.h"
+
 namespace qm47::winfile::posix {
 
 namespace {
@@ -24,15 +26,15 @@ std::string FolderList(const DeviceLookup& lookup) {
   std::string list;
   for (std::size_t i = 0; i < lookup.foldersSearched.size(); ++i) {
     if (i > 0) list += i + 1 == lookup.foldersSearched.size() ? " or " : ", ";
-    list += lookup.foldersSearched[i].string();
+    list += Visible(lookup.foldersSearched[i].string());
   }
   return list;
 }
 
 // "map entry X" or "the default /dev/ttyS0, no link com1 in A or B".
 std::string Source(std::string_view portName, const DeviceLookup& lookup) {
-  if (!lookup.entry.empty()) return "map entry " + lookup.entry.string();
-  const std::string source = "the default " + lookup.path.string();
+  if (!lookup.entry.empty()) return "map entry " + Visible(lookup.entry.string());
+  const std::string source = "the default " + Visible(lookup.path.string());
   if (lookup.foldersSearched.empty()) return source + ", no map folder";
   return source + ", no link " + EntryName(portName) + " in " + FolderList(lookup);
 }
@@ -41,7 +43,7 @@ std::string Source(std::string_view portName, const DeviceLookup& lookup) {
 // device when none was reached.
 std::string Head(std::string_view portName, const DeviceLookup& lookup) {
   std::string head = "cannot open " + std::string(portName);
-  if (!lookup.node.empty()) head += ", which is " + lookup.node;
+  if (!lookup.node.empty()) head += ", which is " + Visible(lookup.node);
   return head + " (" + Source(portName, lookup) + "): ";
 }
 
@@ -63,10 +65,10 @@ std::string MapAdvice(std::string_view portName) {
 
 std::string NotThere(std::string_view portName, const DeviceLookup& lookup) {
   if (!lookup.entry.empty()) {
-    return "the link's target " + lookup.linkTarget.string() +
+    return "the link's target " + Visible(lookup.linkTarget.string()) +
            " does not exist: the adapter is unplugged, or the link names the wrong device";
   }
-  return lookup.path.string() + " does not exist on this machine; " + MapAdvice(portName);
+  return Visible(lookup.path.string()) + " does not exist on this machine; " + MapAdvice(portName);
 }
 
 // "crw-rw----", as ls shows a device's mode.
@@ -109,14 +111,14 @@ std::string Holder(const PortHolder& holder) {
   std::string who;
   if (holder.pid) {
     who = "PID " + std::to_string(*holder.pid);
-    if (!holder.program.empty()) who += " (" + holder.program + ")";
+    if (!holder.program.empty()) who += " (" + Visible(holder.program) + ")";
   }
   constexpr const char* kAdvice = "; end that program or close its connection, then try again";
   switch (holder.evidence) {
     case PortHolder::Evidence::LockFile:
       // One we may not read (another user's), or one still being written.
       if (who.empty()) who = "another program (its PID could not be read)";
-      return "in use by " + who + ", whose lock file " + holder.lockFile.string() + " holds it" + kAdvice;
+      return "in use by " + who + ", whose lock file " + Visible(holder.lockFile.string()) + " holds it" + kAdvice;
     case PortHolder::Evidence::Flock:
       return "in use by " + who + ", which holds its lock (flock)" + kAdvice;
     case PortHolder::Evidence::OpenDescriptor:
@@ -130,9 +132,9 @@ std::string Holder(const PortHolder& holder) {
 }  // namespace
 
 std::string OpenedLine(std::string_view portName, const DeviceLookup& lookup, const LockFileOutcome& lockFile) {
-  std::string line = std::string(portName) + " is " + lookup.node + " (" + Source(portName, lookup) + ")";
+  std::string line = std::string(portName) + " is " + Visible(lookup.node) + " (" + Source(portName, lookup) + ")";
   if (!lockFile.made) {
-    line += "; no lock file was made in " + lockFile.folder.string();
+    line += "; no lock file was made in " + Visible(lockFile.folder.string());
     if (lockFile.systemError != 0) line += " (" + SystemMessage(lockFile.systemError) + ")";
     line += ", so only flock and exclusive mode keep other programs off it";
   }
@@ -146,14 +148,14 @@ std::string LookupFailureLine(std::string_view portName, const DeviceLookup& loo
       break;
     case DeviceLookupFault::EntryNotALink:
       return head + "the entry is " + FileKind(lookup.fileType) +
-             ", not a symbolic link; make it a link to the device (ln -sfn DEVICE " + lookup.entry.string() + ")";
+             ", not a symbolic link; make it a link to the device (ln -sfn DEVICE " + Visible(lookup.entry.string()) + ")";
     case DeviceLookupFault::NotACharacterDevice:
       return head + "not a serial line: the link leads to " + FileKind(lookup.fileType);
     case DeviceLookupFault::EntriesDisagree:
-      return head + "it and " + lookup.otherEntry.string() +
+      return head + "it and " + Visible(lookup.otherEntry.string()) +
              " differ only in case and lead to different devices; remove one";
     case DeviceLookupFault::MapFolderUnreadable:
-      return "cannot open " + std::string(portName) + ": the map folder " + lookup.path.string() +
+      return "cannot open " + std::string(portName) + ": the map folder " + Visible(lookup.path.string()) +
              " cannot be read (" + SystemMessage(lookup.systemError) + ")";
     case DeviceLookupFault::SystemError:
       if (lookup.systemError == ENOENT || lookup.systemError == ENOTDIR) return head + NotThere(portName, lookup);
@@ -187,7 +189,7 @@ std::string OpenFailureLine(std::string_view portName, const DeviceLookup& looku
 }
 
 std::string WriteFailureLine(std::string_view portName, std::string_view device, int systemError) {
-  const std::string head = "cannot send to " + std::string(portName) + " (" + std::string(device) + "): ";
+  const std::string head = "cannot send to " + std::string(portName) + " (" + Visible(device) + "): ";
   switch (systemError) {
     case ETIMEDOUT:
       return head + "the bytes did not leave within 2 seconds: the device is holding the line (flow control), or "
@@ -203,7 +205,7 @@ std::string WriteFailureLine(std::string_view portName, std::string_view device,
 }
 
 void Report(const std::string& line) {
-  const std::string text = std::string(program_invocation_short_name) + ": " + line + "\n";
+  const std::string text = Visible(program_invocation_short_name) + ": " + line + "\n";
   // One write, so that no other thread's output cuts into the line; a
   // failure here has nowhere else to be told.
   static_cast<void>(::write(STDERR_FILENO, text.data(), text.size()));
