@@ -10,7 +10,9 @@
 #include <optional>
 #include <ostream>
 #include <thread>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "ending_cases.h"
 #include "poll_until.h"
@@ -140,6 +142,40 @@ INSTANTIATE_TEST_SUITE_P(
                                      EndingSignal{"Int", SIGINT}),
                      testing::Values(BusyCase{"Idle", Busy::Idle}, BusyCase{"WithAMessageBoxUp", Busy::MessageBoxUp},
                                      BusyCase{"InAStalledWrite", Busy::InAStalledWrite})),
+    RowName());
+
+struct ErrorOutputCase {
+  const char* name;
+  std::vector<std::string> launcher;
+};
+
+class WithItsStandardError : public testing::TestWithParam<ErrorOutputCase> {};
+
+// Started with standard error closed (a launcher's 2>&-), the X connection
+// would take descriptor 2 and each open's line would go into it; with one
+// that does not drain, the line's write would wait. Either way the window
+// answers, every open and send works, and a signal still ends the program
+// as Quit does.
+TEST_P(WithItsStandardError, ItAnswersSendsAndEndsAsQuitDoes) {
+  SessionOptions options;
+  options.launcher = GetParam().launcher;
+  Qm47Session session(options);
+  ASSERT_NO_FATAL_FAILURE(OpenThePort(session));
+  session.Click(buCloseConnection);
+  session.Click(buOpenConnection);
+  session.Click(buSendY);
+  EXPECT_EQ(session.BytesReceived(), "Y");
+  ASSERT_EQ(::kill(session.Program().Pid(), SIGTERM), 0);
+  EXPECT_EQ(session.Program().WaitFor(kExitTimeout), 0);
+  EXPECT_EQ(session.LockFiles(), std::vector<std::string>{});
+  EXPECT_FALSE(session.PortInExclusiveMode());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Started, WithItsStandardError,
+    testing::Values(ErrorOutputCase{"StandardErrorClosed", {"sh", "-c", "exec \"$@\" 2>&-", "sh"}},
+                    ErrorOutputCase{"OnAFullPipeNobodyReads", {QM47_STALLED_STDERR, "pipe"}},
+                    ErrorOutputCase{"OnATerminalStoppedByXoff", {QM47_STALLED_STDERR, "terminal"}}),
     RowName());
 
 // Started under nohup, the program keeps the hang-up ignored that it was

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "report_output.h"
 #include "visible_text.h"
 
 namespace qm47::winfile::posix {
@@ -205,10 +206,7 @@ std::string WriteFailureLine(std::string_view portName, std::string_view device,
 }
 
 void Report(const std::string& line) {
-  const std::string text = Visible(program_invocation_short_name) + ": " + line + "\n";
-  // One write, so that no other thread's output cuts into the line; a
-  // failure here has nowhere else to be told.
-  static_cast<void>(::write(STDERR_FILENO, text.data(), text.size()));
+  WriteReportLine(Visible(program_invocation_short_name) + ": " + line + "\n");
 }
 
 }  // namespace qm47::winfile::posix

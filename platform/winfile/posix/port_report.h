@@ -25,7 +25,8 @@ std::string OpenFailureLine(std::string_view portName, const DeviceLookup& looku
 // A send to an open port failed; systemError is the errno behind it.
 std::string WriteFailureLine(std::string_view portName, std::string_view device, int systemError);
 
-// Writes "<program>: <line>\n" to standard error in one write.
+// Writes "<program>: <line>\n" to standard error, never waiting on it
+// (report_output.h).
 void Report(const std::string& line);
 
 }  // namespace qm47::winfile::posix
