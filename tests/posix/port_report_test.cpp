@@ -265,6 +265,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "cannot open COM1 (map entry /home/ann/.config/qm47/dosdevices/com1): the link's target "
                    "/dev/serial/by-id/\\xff\\xc2\\x9b2J does not exist: the adapter is unplugged, or the link "
                    "names the wrong device"},
+        ReportCase{"GroupNamedWithANewline",
+                   [] {
+                     return OpenFailureLine("COM1", kAdapter,
+                                            Denied({.owner = 0, .group = 20, .mode = S_IFCHR | 0660,
+                                                    .ownerName = "root", .groupName = "dial\nqm47: out"}));
+                   },
+                   "cannot open COM1, which is /dev/ttyUSB0 (map entry /home/ann/.config/qm47/dosdevices/com1): "
+                   "permission denied: /dev/ttyUSB0 is crw-rw---- root dial\\nqm47: out, for the group "
+                   "dial\\nqm47: out, which you are not in: join it (sudo usermod -aG dial\\nqm47: out $USER), "
+                   "then log out and in again"},
         ReportCase{"MapEntryAndNodeWithControlBytes",
                    [] {
                      return OpenedLine("COM1", FromEntry("/home/ann/.config/qm47/dosdevices/com1\r", "/dev/tty\x7fUSB0"),

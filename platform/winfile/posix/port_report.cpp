@@ -81,7 +81,7 @@ std::string ModeText(mode_t mode) {
 }
 
 std::string NameOrNumber(const std::string& name, unsigned number) {
-  return name.empty() ? std::to_string(number) : name;
+  return name.empty() ? std::to_string(number) : Visible(name);
 }
 
 // Which of the three holds: the device is no group's to join, the user is
@@ -90,7 +90,7 @@ std::string NameOrNumber(const std::string& name, unsigned number) {
 std::string PermissionDenied(std::string_view portName, const std::string& node, const DeviceAccess& access) {
   const std::string owner = NameOrNumber(access.ownerName, access.owner);
   const std::string group = NameOrNumber(access.groupName, access.group);
-  const std::string device = node + " is " + ModeText(access.mode) + " " + owner + " " + group;
+  const std::string device = Visible(node) + " is " + ModeText(access.mode) + " " + owner + " " + group;
   if ((access.mode & S_IWGRP) == 0) {
     const std::string mayOpen = access.owner == 0 ? "root" : "its owner, " + owner + ", and root";
     return "permission denied: " + device + ", which no group may write to: only " + mayOpen +
