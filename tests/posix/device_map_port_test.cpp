@@ -11,6 +11,7 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -490,6 +491,17 @@ std::string OpenedLineOf(const std::string& node, const fs::path& entry) {
   return "COM1 is " + node + " (map entry " + entry.string() + ")";
 }
 
+constexpr const char* kMapAdvice =
+    "for a USB adapter, link com1 to it in ${XDG_CONFIG_HOME:-$HOME/.config}/qm47/dosdevices (see /dev/serial/by-id)";
+
+// A serial port's number (4:64 and on) that no driver has here.
+std::optional<dev_t> NumberOfNoDriver() {
+  for (unsigned minorNumber = 255; minorNumber >= 64; --minorNumber) {
+    if (!fs::exists("/sys/dev/char/4:" + std::to_string(minorNumber))) return makedev(4, minorNumber);
+  }
+  return std::nullopt;
+}
+
 constexpr gid_t kRootGroup = 0;
 constexpr gid_t kUucp = 10;
 constexpr gid_t kDialout = 20;
@@ -577,13 +589,29 @@ INSTANTIATE_TEST_SUITE_P(
                           (test.Home() / "notes" / "ttyUSB0").string() +
                           " does not exist: the adapter is unplugged, or the link names the wrong device";
                  }},
-        LineCase{"NotASerialLine",
+        LineCase{"NotASerialLineButTheNullDevice",
                  [](const MappedPortTest& test, const std::string&) {
                    Link("/dev/null", test.UserMap() / "com1");
                    const PortHandle port = OpenCom1();
                    return "cannot open COM1, which is /dev/null (map entry " + (test.UserMap() / "com1").string() +
-                          "): not a serial line";
+                          "): not a serial line: /dev/null is the null device here (1:3); " + kMapAdvice;
                  }},
+        // A node made for a port whose driver is not loaded, or of no port.
+        LineCase{"NotASerialLineButANodeOfNoDriver",
+                 [](const MappedPortTest& test, const std::string&) {
+                   const auto number = NumberOfNoDriver();
+                   if (!number) return std::string("every tty number has a driver here");
+                   fs::create_directories(test.Home());
+                   const fs::path node = test.Home() / "ttyS1";
+                   if (::mknod(node.c_str(), S_IFCHR | 0600, *number) != 0) return std::string("mknod failed");
+                   Link(node, test.UserMap() / "com1");
+                   const PortHandle port = OpenCom1();
+                   return "cannot open COM1, which is " + node.string() + " (map entry " +
+                          (test.UserMap() / "com1").string() + "): not a serial line: " + node.string() +
+                          " is a character device of no driver here (4:" + std::to_string(minor(*number)) + "); " +
+                          kMapAdvice;
+                 },
+                 "making a device node (mknod)"},
         LineCase{"HeldByPicocom",
                  [](const MappedPortTest& test, const std::string& adapter) {
                    Link(adapter, test.UserMap() / "com1");

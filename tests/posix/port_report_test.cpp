@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cerrno>
 #include <functional>
@@ -51,6 +52,8 @@ const LockFileOutcome kLockFileMade{.made = true, .folder = "/run/lock", .system
 
 OpenFault HeldBy(PortHolder holder) { return {.holder = holder}; }
 OpenFault Errno(int error) { return {.systemError = error}; }
+using Kind = CharacterDevice::Kind;
+OpenFault NotALine(CharacterDevice device) { return {.notASerialLine = true, .device = std::move(device)}; }
 OpenFault Denied(DeviceAccess access) { return {.systemError = EACCES, .access = std::move(access)}; }
 
 struct ReportCase {
@@ -189,15 +192,45 @@ INSTANTIATE_TEST_SUITE_P(
                    "${XDG_CONFIG_HOME:-$HOME/.config}/qm47/dosdevices (see /dev/serial/by-id)"},
         ReportCase{"NotASerialLine",
                    [] {
-                     return OpenFailureLine("COM1", FromEntry("/home/ann/.config/qm47/dosdevices/com1", "/dev/null"),
-                                            {.notASerialLine = true});
+                     return OpenFailureLine(
+                         "COM1", FromEntry("/home/ann/.config/qm47/dosdevices/com1", "/dev/null"),
+                         NotALine({.kind = Kind::OfAnotherClass, .number = makedev(1, 3), .deviceClass = "mem",
+                                   .kernelName = "null"}));
                    },
                    "cannot open COM1, which is /dev/null (map entry /home/ann/.config/qm47/dosdevices/com1): not a "
-                   "serial line"},
+                   "serial line: /dev/null is the null device here (1:3); for a USB adapter, link com1 to it in "
+                   "${XDG_CONFIG_HOME:-$HOME/.config}/qm47/dosdevices (see /dev/serial/by-id)"},
+        ReportCase{"NotASerialLineButADeviceOfAnotherClass",
+                   [] {
+                     return OpenFailureLine("COM1", ByDefault("/dev/ttyS0"),
+                                            NotALine({.kind = Kind::OfAnotherClass, .number = makedev(10, 130),
+                                                      .deviceClass = "misc", .kernelName = "watchdog"}));
+                   },
+                   "cannot open COM1, which is /dev/ttyS0 (the default /dev/ttyS0, no link com1 in "
+                   "/home/ann/.config/qm47/dosdevices or /etc/qm47/dosdevices): not a serial line: /dev/ttyS0 is a "
+                   "device of the class misc here, watchdog (10:130); for a USB adapter, link com1 to it in "
+                   "${XDG_CONFIG_HOME:-$HOME/.config}/qm47/dosdevices (see /dev/serial/by-id)"},
+        ReportCase{"NotASerialLineButTheUsersOwnTerminal",
+                   [] {
+                     return OpenFailureLine("COM1", FromEntry("/home/ann/.config/qm47/dosdevices/com1", "/dev/pts/3"),
+                                            NotALine({.kind = Kind::OwnTerminal, .number = makedev(136, 3)}));
+                   },
+                   "cannot open COM1, which is /dev/pts/3 (map entry /home/ann/.config/qm47/dosdevices/com1): not a "
+                   "serial line: /dev/pts/3 is your own terminal (136:3); for a USB adapter, link com1 to it in "
+                   "${XDG_CONFIG_HOME:-$HOME/.config}/qm47/dosdevices (see /dev/serial/by-id)"},
+        ReportCase{"NotASerialLineButAVirtualConsole",
+                   [] {
+                     return OpenFailureLine("COM1", FromEntry("/home/ann/.config/qm47/dosdevices/com1", "/dev/tty2"),
+                                            NotALine({.kind = Kind::VirtualConsole, .number = makedev(4, 2)}));
+                   },
+                   "cannot open COM1, which is /dev/tty2 (map entry /home/ann/.config/qm47/dosdevices/com1): not a "
+                   "serial line: /dev/tty2 is a virtual console (4:2); for a USB adapter, link com1 to it in "
+                   "${XDG_CONFIG_HOME:-$HOME/.config}/qm47/dosdevices (see /dev/serial/by-id)"},
         ReportCase{"NoTerminalAtAll",
                    [] { return OpenFailureLine("COM1", kAdapter, Errno(ENOTTY)); },
                    "cannot open COM1, which is /dev/ttyUSB0 (map entry /home/ann/.config/qm47/dosdevices/com1): not a "
-                   "serial line"},
+                   "serial line (no terminal at all); for a USB adapter, link com1 to it in "
+                   "${XDG_CONFIG_HOME:-$HOME/.config}/qm47/dosdevices (see /dev/serial/by-id)"},
         ReportCase{"DeviceSwappedWhileOpening",
                    [] { return OpenFailureLine("COM1", kAdapter, {.changedWhileOpening = true}); },
                    "cannot open COM1, which is /dev/ttyUSB0 (map entry /home/ann/.config/qm47/dosdevices/com1): the "
@@ -208,7 +241,8 @@ INSTANTIATE_TEST_SUITE_P(
                                               Broken(kAdapter, DeviceLookupFault::NotACharacterDevice, 0, S_IFREG));
                    },
                    "cannot open COM1 (map entry /home/ann/.config/qm47/dosdevices/com1): not a serial line: the link "
-                   "leads to a regular file"},
+                   "leads to a regular file; for a USB adapter, link com1 to it in "
+                   "${XDG_CONFIG_HOME:-$HOME/.config}/qm47/dosdevices (see /dev/serial/by-id)"},
         ReportCase{"EntryNotALink",
                    [] { return LookupFailureLine("COM1", Broken(kAdapter, DeviceLookupFault::EntryNotALink, 0, S_IFREG)); },
                    "cannot open COM1 (map entry /home/ann/.config/qm47/dosdevices/com1): the entry is a regular file, "

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "device_access.h"
+#include "serial_line.h"
 
 namespace qm47::winfile::posix {
 
@@ -29,6 +30,7 @@ struct PortHolder {
 struct OpenFault {
   int systemError = 0;  // the call's errno; 0 when the port is held, or not a serial line
   bool notASerialLine = false;
+  std::optional<CharacterDevice> device{};  // not a serial line: what the character device is
   bool changedWhileOpening = false;  // the node opened is not the one checked
   std::optional<PortHolder> holder{};  // the port is held by another program
   std::optional<DeviceAccess> access{};  // permission denied: who may open the device

@@ -1,6 +1,7 @@
 #include "port_report.h"
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -62,6 +63,35 @@ std::string FileKind(unsigned fileType) {
 std::string MapAdvice(std::string_view portName) {
   return "for a USB adapter, link " + EntryName(portName) +
          " to it in ${XDG_CONFIG_HOME:-$HOME/.config}/qm47/dosdevices (see /dev/serial/by-id)";
+}
+
+std::string DeviceNumber(dev_t device) { return std::to_string(major(device)) + ":" + std::to_string(minor(device)); }
+
+// "the null device here (1:3)": enough to tell a link to the wrong node from
+// a driver that is missing.
+std::string WhatTheDeviceIs(const CharacterDevice& device) {
+  using Kind = CharacterDevice::Kind;
+  const std::string number = " (" + DeviceNumber(device.number) + ")";
+  switch (device.kind) {
+    case Kind::SerialLine: return "a serial line" + number;
+    case Kind::OwnTerminal: return "your own terminal" + number;
+    case Kind::ControllingTerminalAlias: return "the name of whatever terminal the program runs in" + number;
+    case Kind::Console: return "the console" + number;
+    case Kind::PtyMultiplexer: return "the pty multiplexer, which makes a new pty at each open" + number;
+    case Kind::VirtualConsole: return "a virtual console" + number;
+    case Kind::OfNoDriver: return "a character device of no driver here" + number;
+    case Kind::OfAnotherClass: break;
+  }
+  if (device.deviceClass == "mem" && device.kernelName == "null") return "the null device here" + number;
+  const std::string deviceClass = Visible(device.deviceClass);
+  if (device.kernelName.empty()) return "a device of the class " + deviceClass + " here" + number;
+  return "a device of the class " + deviceClass + " here, " + Visible(device.kernelName) + number;
+}
+
+std::string NotASerialLine(std::string_view portName, const std::string& node, const OpenFault& fault) {
+  std::string reason = "not a serial line";
+  if (fault.device) reason += ": " + Visible(node) + " is " + WhatTheDeviceIs(*fault.device);
+  return reason + "; " + MapAdvice(portName);
 }
 
 std::string NotThere(std::string_view portName, const DeviceLookup& lookup) {
@@ -151,7 +181,7 @@ std::string LookupFailureLine(std::string_view portName, const DeviceLookup& loo
       return head + "the entry is " + FileKind(lookup.fileType) +
              ", not a symbolic link; make it a link to the device (ln -sfn DEVICE " + Visible(lookup.entry.string()) + ")";
     case DeviceLookupFault::NotACharacterDevice:
-      return head + "not a serial line: the link leads to " + FileKind(lookup.fileType);
+      return head + "not a serial line: the link leads to " + FileKind(lookup.fileType) + "; " + MapAdvice(portName);
     case DeviceLookupFault::EntriesDisagree:
       return head + "it and " + Visible(lookup.otherEntry.string()) +
              " differ only in case and lead to different devices; remove one";
@@ -168,7 +198,7 @@ std::string LookupFailureLine(std::string_view portName, const DeviceLookup& loo
 std::string OpenFailureLine(std::string_view portName, const DeviceLookup& lookup, const OpenFault& fault) {
   const std::string head = Head(portName, lookup);
   if (fault.holder) return head + Holder(*fault.holder);
-  if (fault.notASerialLine) return head + "not a serial line";
+  if (fault.notASerialLine) return head + NotASerialLine(portName, lookup.node, fault);
   if (fault.changedWhileOpening) return head + "the device changed while it was being opened; try again";
   switch (fault.systemError) {
     case EACCES:
@@ -183,7 +213,7 @@ std::string OpenFailureLine(std::string_view portName, const DeviceLookup& looku
     case EIO:
       return head + "the device does not answer (" + SystemMessage(fault.systemError) + "): is it unplugged?";
     case ENOTTY:
-      return head + "not a serial line";  // no terminal at all
+      return head + "not a serial line (no terminal at all); " + MapAdvice(portName);
     default:
       return head + SystemMessage(fault.systemError);
   }

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace qm47::winfile::posix {
@@ -22,22 +23,47 @@ bool IsPtySlave(dev_t device) {
   return major(device) >= kFirstPtySlaveMajor && major(device) <= kLastPtySlaveMajor;
 }
 
-bool OfTtyClass(dev_t device, const std::filesystem::path& deviceTree) {
-  const auto entry = deviceTree / "dev" / "char" /
-                     (std::to_string(major(device)) + ":" + std::to_string(minor(device))) / "subsystem";
-  std::error_code error;
-  const auto subsystem = std::filesystem::read_symlink(entry, error);
-  return !error && subsystem.filename() == "tty";
+std::filesystem::path SysfsEntry(dev_t device, const std::filesystem::path& deviceTree) {
+  return deviceTree / "dev" / "char" / (std::to_string(major(device)) + ":" + std::to_string(minor(device)));
+}
+
+// DEVNAME=null in the device's uevent.
+std::string KernelName(const std::filesystem::path& entry) {
+  constexpr std::string_view kKey = "DEVNAME=";
+  std::ifstream uevent(entry / "uevent");
+  std::string line;
+  while (std::getline(uevent, line)) {
+    if (line.starts_with(kKey)) return line.substr(kKey.size());
+  }
+  return {};
 }
 
 }  // namespace
 
+CharacterDevice ClassifyCharacterDevice(dev_t device, std::optional<dev_t> controllingTerminal,
+                                        const std::filesystem::path& deviceTree) {
+  using Kind = CharacterDevice::Kind;
+  const auto known = [device](Kind kind) { return CharacterDevice{.kind = kind, .number = device}; };
+  if (controllingTerminal && device == *controllingTerminal) return known(Kind::OwnTerminal);
+  if (IsPtySlave(device)) return known(Kind::SerialLine);
+  if (major(device) == kTtyAuxMajor && minor(device) == 0) return known(Kind::ControllingTerminalAlias);
+  if (major(device) == kTtyAuxMajor && minor(device) == 1) return known(Kind::Console);
+  if (major(device) == kTtyAuxMajor && minor(device) == 2) return known(Kind::PtyMultiplexer);
+  if (major(device) == kTtyMajor && minor(device) < kVirtualConsoles) return known(Kind::VirtualConsole);
+  const auto entry = SysfsEntry(device, deviceTree);
+  std::error_code error;
+  const auto subsystem = std::filesystem::read_symlink(entry / "subsystem", error);
+  if (error) return known(Kind::OfNoDriver);
+  // The rest of 5:* are the kernel's own terminals (ttyprintk), no lines.
+  if (subsystem.filename() == "tty" && major(device) != kTtyAuxMajor) return known(Kind::SerialLine);
+  return {.kind = Kind::OfAnotherClass,
+          .number = device,
+          .deviceClass = subsystem.filename().string(),
+          .kernelName = KernelName(entry)};
+}
+
 bool IsSerialLine(dev_t device, std::optional<dev_t> controllingTerminal, const std::filesystem::path& deviceTree) {
-  if (controllingTerminal && device == *controllingTerminal) return false;
-  if (IsPtySlave(device)) return true;
-  if (major(device) == kTtyAuxMajor) return false;
-  if (major(device) == kTtyMajor && minor(device) < kVirtualConsoles) return false;
-  return OfTtyClass(device, deviceTree);
+  return ClassifyCharacterDevice(device, controllingTerminal, deviceTree).kind == CharacterDevice::Kind::SerialLine;
 }
 
 std::optional<dev_t> ControllingTerminal() {

@@ -8,10 +8,32 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace qm47::winfile::posix {
 
 inline constexpr const char* kSystemDeviceTree = "/sys";
+
+// What a character device is, as far as its number and sysfs tell.
+struct CharacterDevice {
+  enum class Kind {
+    SerialLine,
+    OwnTerminal,               // the caller's controlling terminal
+    ControllingTerminalAlias,  // /dev/tty (5:0)
+    Console,                   // /dev/console (5:1)
+    PtyMultiplexer,            // /dev/ptmx (5:2)
+    VirtualConsole,            // /dev/tty0 to /dev/tty63 (4:0-63)
+    OfAnotherClass,            // a driver's, of a class other than tty (mem, misc, ...)
+    OfNoDriver,                // no driver has the number (no /sys/dev/char entry)
+  };
+  Kind kind = Kind::OfNoDriver;
+  dev_t number = 0;
+  std::string deviceClass{};  // OfAnotherClass: the sysfs class ("mem")
+  std::string kernelName{};   // OfAnotherClass: the kernel's name for it ("null"), when it has one
+};
+
+CharacterDevice ClassifyCharacterDevice(dev_t device, std::optional<dev_t> controllingTerminal,
+                                        const std::filesystem::path& deviceTree = kSystemDeviceTree);
 
 // A terminal of sysfs's tty class (/sys/dev/char/<major>:<minor>/subsystem)
 // that leads to a device: a UART, a USB adapter, or a pty's slave end, of

@@ -26,8 +26,8 @@ SerialPortOpening SystemFailure(int systemError) {
   return {.port = nullptr, .fault = {.systemError = systemError}};
 }
 
-SerialPortOpening NotASerialLine() {
-  return {.port = nullptr, .fault = {.notASerialLine = true}};
+SerialPortOpening NotASerialLine(std::optional<CharacterDevice> device = std::nullopt) {
+  return {.port = nullptr, .fault = {.notASerialLine = true, .device = std::move(device)}};
 }
 
 SerialPortOpening Held(PortHolder holder) {
@@ -62,7 +62,11 @@ int PollTimeout(std::chrono::steady_clock::duration left) {
 SerialPortOpening SerialPort::Open(const char* devicePath, const std::filesystem::path& lockFolder) {
   struct stat checked {};
   if (::stat(devicePath, &checked) != 0) return SystemFailure(errno);
-  if (!S_ISCHR(checked.st_mode) || !IsSerialLine(checked.st_rdev, ControllingTerminal())) return NotASerialLine();
+  if (!S_ISCHR(checked.st_mode)) return NotASerialLine();
+  if (auto device = ClassifyCharacterDevice(checked.st_rdev, ControllingTerminal());
+      device.kind != CharacterDevice::Kind::SerialLine) {
+    return NotASerialLine(std::move(device));
+  }
   // O_NONBLOCK: without it, opening a serial line waits for carrier detect.
   // It stays on, and writes wait with poll instead, under a time limit.
   qm47::posix::UniqueFd fd(::open(devicePath, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
