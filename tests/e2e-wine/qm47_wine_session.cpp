@@ -54,10 +54,11 @@ std::vector<std::string> UnderWine(Com1 com1, const std::string& device, const s
   return full;
 }
 
-Qm47WineSession::Qm47WineSession(Com1 com1, desktop::ScreenSize screen)
+Qm47WineSession::Qm47WineSession(Com1 com1, desktop::ScreenSize screen, const std::string& program)
     : com1_(com1), xvfb_(screen), screen_(xvfb_.Display()) {
   if (com1 == Com1::Device) device_.emplace();
-  program_ = std::make_unique<desktop::Process>(UnderWine(com1, device_ ? device_->SlavePath() : "", {ProgramUnderTest()}),
+  const std::string executable = program.empty() ? ProgramUnderTest() : program;
+  program_ = std::make_unique<desktop::Process>(UnderWine(com1, device_ ? device_->SlavePath() : "", {executable}),
                                        OnDisplay(xvfb_.Display()));
   const auto window = screen_.FindWindow(kMainWindowTitle, kWineWindowTimeout);
   if (!window) throw std::runtime_error("the main window did not appear");

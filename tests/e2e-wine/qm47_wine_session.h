@@ -46,8 +46,10 @@ std::vector<std::string> UnderWine(Com1 com1, const std::string& device, const s
 
 class Qm47WineSession : public ProgramSession {
  public:
-  // Starts the X server and the program; the main window is shown on return.
-  explicit Qm47WineSession(Com1 com1 = Com1::Device, desktop::ScreenSize screen = desktop::kDefaultScreen);
+  // Starts the X server and the program (QM47.exe under test, or a copy of
+  // it at `program`); the main window is shown on return.
+  explicit Qm47WineSession(Com1 com1 = Com1::Device, desktop::ScreenSize screen = desktop::kDefaultScreen,
+                           const std::string& program = {});
 
   desktop::XSession& Screen() override { return screen_; }
   desktop::Process& Program() { return *program_; }

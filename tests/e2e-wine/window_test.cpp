@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "qm47_wine_session.h"
+#include "temporary_folder.h"
 
 namespace qm47::test {
 namespace {
@@ -35,6 +37,27 @@ TEST(WineWindow, ClientAreaAndButtonsAreAsDesigned) {
     EXPECT_EQ(control->width, button.width);
     EXPECT_EQ(control->height, button.height);
   }
+}
+
+// The message box's title comes from the whole of the program's path, also
+// one longer than MAX_PATH (260 characters): cut short at MAX_PATH, it was
+// a piece of a folder's name.
+TEST(WineWindow, TheTitleComesFromAPathLongerThanMaxPath) {
+  constexpr std::size_t kWindowsPathLength = 358;  // Z: and the Unix path, then \QM47.exe
+  const posix::TemporaryFolder folder("qm47-long-path");
+  std::filesystem::path deep = folder.Path();
+  const auto windowsLength = [&deep] { return 2 + deep.string().size() + std::string("/QM47.exe").size(); };
+  ASSERT_LT(windowsLength(), 200U) << "the temporary folder's own path is too long for this case";
+  while (windowsLength() + 1 + 100 < kWindowsPathLength) deep /= std::string(99, 'f') + "1";
+  deep /= std::string(kWindowsPathLength - windowsLength() - 1, 'g');
+  std::filesystem::create_directories(deep);
+  const std::filesystem::path copy = deep / "QM47.exe";
+  std::filesystem::copy_file(QM47_WIN32_EXE, copy);
+  ASSERT_EQ(2 + copy.string().size(), kWindowsPathLength);
+
+  Qm47WineSession session(Com1::Missing, desktop::kDefaultScreen, copy.string());
+  session.Click(buOpenConnection);
+  EXPECT_TRUE(session.MessageBox(std::chrono::seconds(30))) << "no message box titled " << kWineMessageBoxTitle;
 }
 
 }  // namespace

@@ -6,13 +6,31 @@
 //   belongs to, which gives the buttons Tab, Shift+Tab and Space
 // - TApplication::Terminate
 
-#include <array>
-
 #include "backend.h"
 
 #include <commctrl.h>
 
 using namespace qm47::vcl::win32;
+
+namespace {
+
+// The program's own path, however long: a path longer than MAX_PATH (a
+// deep folder, or one named with \\?\) fills the buffer and is cut short,
+// without the terminator on Windows XP, so the buffer grows until the
+// answer is shorter than it.
+AnsiString ExecutablePath() {
+  AnsiString path(MAX_PATH, '\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
+}  // namespace
 
 struct TApplication::Native {};
 
@@ -34,9 +52,7 @@ void TApplication::Initialize() {
   // geometry itself, so the system must not stretch the window's bitmap.)
   const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
-  std::array<char, MAX_PATH + 1> path{};
-  const DWORD length = GetModuleFileNameA(nullptr, path.data(), MAX_PATH);
-  title_ = TitleFromExecutable(AnsiString(path.data(), length));
+  title_ = TitleFromExecutable(ExecutablePath());
 }
 
 void TApplication::Run() {
