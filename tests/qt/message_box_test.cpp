@@ -27,7 +27,16 @@ class BlockedWatch : public QObject {
   }
 };
 
-using MessageBoxTest = QtFormTest;
+class MessageBoxTest : public QtFormTest {
+ protected:
+  // What gives the window system the box's parent (WM_TRANSIENT_FOR on X,
+  // xdg_toplevel.set_parent on Wayland), so that it stays above the form.
+  void ExpectAChildOfTheForm(const QMessageBox& box) {
+    EXPECT_EQ(box.parentWidget(), Window());
+    ASSERT_NE(box.windowHandle(), nullptr);
+    EXPECT_EQ(box.windowHandle()->transientParent(), Window()->windowHandle());
+  }
+};
 
 TEST_F(MessageBoxTest, FailedOpenShowsAModalBoxAndTheClickWaitsForIt) {
   FileApi().nextHandle = INVALID_HANDLE_VALUE;
@@ -48,6 +57,7 @@ TEST_F(MessageBoxTest, FailedOpenShowsAModalBoxAndTheClickWaitsForIt) {
     EXPECT_EQ(box.buttons().front()->text().remove('&'), "OK");
     EXPECT_EQ(box.windowModality(), Qt::ApplicationModal);
     EXPECT_TRUE(mainWindow.blocked) << "the main window still takes input";
+    ExpectAChildOfTheForm(box);
 
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     const QPoint offCentre = box.frameGeometry().center() - screen.center();
@@ -72,7 +82,7 @@ TEST_F(MessageBoxTest, FailedSendShowsItsTextAndTheConnectionStays) {
   form->Show();
   Button("buOpenConnection")->click();
   FileApi().writeResult = FALSE;
-  AnswerMessageBoxes();
+  AnswerMessageBoxes([this](QMessageBox& box) { ExpectAChildOfTheForm(box); });
 
   Button("buSendX")->click();
 

@@ -1,6 +1,12 @@
 // ShowMessage over QMessageBox:
 // - the text, no icon, one OK button, the application's title
+// - a child of the program's main form, where it has one
 // - modal for the whole application, centred on the screen
+//
+// A child, so that the window system knows the box belongs to that window
+// and keeps it above it: on X, WM_TRANSIENT_FOR and the modal hints; on
+// Wayland, xdg_toplevel.set_parent, without which a compositor may open the
+// box below the window, or let a click on the window cover it.
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -13,6 +19,7 @@
 #include <dialogs.h>
 #include <forms.h>
 
+#include "backend.h"
 #include "session_end.h"
 
 namespace {
@@ -22,6 +29,9 @@ namespace {
 // earlier, from a size the layout then changes, and on an X display leaves
 // the box well off the centre.
 class CentredMessageBox : public QMessageBox {
+ public:
+  explicit CentredMessageBox(QWidget* parent) : QMessageBox(parent) {}
+
  protected:
   void showEvent(QShowEvent* event) override {
     QMessageBox::showEvent(event);
@@ -32,13 +42,18 @@ class CentredMessageBox : public QMessageBox {
   }
 };
 
+QWidget* OwningWindow() {
+  const TForm* form = Application.MainForm();
+  return form == nullptr ? nullptr : qm47::vcl::qt::NativeWidget(*form);
+}
+
 }  // namespace
 
 void ShowMessage(const AnsiString& Msg) {
   // A program told to end while it was busy (a write waiting out its time
   // limit) ends without a box on its way out.
   if (qm47::vcl::qt::EndingRequested()) return;
-  CentredMessageBox box;
+  CentredMessageBox box(OwningWindow());
   box.setIcon(QMessageBox::NoIcon);
   box.setWindowTitle(QString::fromLocal8Bit(Application.Title()));
   box.setText(QString::fromLocal8Bit(Msg));
