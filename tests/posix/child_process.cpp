@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/capability.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -136,6 +138,13 @@ std::string BecomeNobody(const std::vector<gid_t>& groups) {
       ::setresuid(kNobody, kNobody, kNobody) != 0) {
     return std::string("cannot become nobody: ") + std::strerror(errno);
   }
+  return {};
+}
+
+std::string DropCapabilities() {
+  __user_cap_header_struct header{.version = _LINUX_CAPABILITY_VERSION_3, .pid = 0};
+  __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
+  if (::syscall(SYS_capset, &header, none) != 0) return std::string("capset: ") + std::strerror(errno);
   return {};
 }
 

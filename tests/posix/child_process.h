@@ -26,6 +26,11 @@ pid_t DeadPid();
 // those given. An empty string on success, or what went wrong.
 std::string BecomeNobody(const std::vector<gid_t>& groups = {});
 
+// Gives up every capability, which a user's process has in a user namespace
+// of its own as root's has: what is left is the user's own rights. An empty
+// string on success, or what went wrong.
+std::string DropCapabilities();
+
 // Killed and reaped when destroyed, or by Stop.
 class ChildProcess {
  public:

@@ -318,10 +318,8 @@ TEST_F(MappedPortTest, AFolderThatMayBeSearchedButNotListedStillAnswers) {
     const bool asRoot = ::geteuid() == 0;
     // The owner's own search-only folder, where the run is not root's.
     fs::permissions(kMachineMap, asRoot ? fs::perms(0711) : fs::perms(0111));
-    if (asRoot) {
-      if (::chmod(adapter.SlavePath().c_str(), 0666) != 0) return std::string("chmod failed");
-      if (auto failed = BecomeNobody(); !failed.empty()) return failed;
-    }
+    if (asRoot && ::chmod(adapter.SlavePath().c_str(), 0666) != 0) return std::string("chmod failed");
+    if (auto failed = asRoot ? BecomeNobody() : DropCapabilities(); !failed.empty()) return failed;
     if (DIR* listing = ::opendir(kMachineMap); listing != nullptr) {
       ::closedir(listing);
       return std::string("the folder could be listed");
@@ -486,6 +484,24 @@ std::string DefaultSource(const MappedPortTest& test) {
   return "the default /dev/ttyS0, no link com1 in " + test.UserMap().string() + " or /etc/qm47/dosdevices";
 }
 
+// /proc/consoles, in the case's namespace, naming node as the system
+// console by its number; an empty string, or what went wrong.
+std::string ListAsTheSystemConsole(const MappedPortTest& test, const fs::path& node) {
+  struct stat status {};
+  if (::stat(node.c_str(), &status) != 0) return "cannot stat " + node.string();
+  fs::create_directories(test.Home());
+  const fs::path consoles = test.Home() / "consoles";
+  PutFile(consoles, "ttyS0                -W- (EC p a)    " + std::to_string(major(status.st_rdev)) + ":" +
+                        std::to_string(minor(status.st_rdev)) + "\n");
+  if (::mount(consoles.c_str(), "/proc/consoles", nullptr, MS_BIND, nullptr) != 0) {
+    return std::string("cannot bind over /proc/consoles: ") + std::strerror(errno);
+  }
+  return {};
+}
+
+constexpr const char* kTtyS0IsTheConsole =
+    "/dev/ttyS0 is the system console (/proc/consoles), which the kernel writes its messages to";
+
 // The open's own line is not the point of a case that sends: it goes first.
 std::string OpenedLineOf(const std::string& node, const fs::path& entry) {
   return "COM1 is " + node + " (map entry " + entry.string() + ")";
@@ -551,6 +567,27 @@ INSTANTIATE_TEST_SUITE_P(
                    const PortHandle port = OpenCom1();
                    return "COM1 is /dev/ttyS0 (the default /dev/ttyS0, no link com1 in " +
                           (test.Home() / ".config" / "qm47" / "dosdevices").string() + " or /etc/qm47/dosdevices)";
+                 }},
+        // This machine's kernel may write its messages to the very line that
+        // COM1 is (booted with console=ttyS0): it is opened all the same, and
+        // the line says so, on success and failure alike.
+        LineCase{"OpenedTheSystemConsole",
+                 [](const MappedPortTest& test, const std::string&) {
+                   if (auto failed = ListAsTheSystemConsole(test, "/dev/ttyS0"); !failed.empty()) return failed;
+                   const PortHandle port = OpenCom1();
+                   return "COM1 is /dev/ttyS0 (" + DefaultSource(test) + "); " + kTtyS0IsTheConsole;
+                 }},
+        LineCase{"RefusedTheSystemConsole",
+                 [](const MappedPortTest& test, const std::string&) {
+                   if (auto failed = ListAsTheSystemConsole(test, "/dev/ttyS0"); !failed.empty()) return failed;
+                   const ChildProcess minicomLike = ChildProcess::Sleeping();
+                   PutFile("/run/lock/LCK..ttyS0", PidLine(minicomLike.Pid()));
+                   const std::string program = FileContent("/proc/" + std::to_string(minicomLike.Pid()) + "/comm");
+                   const PortHandle port = OpenCom1();
+                   return "cannot open COM1, which is /dev/ttyS0 (" + DefaultSource(test) + "): in use by PID " +
+                          std::to_string(minicomLike.Pid()) + " (" + program.substr(0, program.size() - 1) +
+                          "), whose lock file /run/lock/LCK..ttyS0 holds it; end that program or close its "
+                          "connection, then try again; " + kTtyS0IsTheConsole;
                  }},
         LineCase{"EntriesDifferingInCaseDisagree",
                  [](const MappedPortTest& test, const std::string& adapter) {

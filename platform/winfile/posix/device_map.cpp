@@ -11,6 +11,8 @@
 #include <memory>
 #include <string_view>
 
+#include "system_console.h"
+
 namespace qm47::winfile::posix {
 
 namespace {
@@ -40,6 +42,7 @@ DeviceLookup NodeAtEndOf(const std::filesystem::path& path) {
   if (!S_ISCHR(node.st_mode)) return Fault(DeviceLookupFault::NotACharacterDevice, 0, node.st_mode & S_IFMT);
   DeviceLookup lookup;
   lookup.node = resolved.get();
+  lookup.systemConsole = IsSystemConsole(node.st_rdev);
   return lookup;
 }
 

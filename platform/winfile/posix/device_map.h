@@ -39,6 +39,7 @@ enum class DeviceLookupFault {
 // and where a link was looked for, down to what the chain ends at.
 struct DeviceLookup {
   std::string node;  // the device node itself, no link left; empty on a fault
+  bool systemConsole = false;  // the node is the system console (/proc/consoles)
   DeviceLookupFault fault = DeviceLookupFault::None;
   int systemError = 0;
   // The map entry that named the port; empty when none did, and then path

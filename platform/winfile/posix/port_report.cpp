@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "report_output.h"
+#include "system_console.h"
 #include "visible_text.h"
 
 namespace qm47::winfile::posix {
@@ -138,6 +139,14 @@ std::string PermissionDenied(std::string_view portName, const std::string& node,
          group + " $USER), then log out and in again";
 }
 
+// Said on every line about an open of the system console, whatever became
+// of it: the kernel's messages, and perhaps a login, share that line.
+std::string ConsoleNote(const DeviceLookup& lookup) {
+  if (!lookup.systemConsole) return "";
+  return "; " + Visible(lookup.node) + " is the system console (" + kSystemConsoles +
+         "), which the kernel writes its messages to";
+}
+
 std::string Holder(const PortHolder& holder) {
   std::string who;
   if (holder.pid) {
@@ -160,6 +169,29 @@ std::string Holder(const PortHolder& holder) {
   return std::string("in use by another program, which could not be told (another user's?)") + kAdvice;
 }
 
+std::string OpenFailureReason(std::string_view portName, const DeviceLookup& lookup, const OpenFault& fault) {
+  if (fault.holder) return Holder(*fault.holder);
+  if (fault.notASerialLine) return NotASerialLine(portName, lookup.node, fault);
+  if (fault.changedWhileOpening) return "the device changed while it was being opened; try again";
+  switch (fault.systemError) {
+    case EACCES:
+    case EPERM:
+      if (fault.access) return PermissionDenied(portName, lookup.node, *fault.access);
+      return "permission denied (" + SystemMessage(fault.systemError) + ")";
+    case ENOENT:
+      return "it is gone: the adapter is unplugged";
+    case ENXIO:
+    case ENODEV:
+      return "no device answers behind it (" + SystemMessage(fault.systemError) + "); " + MapAdvice(portName);
+    case EIO:
+      return "the device does not answer (" + SystemMessage(fault.systemError) + "): is it unplugged?";
+    case ENOTTY:
+      return "not a serial line (no terminal at all); " + MapAdvice(portName);
+    default:
+      return SystemMessage(fault.systemError);
+  }
+}
+
 }  // namespace
 
 std::string OpenedLine(std::string_view portName, const DeviceLookup& lookup, const LockFileOutcome& lockFile) {
@@ -169,7 +201,7 @@ std::string OpenedLine(std::string_view portName, const DeviceLookup& lookup, co
     if (lockFile.systemError != 0) line += " (" + SystemMessage(lockFile.systemError) + ")";
     line += ", so only flock and exclusive mode keep other programs off it";
   }
-  return line;
+  return line + ConsoleNote(lookup);
 }
 
 std::string LookupFailureLine(std::string_view portName, const DeviceLookup& lookup) {
@@ -196,27 +228,7 @@ std::string LookupFailureLine(std::string_view portName, const DeviceLookup& loo
 }
 
 std::string OpenFailureLine(std::string_view portName, const DeviceLookup& lookup, const OpenFault& fault) {
-  const std::string head = Head(portName, lookup);
-  if (fault.holder) return head + Holder(*fault.holder);
-  if (fault.notASerialLine) return head + NotASerialLine(portName, lookup.node, fault);
-  if (fault.changedWhileOpening) return head + "the device changed while it was being opened; try again";
-  switch (fault.systemError) {
-    case EACCES:
-    case EPERM:
-      if (fault.access) return head + PermissionDenied(portName, lookup.node, *fault.access);
-      return head + "permission denied (" + SystemMessage(fault.systemError) + ")";
-    case ENOENT:
-      return head + "it is gone: the adapter is unplugged";
-    case ENXIO:
-    case ENODEV:
-      return head + "no device answers behind it (" + SystemMessage(fault.systemError) + "); " + MapAdvice(portName);
-    case EIO:
-      return head + "the device does not answer (" + SystemMessage(fault.systemError) + "): is it unplugged?";
-    case ENOTTY:
-      return head + "not a serial line (no terminal at all); " + MapAdvice(portName);
-    default:
-      return head + SystemMessage(fault.systemError);
-  }
+  return Head(portName, lookup) + OpenFailureReason(portName, lookup, fault) + ConsoleNote(lookup);
 }
 
 std::string WriteFailureLine(std::string_view portName, std::string_view device, int systemError) {
