@@ -761,6 +761,25 @@ INSTANTIATE_TEST_SUITE_P(
                           "; no lock file was made in /run/lock (Read-only file system), so only flock and exclusive "
                           "mode keep other programs off it";
                  }},
+        // Root's stale lock file in the sticky /run/lock: a user may read it,
+        // but not remove it to put one of theirs in its place.
+        LineCase{"StaleLockFileOfRootsReadAsNobody",
+                 [](const MappedPortTest&, const std::string&) {
+                   ::unsetenv("XDG_CONFIG_HOME");
+                   ::setenv("HOME", "/nonexistent", 1);
+                   WriteUserDatabase("");
+                   PutFile("/run/lock/LCK..ttyS0", PidLine(DeadPid()));
+                   if (::chmod("/dev/ttyS0", 0666) != 0) return std::string("chmod failed");
+                   if (auto failed = BecomeNobody(); !failed.empty()) return failed;
+                   const PortHandle port = OpenCom1();
+                   return std::string(
+                       "COM1 is /dev/ttyS0 (the default /dev/ttyS0, no link com1 in "
+                       "/nonexistent/.config/qm47/dosdevices or /etc/qm47/dosdevices); no lock file was made in "
+                       "/run/lock: the stale /run/lock/LCK..ttyS0 is root's, and only root may remove it (sudo rm "
+                       "/run/lock/LCK..ttyS0), so until then only flock and exclusive mode keep other programs off "
+                       "it");
+                 },
+                 "a lock file of root's, read as nobody"},
         LineCase{"SendToAStalledLine",
                  [](const MappedPortTest& test, const std::string& adapter) {
                    Link(adapter, test.UserMap() / "com1");

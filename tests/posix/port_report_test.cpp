@@ -92,6 +92,19 @@ INSTANTIATE_TEST_SUITE_P(
         // The other wordings of a refusal come from the real paths
         // (device_map_port_test.cpp); these need what a test cannot set up
         // there: an access control list, a device of a user with no name.
+        ReportCase{"OpenedBesideAStaleLockFileOfAnotherUsers",
+                   [] {
+                     return OpenedLine("COM1", kAdapter,
+                                       {.made = false,
+                                        .folder = "/run/lock",
+                                        .systemError = EPERM,
+                                        .unremovable = UnremovableLockFile{
+                                            .path = "/run/lock/LCK..ttyUSB0", .owner = 1001, .ownerName = "bob"}});
+                   },
+                   "COM1 is /dev/ttyUSB0 (map entry /home/ann/.config/qm47/dosdevices/com1); no lock file was made "
+                   "in /run/lock: the stale /run/lock/LCK..ttyUSB0 is bob's, and only bob or root may remove it (sudo "
+                   "rm /run/lock/LCK..ttyUSB0), so until then only flock and exclusive mode keep other programs off "
+                   "it"},
         ReportCase{"PermissionDeniedThoughInTheGroup",
                    [] {
                      return OpenFailureLine("COM1", ByDefault("/dev/ttyS0"),

@@ -10,6 +10,7 @@
 
 #include "device_access.h"
 #include "serial_line.h"
+#include "uucp_lock_file.h"
 
 namespace qm47::winfile::posix {
 
@@ -41,6 +42,7 @@ struct LockFileOutcome {
   bool made = false;
   std::filesystem::path folder;
   int systemError = 0;  // why none was made
+  std::optional<UnremovableLockFile> unremovable{};  // a stale one of another user's stood in the way
 };
 
 }  // namespace qm47::winfile::posix

@@ -196,7 +196,15 @@ std::string OpenFailureReason(std::string_view portName, const DeviceLookup& loo
 
 std::string OpenedLine(std::string_view portName, const DeviceLookup& lookup, const LockFileOutcome& lockFile) {
   std::string line = std::string(portName) + " is " + Visible(lookup.node) + " (" + Source(portName, lookup) + ")";
-  if (!lockFile.made) {
+  if (!lockFile.made && lockFile.unremovable) {
+    const UnremovableLockFile& stale = *lockFile.unremovable;
+    const std::string file = Visible(stale.path.string());
+    const std::string owner = NameOrNumber(stale.ownerName, stale.owner);
+    line += "; no lock file was made in " + Visible(lockFile.folder.string()) + ": the stale " + file + " is " +
+            (stale.owner == 0 ? "root's, and only root" : owner + "'s, and only " + owner + " or root") +
+            " may remove it (sudo rm " + file + "), so until then only flock and exclusive mode keep other programs "
+            "off it";
+  } else if (!lockFile.made) {
     line += "; no lock file was made in " + Visible(lockFile.folder.string());
     if (lockFile.systemError != 0) line += " (" + SystemMessage(lockFile.systemError) + ")";
     line += ", so only flock and exclusive mode keep other programs off it";

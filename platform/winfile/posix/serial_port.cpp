@@ -109,8 +109,10 @@ SerialPortOpening SerialPort::Open(const char* devicePath, const std::filesystem
                  .pid = lockAttempt.holder,
                  .lockFile = lockFolder / UucpLockFile::FileNameFor(devicePath)});
   }
-  const LockFileOutcome lockFile{
-      .made = lockAttempt.lock.has_value(), .folder = lockFolder, .systemError = lockAttempt.systemError};
+  const LockFileOutcome lockFile{.made = lockAttempt.lock.has_value(),
+                                 .folder = lockFolder,
+                                 .systemError = lockAttempt.systemError,
+                                 .unremovable = lockAttempt.unremovable};
 
   if (::ioctl(fd.Get(), TIOCEXCL) != 0) return SystemFailure(errno);
   ExclusiveTerminal exclusive(fd.Get());

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "device_access.h"
 #include "unique_fd.h"
 
 namespace qm47::winfile::posix {
@@ -176,6 +177,17 @@ class TemporaryLockFile {
   ino_t inode_;
 };
 
+// In a sticky folder only the file's owner, the folder's and root may
+// remove it (EPERM): whose it is says who can.
+UucpLockAttempt CannotRemove(const std::filesystem::path& lockPath, int error) {
+  UucpLockAttempt attempt{.systemError = error};
+  struct stat file {};
+  if (error == EPERM && ::lstat(lockPath.c_str(), &file) == 0) {
+    attempt.unremovable = UnremovableLockFile{.path = lockPath, .owner = file.st_uid, .ownerName = UserName(file.st_uid)};
+  }
+  return attempt;
+}
+
 }  // namespace
 
 std::string UucpLockFile::FileNameFor(std::string_view devicePath) {
@@ -202,7 +214,7 @@ UucpLockAttempt UucpLockFile::Take(const std::filesystem::path& lockFolder, std:
       case LockFileState::HeldByLiveProcess:
         return {.heldByAnother = true, .lock = std::nullopt, .holder = reading.holder};
       case LockFileState::Stale:
-        if (::unlink(lockPath.c_str()) != 0 && errno != ENOENT) return noLockFile(errno);
+        if (::unlink(lockPath.c_str()) != 0 && errno != ENOENT) return CannotRemove(lockPath, errno);
         break;
       case LockFileState::Absent:
         break;

@@ -57,11 +57,20 @@ class UucpLockFile {
   ino_t inode_;
 };
 
+// A stale lock file that we may not remove: another user's in a sticky
+// folder (/run/lock), such as one left by root's program.
+struct UnremovableLockFile {
+  std::filesystem::path path;
+  uid_t owner = 0;
+  std::string ownerName{};  // from the user database; empty when it has none
+};
+
 struct UucpLockAttempt {
   bool heldByAnother = false;
   std::optional<UucpLockFile> lock{};  // empty when held, or when the folder takes no lock file
   std::optional<pid_t> holder{};     // the live PID the lock file names, when held and readable
   int systemError = 0;               // why no lock file was made, when none is held by another
+  std::optional<UnremovableLockFile> unremovable{};  // what stood in the way of ours, when that was it
 };
 
 }  // namespace qm47::winfile::posix
