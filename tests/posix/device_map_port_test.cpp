@@ -27,6 +27,7 @@
 #include "error_output.h"
 #include "port_fixture.h"
 #include "private_namespace.h"
+#include "undiscarded_queue.h"
 #include "unique_fd.h"
 
 namespace qm47::test {
@@ -780,6 +781,25 @@ INSTANTIATE_TEST_SUITE_P(
                        "it");
                  },
                  "a lock file of root's, read as nobody"},
+        // A driver that keeps what it could not send (cdc_acm before Linux
+        // 6.6): the user is told that it may still go out.
+        LineCase{"SendToAStalledLineWhoseDriverKeepsTheByte",
+                 [](const MappedPortTest& test, const std::string& adapter) {
+                   Link(adapter, test.UserMap() / "com1");
+                   test.StallAdapter();
+                   const PortHandle port = OpenCom1();
+                   struct stat device {};
+                   if (::stat(adapter.c_str(), &device) != 0) return std::string("cannot stat the adapter");
+                   constexpr int kOneUsbRequest = 1280;  // what cdc_acm reports for a byte it holds
+                   const UndiscardedQueue keeper(device.st_rdev, kOneUsbRequest);
+                   static_cast<void>(Sent(port, "X"));
+                   return OpenedLineOf(adapter, test.UserMap() / "com1") + "\n" +
+                          std::string(program_invocation_short_name) + ": cannot send to COM1 (" + adapter +
+                          "): the bytes did not leave within 2 seconds: the device is holding the line (flow "
+                          "control), or is switched off; the driver could not take them back: they may still go out "
+                          "if the device resumes, unless the connection is closed first (buCloseConnection), which "
+                          "discards them";
+                 }},
         LineCase{"SendToAStalledLine",
                  [](const MappedPortTest& test, const std::string& adapter) {
                    Link(adapter, test.UserMap() / "com1");

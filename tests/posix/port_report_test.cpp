@@ -281,6 +281,12 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"SendToAnUnpluggedAdapter", [] { return WriteFailureLine("COM1", "/dev/ttyUSB0", EIO); },
                    "cannot send to COM1 (/dev/ttyUSB0): the device is gone (Input/output error); plug the adapter "
                    "back in, then close the connection and open it again"},
+        ReportCase{"SendToAStalledLineWhoseDriverKeepsTheByte",
+                   [] { return WriteFailureLine("COM1", "/dev/ttyACM0", ETIMEDOUT, true); },
+                   "cannot send to COM1 (/dev/ttyACM0): the bytes did not leave within 2 seconds: the device is "
+                   "holding the line (flow control), or is switched off; the driver could not take them back: they "
+                   "may still go out if the device resumes, unless the connection is closed first "
+                   "(buCloseConnection), which discards them"},
         ReportCase{"SendToAStalledLine", [] { return WriteFailureLine("COM1", "/dev/ttyUSB0", ETIMEDOUT); },
                    "cannot send to COM1 (/dev/ttyUSB0): the bytes did not leave within 2 seconds: the device is "
                    "holding the line (flow control), or is switched off"}),

@@ -239,12 +239,22 @@ std::string OpenFailureLine(std::string_view portName, const DeviceLookup& looku
   return Head(portName, lookup) + OpenFailureReason(portName, lookup, fault) + ConsoleNote(lookup);
 }
 
-std::string WriteFailureLine(std::string_view portName, std::string_view device, int systemError) {
+std::string WriteFailureLine(std::string_view portName, std::string_view device, int systemError, bool leftQueued) {
   const std::string head = "cannot send to " + std::string(portName) + " (" + Visible(device) + "): ";
   switch (systemError) {
-    case ETIMEDOUT:
-      return head + "the bytes did not leave within 2 seconds: the device is holding the line (flow control), or "
-                    "is switched off";
+    case ETIMEDOUT: {
+      std::string line = head +
+                         "the bytes did not leave within 2 seconds: the device is holding the line (flow control), or "
+                         "is switched off";
+      // The USB serial drivers keep what they have in flight (cdc_acm
+      // before Linux 6.6 all of it): the user who saw the send fail must
+      // not be surprised when it arrives.
+      if (leftQueued) {
+        line += "; the driver could not take them back: they may still go out if the device resumes, unless the "
+                "connection is closed first (buCloseConnection), which discards them";
+      }
+      return line;
+    }
     case EIO:
     case ENXIO:
     case ENODEV:

@@ -190,10 +190,13 @@ SerialPortWrite SerialPort::GiveUp(std::size_t taken, int error) const {
   const auto queued = QueuedBytes(fd_.Get());
   if (!queued && error == ETIMEDOUT) error = errno;
   const std::size_t left = queued ? taken - std::min(taken, *queued) : 0;
+  bool leftQueued = false;
   if (error == ETIMEDOUT) {
-    if (const int discardError = DiscardIfQueued(fd_.Get()); discardError != 0) error = discardError;
+    const DiscardOutcome discard = DiscardIfQueued(fd_.Get());
+    if (discard.error != 0) error = discard.error;
+    leftQueued = discard.leftQueued;
   }
-  return {.bytesWritten = left, .systemError = error};
+  return {.bytesWritten = left, .systemError = error, .leftQueued = leftQueued};
 }
 
 }  // namespace qm47::winfile::posix

@@ -29,6 +29,9 @@ struct SerialPortOpening {
 struct SerialPortWrite {
   std::size_t bytesWritten = 0;  // also on failure: what left before it
   int systemError = 0;           // the errno of a failure; 0 once all of it has left
+  // A failure's bytes that the driver could not throw away: they may still
+  // go out once the line resumes, unless the port is closed first.
+  bool leftQueued = false;
 };
 
 class SerialPort {

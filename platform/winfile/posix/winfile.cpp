@@ -104,7 +104,7 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
   const auto result = port->Write(static_cast<const std::byte*>(lpBuffer), nNumberOfBytesToWrite, kWriteTimeLimit);
   *lpNumberOfBytesWritten = static_cast<DWORD>(result.bytesWritten);
   if (result.systemError != 0) {
-    Report(WriteFailureLine(port->Name(), port->DevicePath(), result.systemError));
+    Report(WriteFailureLine(port->Name(), port->DevicePath(), result.systemError, result.leftQueued));
     return Fail(Win32ErrorFromErrno(result.systemError));
   }
   return TRUE;

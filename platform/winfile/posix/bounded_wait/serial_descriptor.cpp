@@ -12,7 +12,7 @@ namespace qm47::winfile::posix {
 // timer ends the close's wait, and the kernel drops the queue then.
 SerialDescriptor::~SerialDescriptor() {
   if (!fd_) return;
-  [[maybe_unused]] const int discarded = DiscardIfQueued(fd_.Get());
+  [[maybe_unused]] const DiscardOutcome discarded = DiscardIfQueued(fd_.Get());
   [[maybe_unused]] const auto alarm = ThreadAlarm::ArmAt(std::chrono::steady_clock::now() + kCloseTimeLimit);
   fd_.Reset();
 }

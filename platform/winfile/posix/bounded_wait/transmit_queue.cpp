@@ -5,7 +5,6 @@
 
 #include <cerrno>
 
-
 namespace qm47::winfile::posix {
 
 DrainOutcome DrainBefore(int fd, const ThreadAlarm& alarm) {
@@ -22,11 +21,14 @@ std::optional<std::size_t> QueuedBytes(int fd) {
   return queued > 0 ? static_cast<std::size_t>(queued) : 0;
 }
 
-int DiscardIfQueued(int fd) {
+DiscardOutcome DiscardIfQueued(int fd) {
   const auto queued = QueuedBytes(fd);
-  if (!queued) return errno;
-  if (*queued == 0) return 0;
-  return ::tcflush(fd, TCOFLUSH) == 0 ? 0 : errno;
+  if (!queued) return {.error = errno};
+  if (*queued == 0) return {};
+  if (::tcflush(fd, TCOFLUSH) != 0) return {.error = errno, .leftQueued = true};
+  const auto left = QueuedBytes(fd);
+  if (!left) return {.error = errno};
+  return {.error = 0, .leftQueued = *left > 0};
 }
 
 }  // namespace qm47::winfile::posix

@@ -28,10 +28,17 @@ DrainOutcome DrainBefore(int fd, const ThreadAlarm& alarm);
 // a byte that this does not count.
 std::optional<std::size_t> QueuedBytes(int fd);
 
+struct DiscardOutcome {
+  int error = 0;        // 0, or an errno
+  bool leftQueued = false;  // the driver still holds something after the discard
+};
+
 // Throws away what the driver still holds. Only where something is queued:
 // on a pty, tcflush also drops what the other side has not read yet. The
-// 8250 empties its queue; the USB serial drivers cannot, and theirs goes only
-// at close. 0, or an errno.
-int DiscardIfQueued(int fd);
+// 8250 empties its queue; the USB serial drivers cannot empty what is in
+// flight (cdc_acm before Linux 6.6 nothing at all: its queue reads the same
+// before and after), and that goes only at close, or out on the line once
+// the device resumes.
+DiscardOutcome DiscardIfQueued(int fd);
 
 }  // namespace qm47::winfile::posix
