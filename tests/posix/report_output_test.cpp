@@ -5,16 +5,19 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
+#include "poll_until.h"
 #include "report_output.h"
 #include "row_name.h"
 #include "unique_fd.h"
@@ -77,10 +80,21 @@ StalledOutput StoppedTerminal() {
   ::tcsetattr(slave.Get(), TCSANOW, &line);
   const char xoff = 0x13;
   if (::write(master.Get(), &xoff, 1) != 1) throw std::runtime_error("XOFF");
-  return {.errorEnd = std::move(slave), .readEnd = std::move(master), .resume = [](int masterFd) {
+  // The line discipline takes the XOFF in its own time; stopped, the
+  // terminal is no longer writable.
+  const bool stopped = posix::PollUntil(std::chrono::seconds(5), std::chrono::milliseconds(5), [&] {
+    pollfd output{.fd = slave.Get(), .events = POLLOUT, .revents = 0};
+    return ::poll(&output, 1, 0) == 0;
+  });
+  if (!stopped) throw std::runtime_error("the terminal did not stop on XOFF");
+  const int slaveFd = slave.Get();
+  return {.errorEnd = std::move(slave), .readEnd = std::move(master), .resume = [slaveFd](int masterFd) {
             const char xon = 0x11;
             static_cast<void>(::write(masterFd, &xon, 1));
-            ::usleep(100'000);  // the line discipline starts the terminal again in its own time
+            posix::PollUntil(std::chrono::seconds(5), std::chrono::milliseconds(5), [&] {
+              pollfd output{.fd = slaveFd, .events = POLLOUT, .revents = 0};
+              return ::poll(&output, 1, 0) == 1;
+            });
           }};
 }
 

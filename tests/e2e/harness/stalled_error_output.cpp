@@ -6,6 +6,7 @@
 // on descriptor 3 and up, unread, so that neither ever drains or breaks.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
@@ -40,8 +41,14 @@ int StoppedTerminal() {
   if (slave < 0 || ::tcgetattr(slave, &line) != 0 || (line.c_iflag & IXON) == 0) return -1;
   const char xoff = 0x13;
   if (::write(master, &xoff, 1) != 1) return -1;
-  ::usleep(100'000);  // the line discipline stops the terminal in its own time
-  return slave;
+  // The line discipline takes the XOFF in its own time; stopped, the
+  // terminal is no longer writable.
+  for (int tries = 0; tries < 1000; ++tries) {
+    pollfd output{.fd = slave, .events = POLLOUT, .revents = 0};
+    if (::poll(&output, 1, 0) == 0) return slave;
+    ::usleep(5'000);
+  }
+  return -1;
 }
 
 }  // namespace
