@@ -178,6 +178,48 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrorOutputCase{"OnATerminalStoppedByXoff", {QM47_STALLED_STDERR, "terminal"}}),
     RowName());
 
+// Any other signal whose default would end the program, and that it may
+// catch, ends it as Quit does too: Ctrl-\\ (SIGQUIT), a stray kill -USR1, a
+// timer's SIGALRM, a UPS's SIGPWR, a real-time signal. Left to their
+// default, they would leave the lock file and exclusive mode behind.
+class EndsByAnyOtherSignal : public testing::TestWithParam<EndingSignal> {};
+
+TEST_P(EndsByAnyOtherSignal, AsQuitDoesAndGivesThePortBack) {
+  Qm47Session session;
+  ASSERT_NO_FATAL_FAILURE(OpenThePort(session));
+  ASSERT_EQ(::kill(session.Program().Pid(), GetParam().number), 0);
+  EXPECT_EQ(session.Program().WaitFor(kExitTimeout), 0);
+  EXPECT_EQ(session.LockFiles(), std::vector<std::string>{});
+  EXPECT_FALSE(session.PortInExclusiveMode());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, EndsByAnyOtherSignal,
+    testing::Values(EndingSignal{"Quit", SIGQUIT}, EndingSignal{"Usr1", SIGUSR1}, EndingSignal{"Usr2", SIGUSR2},
+                    EndingSignal{"Alrm", SIGALRM}, EndingSignal{"Pwr", SIGPWR}, EndingSignal{"Vtalrm", SIGVTALRM},
+                    EndingSignal{"Xcpu", SIGXCPU}, EndingSignal{"RtMin", SIGRTMIN}, EndingSignal{"RtMax", SIGRTMAX}),
+    RowName());
+
+// A crash still ends the program at once, by its signal, but the lock file
+// and exclusive mode go with it.
+class CrashesBySignal : public testing::TestWithParam<EndingSignal> {};
+
+TEST_P(CrashesBySignal, AtOnceAndGivesThePortBack) {
+  SessionOptions options;
+  options.launcher = {"sh", "-c", "ulimit -c 0 && exec \"$@\"", "sh"};  // no core file left about
+  Qm47Session session(options);
+  ASSERT_NO_FATAL_FAILURE(OpenThePort(session));
+  ASSERT_EQ(::kill(session.Program().Pid(), GetParam().number), 0);
+  EXPECT_EQ(session.Program().WaitFor(kExitTimeout), 128 + GetParam().number);
+  EXPECT_EQ(session.LockFiles(), std::vector<std::string>{});
+  EXPECT_FALSE(session.PortInExclusiveMode());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CrashesBySignal,
+                         testing::Values(EndingSignal{"Segv", SIGSEGV}, EndingSignal{"Abrt", SIGABRT},
+                                         EndingSignal{"Bus", SIGBUS}),
+                         RowName());
+
 // Started under nohup, the program keeps the hang-up ignored that it was
 // given: a hang-up leaves it running with the port, and Quit still ends it.
 TEST(UnderNohup, AHangUpLeavesItRunningWithThePort) {

@@ -7,9 +7,12 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -736,6 +739,88 @@ TEST_P(QuickExitTest, FromAnotherThreadGivesThePortBack) {
 INSTANTIATE_TEST_SUITE_P(Ending, QuickExitTest,
                          ::testing::Values(QuickExitCase{"Idle", false}, QuickExitCase{"InAStalledWrite", true}),
                          RowName());
+
+// A write to memory the process may not touch: a real fault, not a signal
+// sent, so the handler's return runs the instruction again.
+void WriteToAForbiddenPage() {
+  void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  *static_cast<volatile char*>(page) = 'X';
+}
+
+// Deep enough to run off the end of the stack, one frame at a time.
+int Recurse(int depth) {
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  if (depth < 0) return 0;  // never: the stack's end comes first
+  return Recurse(depth + 1) + frame[0];
+}
+
+struct CrashCase {
+  const char* name;
+  int signal;
+  std::function<void()> crash;
+};
+
+class CrashTest : public PortTest, public ::testing::WithParamInterface<CrashCase> {};
+
+// A crash ends the process at once, with no exit handler, by its own
+// signal; the lock file and exclusive mode go with it all the same, from
+// whichever thread crashed.
+TEST_P(CrashTest, EndsByItsSignalAndGivesThePortBack) {
+  const std::string result = RunInChild([&]() -> std::string {
+    const rlimit noCore{.rlim_cur = 0, .rlim_max = 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    const HANDLE port = OpenLikeTheProgram(pty.SlavePath(), lockFolder.Path());
+    if (port == INVALID_HANDLE_VALUE) return "open failed: " + std::to_string(GetLastError());
+    if (FolderListing(lockFolder.Path()).size() != 1) return "no lock file made";
+    GetParam().crash();
+    return "not ended";
+  });
+#if defined(__SANITIZE_ADDRESS__)
+  // The signal handed on goes to AddressSanitizer's handler, which reports
+  // the crash and exits with a code of its own.
+  EXPECT_TRUE(result.starts_with(" [child ended with status ")) << result;
+#else
+  EXPECT_EQ(result, " [child ended with status " + std::to_string(GetParam().signal) + "]")
+      << "not ended by its signal";
+#endif
+  EXPECT_TRUE(FolderListing(lockFolder.Path()).empty());
+  int exclusive = -1;
+  ASSERT_EQ(::ioctl(pty.SlaveFd(), TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Crashes, CrashTest,
+    ::testing::Values(CrashCase{"SegmentationFault", SIGSEGV, WriteToAForbiddenPage},
+                      CrashCase{"SegmentationFaultOnAnotherThread", SIGSEGV,
+                                [] { std::thread(WriteToAForbiddenPage).join(); }},
+                      // Its handler has a stack of its own to run on.
+                      CrashCase{"StackOverflow", SIGSEGV, [] { static_cast<void>(Recurse(0)); }},
+                      CrashCase{"Abort", SIGABRT, [] { std::abort(); }},
+                      CrashCase{"BusErrorSent", SIGBUS, [] { ::raise(SIGBUS); }}),
+    RowName());
+
+// A child made by fork holds none of its parent's ports: its crash leaves
+// them where they are.
+TEST_F(PortTest, AForkedChildsCrashLeavesTheParentsPort) {
+  const PortHandle port = Open();
+  ASSERT_TRUE(port.Valid()) << GetLastError();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit noCore{.rlim_cur = 0, .rlim_max = 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    std::abort();
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT);
+  EXPECT_EQ(FolderListing(lockFolder.Path()).size(), 1u);
+  int exclusive = -1;
+  ASSERT_EQ(::ioctl(pty.SlaveFd(), TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 1);
+}
 
 }  // namespace
 }  // namespace qm47::test

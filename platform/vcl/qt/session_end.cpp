@@ -1,15 +1,18 @@
 // The end of a session over the POSIX signals and a pipe the loop watches:
 // - WatchForEndingSignals: SIGTERM (logout, shutdown, kill), SIGHUP (its
-//   terminal closed) and SIGINT (Ctrl-C) end the program as Quit does
+//   terminal closed), SIGINT (Ctrl-C), and every other signal whose default
+//   is to end the program and that it may catch (SIGQUIT, SIGUSR1, SIGALRM,
+//   SIGPWR, the real-time signals, ...) end the program as Quit does
 // - EndingRequested, for code that runs outside the loop's dispatch
 //
 // The loop ends, main returns, and the exit handlers give the port back,
 // lock file and exclusive mode included, which the system's own clean-up of
 // a killed process leaves behind. The handler only wakes the loop through a
-// pipe that the loop watches; everything else happens in the loop. A SIGHUP
-// or SIGINT that the program was started with ignored (nohup, a background
-// job) stays ignored. On Windows none of this is needed: the system closes a
-// dead process's handles, and with them the port.
+// pipe that the loop watches; everything else happens in the loop. A signal
+// that the program was started with ignored (nohup, a background job) stays
+// ignored, and one that another layer handles stays its own. On Windows none
+// of this is needed: the system closes a dead process's handles, and with
+// them the port.
 
 #include "session_end.h"
 
@@ -29,7 +32,10 @@ namespace qm47::vcl::qt {
 
 namespace {
 
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT};
+// Those whose default ends the program without a fault of its own; the
+// crash signals (SIGSEGV, SIGABRT, ...) are the file calls' (crash_release).
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,  SIGPWR,
+                                  SIGVTALRM, SIGPROF, SIGIO, SIGSTKFLT, SIGXCPU, SIGXFSZ};
 
 // The pipe is made once and never closed: a signal may come at any moment
 // until the process is gone, and its byte must never land in a descriptor
@@ -57,12 +63,19 @@ void EndAsQuitDoes() {
   if (TakeWakeUps()) Application.Terminate();
 }
 
-// Whoever started us with a hang-up or an interrupt ignored meant it: nohup
-// for SIGHUP, a shell's background job for SIGINT. A logout's SIGTERM is
-// always taken, so that the port is given back.
-bool InheritedAsIgnored(int signal) {
-  struct sigaction inherited {};
-  return ::sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN;
+// Whoever started us with a signal ignored meant it: nohup for SIGHUP, a
+// shell's background job for SIGINT. One with a handler already is another
+// layer's own (the file calls' wait signal, SIGRTMIN+3). A logout's SIGTERM
+// is always taken, so that the port is given back.
+bool LeftAsItIs(int signal) {
+  if (signal == SIGTERM) return false;
+  struct sigaction current {};
+  return ::sigaction(signal, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
+         current.sa_handler != SIG_DFL;
+}
+
+void Take(int signal, const struct sigaction& action) {
+  if (!LeftAsItIs(signal)) ::sigaction(signal, &action, nullptr);
 }
 
 }  // namespace
@@ -84,10 +97,8 @@ void WatchForEndingSignals() {
   // The loop's own waits restart; a write's poll returns early whatever
   // this says, and then goes on waiting within its time limit.
   action.sa_flags = SA_RESTART;
-  for (const int signal : kEndingSignals) {
-    if (signal != SIGTERM && InheritedAsIgnored(signal)) continue;
-    ::sigaction(signal, &action, nullptr);
-  }
+  for (const int signal : kEndingSignals) Take(signal, action);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) Take(signal, action);
 }
 
 bool EndingRequested() {

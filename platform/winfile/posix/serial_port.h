@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "crash_release.h"
 #include "exclusive_terminal.h"
 #include "open_fault.h"
 #include "serial_descriptor.h"
@@ -59,7 +60,9 @@ class SerialPort {
         name_(std::move(devicePath)),
         fd_(std::move(fd)),
         lockFile_(std::move(lockFile)),
-        exclusive_(std::move(exclusive)) {}
+        exclusive_(std::move(exclusive)),
+        crashRelease_(fd_.Get(), lockFile_ ? lockFile_->Path().c_str() : nullptr, lockFile_ ? lockFile_->Device() : 0,
+                      lockFile_ ? lockFile_->Inode() : 0) {}
 
   struct HandOver {
     std::size_t taken = 0;
@@ -79,6 +82,8 @@ class SerialPort {
   SerialDescriptor fd_;
   std::optional<UucpLockFile> lockFile_;
   ExclusiveTerminal exclusive_;
+  // Disarmed first, before the release that it stands in for in a crash.
+  CrashRelease crashRelease_;
   // The last write ended with all of it sent, so nothing is queued.
   bool allSent_ = false;
 };

@@ -45,6 +45,8 @@ class UucpLockFile {
   ~UucpLockFile();
 
   const std::filesystem::path& Path() const { return path_; }
+  dev_t Device() const { return device_; }
+  ino_t Inode() const { return inode_; }
 
  private:
   UucpLockFile(std::filesystem::path path, dev_t device, ino_t inode)
