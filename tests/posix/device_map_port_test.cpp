@@ -119,6 +119,7 @@ class MappedPortTest : public ::testing::Test {
   fs::path Home() const { return world.Path() / "home"; }
   // Returns once the adapter's line is seen stopped.
   void StallAdapter() const { adapter.Stall(); }
+  void StallTtyS0() const { ttyS0.Stall(); }
 
   // /dev/serial/by-id/<name> -> ../../ttyUSB0 -> the adapter, as udev lays
   // them out.
@@ -577,6 +578,17 @@ INSTANTIATE_TEST_SUITE_P(
                    if (auto failed = ListAsTheSystemConsole(test, "/dev/ttyS0"); !failed.empty()) return failed;
                    const PortHandle port = OpenCom1();
                    return "COM1 is /dev/ttyS0 (" + DefaultSource(test) + "); " + kTtyS0IsTheConsole;
+                 }},
+        LineCase{"SendToAStalledSystemConsole",
+                 [](const MappedPortTest& test, const std::string&) {
+                   if (auto failed = ListAsTheSystemConsole(test, "/dev/ttyS0"); !failed.empty()) return failed;
+                   test.StallTtyS0();
+                   const PortHandle port = OpenCom1();
+                   static_cast<void>(Sent(port, "X"));
+                   return "COM1 is /dev/ttyS0 (" + DefaultSource(test) + "); " + kTtyS0IsTheConsole + "\n" +
+                          std::string(program_invocation_short_name) +
+                          ": cannot send to COM1 (/dev/ttyS0): the bytes did not leave within 2 seconds: the device "
+                          "is holding the line (flow control), or is switched off; " + kTtyS0IsTheConsole;
                  }},
         LineCase{"RefusedTheSystemConsole",
                  [](const MappedPortTest& test, const std::string&) {

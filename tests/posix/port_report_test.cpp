@@ -278,16 +278,16 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "cannot open COM1: the map folder /home/ann/.config/qm47/dosdevices cannot be read (Permission "
                    "denied)"},
-        ReportCase{"SendToAnUnpluggedAdapter", [] { return WriteFailureLine("COM1", "/dev/ttyUSB0", EIO); },
+        ReportCase{"SendToAnUnpluggedAdapter", [] { return WriteFailureLine("COM1", "/dev/ttyUSB0", {.systemError = EIO}); },
                    "cannot send to COM1 (/dev/ttyUSB0): the device is gone (Input/output error); plug the adapter "
                    "back in, then close the connection and open it again"},
         ReportCase{"SendToAStalledLineWhoseDriverKeepsTheByte",
-                   [] { return WriteFailureLine("COM1", "/dev/ttyACM0", ETIMEDOUT, true); },
+                   [] { return WriteFailureLine("COM1", "/dev/ttyACM0", {.systemError = ETIMEDOUT, .leftQueued = true}); },
                    "cannot send to COM1 (/dev/ttyACM0): the bytes did not leave within 2 seconds: the device is "
                    "holding the line (flow control), or is switched off; the driver could not take them back: they "
                    "may still go out if the device resumes, unless the connection is closed first "
                    "(buCloseConnection), which discards them"},
-        ReportCase{"SendToAStalledLine", [] { return WriteFailureLine("COM1", "/dev/ttyUSB0", ETIMEDOUT); },
+        ReportCase{"SendToAStalledLine", [] { return WriteFailureLine("COM1", "/dev/ttyUSB0", {.systemError = ETIMEDOUT}); },
                    "cannot send to COM1 (/dev/ttyUSB0): the bytes did not leave within 2 seconds: the device is "
                    "holding the line (flow control), or is switched off"}),
     RowName());

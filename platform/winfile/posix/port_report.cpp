@@ -141,9 +141,9 @@ std::string PermissionDenied(std::string_view portName, const std::string& node,
 
 // Said on every line about an open of the system console, whatever became
 // of it: the kernel's messages, and perhaps a login, share that line.
-std::string ConsoleNote(const DeviceLookup& lookup) {
-  if (!lookup.systemConsole) return "";
-  return "; " + Visible(lookup.node) + " is the system console (" + kSystemConsoles +
+std::string ConsoleNote(std::string_view node, bool systemConsole) {
+  if (!systemConsole) return "";
+  return "; " + Visible(node) + " is the system console (" + kSystemConsoles +
          "), which the kernel writes its messages to";
 }
 
@@ -209,7 +209,7 @@ std::string OpenedLine(std::string_view portName, const DeviceLookup& lookup, co
     if (lockFile.systemError != 0) line += " (" + SystemMessage(lockFile.systemError) + ")";
     line += ", so only flock and exclusive mode keep other programs off it";
   }
-  return line + ConsoleNote(lookup);
+  return line + ConsoleNote(lookup.node, lookup.systemConsole);
 }
 
 std::string LookupFailureLine(std::string_view portName, const DeviceLookup& lookup) {
@@ -236,33 +236,41 @@ std::string LookupFailureLine(std::string_view portName, const DeviceLookup& loo
 }
 
 std::string OpenFailureLine(std::string_view portName, const DeviceLookup& lookup, const OpenFault& fault) {
-  return Head(portName, lookup) + OpenFailureReason(portName, lookup, fault) + ConsoleNote(lookup);
+  return Head(portName, lookup) + OpenFailureReason(portName, lookup, fault) + ConsoleNote(lookup.node, lookup.systemConsole);
 }
 
-std::string WriteFailureLine(std::string_view portName, std::string_view device, int systemError, bool leftQueued) {
-  const std::string head = "cannot send to " + std::string(portName) + " (" + Visible(device) + "): ";
-  switch (systemError) {
+namespace {
+
+std::string SendFailureReason(const SendFailure& failure) {
+  switch (failure.systemError) {
     case ETIMEDOUT: {
-      std::string line = head +
-                         "the bytes did not leave within 2 seconds: the device is holding the line (flow control), or "
-                         "is switched off";
+      std::string reason =
+          "the bytes did not leave within 2 seconds: the device is holding the line (flow control), or is switched "
+          "off";
       // The USB serial drivers keep what they have in flight (cdc_acm
       // before Linux 6.6 all of it): the user who saw the send fail must
       // not be surprised when it arrives.
-      if (leftQueued) {
-        line += "; the driver could not take them back: they may still go out if the device resumes, unless the "
-                "connection is closed first (buCloseConnection), which discards them";
+      if (failure.leftQueued) {
+        reason += "; the driver could not take them back: they may still go out if the device resumes, unless the "
+                  "connection is closed first (buCloseConnection), which discards them";
       }
-      return line;
+      return reason;
     }
     case EIO:
     case ENXIO:
     case ENODEV:
-      return head + "the device is gone (" + SystemMessage(systemError) +
+      return "the device is gone (" + SystemMessage(failure.systemError) +
              "); plug the adapter back in, then close the connection and open it again";
     default:
-      return head + SystemMessage(systemError);
+      return SystemMessage(failure.systemError);
   }
+}
+
+}  // namespace
+
+std::string WriteFailureLine(std::string_view portName, std::string_view device, const SendFailure& failure) {
+  return "cannot send to " + std::string(portName) + " (" + Visible(device) + "): " + SendFailureReason(failure) +
+         ConsoleNote(device, failure.systemConsole);
 }
 
 void Report(const std::string& line) {

@@ -22,10 +22,14 @@ std::string LookupFailureLine(std::string_view portName, const DeviceLookup& loo
 // The device was found but could not be taken.
 std::string OpenFailureLine(std::string_view portName, const DeviceLookup& lookup, const OpenFault& fault);
 
-// A send to an open port failed; systemError is the errno behind it, and
-// leftQueued says that the driver still holds some of it after the discard.
-std::string WriteFailureLine(std::string_view portName, std::string_view device, int systemError,
-                             bool leftQueued = false);
+struct SendFailure {
+  int systemError = 0;         // the errno behind it
+  bool leftQueued = false;     // the driver still holds some of it after the discard
+  bool systemConsole = false;  // the device is the system console
+};
+
+// A send to an open port failed.
+std::string WriteFailureLine(std::string_view portName, std::string_view device, const SendFailure& failure);
 
 // Writes "<program>: <line>\n" to standard error, never waiting on it
 // (report_output.h).

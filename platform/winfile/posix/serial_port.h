@@ -50,6 +50,10 @@ class SerialPort {
   const std::string& DevicePath() const { return devicePath_; }
   const std::string& Name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
+  // The device is the system console, as its open found, which every line
+  // about it says.
+  bool IsSystemConsole() const { return systemConsole_; }
+  void SetSystemConsole(bool systemConsole) { systemConsole_ = systemConsole; }
 
  private:
   using Deadline = std::chrono::steady_clock::time_point;
@@ -79,6 +83,7 @@ class SerialPort {
   // descriptor's close is the one step that can wait on the line.
   std::string devicePath_;
   std::string name_;
+  bool systemConsole_ = false;
   SerialDescriptor fd_;
   std::optional<UucpLockFile> lockFile_;
   ExclusiveTerminal exclusive_;

@@ -88,6 +88,7 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
     return handle;
   }
   FindHandle(handle)->SetName(portName);
+  FindHandle(handle)->SetSystemConsole(device.systemConsole);
   Report(OpenedLine(portName, device, findings.lockFile));
   return handle;
 }
@@ -104,7 +105,10 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
   const auto result = port->Write(static_cast<const std::byte*>(lpBuffer), nNumberOfBytesToWrite, kWriteTimeLimit);
   *lpNumberOfBytesWritten = static_cast<DWORD>(result.bytesWritten);
   if (result.systemError != 0) {
-    Report(WriteFailureLine(port->Name(), port->DevicePath(), result.systemError, result.leftQueued));
+    Report(WriteFailureLine(port->Name(), port->DevicePath(),
+                            {.systemError = result.systemError,
+                             .leftQueued = result.leftQueued,
+                             .systemConsole = port->IsSystemConsole()}));
     return Fail(Win32ErrorFromErrno(result.systemError));
   }
   return TRUE;
