@@ -54,12 +54,14 @@ std::vector<std::string> UnderWine(Com1 com1, const std::string& device, const s
   return full;
 }
 
-Qm47WineSession::Qm47WineSession(Com1 com1, desktop::ScreenSize screen, const std::string& program)
+Qm47WineSession::Qm47WineSession(Com1 com1, desktop::ScreenSize screen, const WineRunOptions& options)
     : com1_(com1), xvfb_(screen), screen_(xvfb_.Display()) {
   if (com1 == Com1::Device) device_.emplace();
-  const std::string executable = program.empty() ? ProgramUnderTest() : program;
+  const std::string executable = options.program.empty() ? ProgramUnderTest() : options.program;
+  desktop::ProcessOptions run = OnDisplay(xvfb_.Display(), options.keepErrorOutput);
+  if (!options.wineDebug.empty()) run.environment["QM47_WINEDEBUG"] = options.wineDebug;
   program_ = std::make_unique<desktop::Process>(UnderWine(com1, device_ ? device_->SlavePath() : "", {executable}),
-                                       OnDisplay(xvfb_.Display()));
+                                       run);
   const auto window = screen_.FindWindow(kMainWindowTitle, kWineWindowTimeout);
   if (!window) throw std::runtime_error("the main window did not appear");
   mainWindow_ = *window;

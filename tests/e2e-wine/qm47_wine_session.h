@@ -44,12 +44,18 @@ struct Control {
 // `device` is the pty's slave for Com1::Device and unused otherwise.
 std::vector<std::string> UnderWine(Com1 com1, const std::string& device, const std::vector<std::string>& command);
 
+// How the program is run, where a case asks for more than the usual.
+struct WineRunOptions {
+  std::string program;           // a copy of QM47.exe, instead of the one under test
+  std::string wineDebug;         // Wine's debug channels (WINEDEBUG), instead of none
+  bool keepErrorOutput = false;  // for Program().ErrorOutput(), instead of showing it
+};
+
 class Qm47WineSession : public ProgramSession {
  public:
-  // Starts the X server and the program (QM47.exe under test, or a copy of
-  // it at `program`); the main window is shown on return.
+  // Starts the X server and the program; the main window is shown on return.
   explicit Qm47WineSession(Com1 com1 = Com1::Device, desktop::ScreenSize screen = desktop::kDefaultScreen,
-                           const std::string& program = {});
+                           const WineRunOptions& options = WineRunOptions());
 
   desktop::XSession& Screen() override { return screen_; }
   desktop::Process& Program() { return *program_; }

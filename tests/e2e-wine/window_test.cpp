@@ -55,7 +55,9 @@ TEST(WineWindow, TheTitleComesFromAPathLongerThanMaxPath) {
   std::filesystem::copy_file(QM47_WIN32_EXE, copy);
   ASSERT_EQ(2 + copy.string().size(), kWindowsPathLength);
 
-  Qm47WineSession session(Com1::Missing, desktop::kDefaultScreen, copy.string());
+  WineRunOptions run;
+  run.program = copy.string();
+  Qm47WineSession session(Com1::Missing, desktop::kDefaultScreen, run);
   session.Click(buOpenConnection);
   EXPECT_TRUE(session.MessageBox(std::chrono::seconds(30))) << "no message box titled " << kWineMessageBoxTitle;
 }
