@@ -51,7 +51,7 @@ struct WineRunOptions {
   bool keepErrorOutput = false;  // for Program().ErrorOutput(), instead of showing it
 };
 
-class Qm47WineSession : public ProgramSession {
+class Qm47WineSession : public XProgramSession {
  public:
   // Starts the X server and the program; the main window is shown on return.
   explicit Qm47WineSession(Com1 com1 = Com1::Device, desktop::ScreenSize screen = desktop::kDefaultScreen,

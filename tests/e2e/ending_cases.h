@@ -23,8 +23,7 @@ struct AskToEnd {
 inline void PrintTo(const AskToEnd& row, std::ostream* out) { *out << row.name; }
 
 inline void ClickQuit(ProgramSession& session) { session.Click(buQuit); }
-// WM_DELETE_WINDOW, which the window's close box sends.
-inline void CloseBox(ProgramSession& session) { session.Screen().RequestClose(session.MainWindow()); }
+inline void CloseBox(ProgramSession& session) { session.RequestClose(); }
 
 inline constexpr std::array kAsksToEnd{AskToEnd{"Quit", false, ClickQuit}, AskToEnd{"CloseBox", false, CloseBox},
                                        AskToEnd{"CloseBoxWhileConnected", true, CloseBox}};

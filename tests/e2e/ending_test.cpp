@@ -16,6 +16,7 @@
 
 #include "ending_cases.h"
 #include "poll_until.h"
+#include "private_port.h"
 #include "qm47_session.h"
 #include "row_name.h"
 #include "thread_alarm.h"

@@ -8,7 +8,7 @@ namespace {
 TEST_P(KeyAtStart, EndsTheProgram) {
   const auto& [program, key] = GetParam();
   const auto session = program.start(desktop::kDefaultScreen);
-  session->Screen().PressKey(session->MainWindow(), key.keysym);
+  session->PressKey(key.keysym);
   EXPECT_EQ(session->WaitForExit(), 0) << key.name << " at start did not press buQuit";
 }
 
@@ -17,7 +17,7 @@ TEST_P(Keyboard, TabToOpenAndReturnOpensThePort) {
   Press("Return");
   session->Click(buSendX);  // enabled only once the port is open
   EXPECT_EQ(session->BytesReceived(), "X");
-  EXPECT_FALSE(session->MessageBox(kQuietPeriod)) << "the open must have worked";
+  EXPECT_FALSE(session->MessageBoxUp(kQuietPeriod)) << "the open must have worked";
 }
 
 // Tab order: buSendX, buSendY, buCloseConnection, buQuit, buOpenConnection.

@@ -1,5 +1,5 @@
 #pragma once
-// The program worked with the keyboard alone, as the X server delivers the
+// The program worked with the keyboard alone, as the desktop delivers the
 // keys, the same for both builds: at start the focus is on buQuit, which
 // Space, Return and the keypad's Enter press; Return presses the focused
 // button; Tab and the arrow keys move the focus, the arrows over the disabled
@@ -21,7 +21,7 @@ class Keyboard : public testing::TestWithParam<SessionMaker> {
  protected:
   void SetUp() override { session = GetParam().start(desktop::kDefaultScreen); }
   // Into the main window, where the focus is.
-  void Press(const char* key) { session->Screen().PressKey(session->MainWindow(), key); }
+  void Press(const char* key) { session->PressKey(key); }
 
   std::unique_ptr<ProgramSession> session;
 };

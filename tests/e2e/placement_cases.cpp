@@ -10,12 +10,12 @@ constexpr int kCaption = 19;
 TEST_P(MainWindowOn, ScreenIsWhollyVisibleAndMovedTheLeast) {
   const auto& [program, screen] = GetParam();
   const auto session = program.start(screen.size);
-  const desktop::WindowGeometry shown = session->Screen().ScreenGeometry();
+  const desktop::WindowGeometry shown = session->ShownScreen();
   ASSERT_EQ(shown.width, screen.size.width);
   ASSERT_EQ(shown.height, screen.size.height);
 
   // The client area sits in that frame, and the frame where it is to be.
-  const auto client = session->Screen().Geometry(session->MainWindow());
+  const auto client = session->ClientArea();
   ASSERT_TRUE(client);
   EXPECT_EQ(client->x - kBorder, screen.outer.x);
   EXPECT_EQ(client->y - kBorder - kCaption, screen.outer.y);

@@ -1,8 +1,9 @@
 #pragma once
-// What a test does with either build of the program once it runs on an X
-// server of its own with a device on its COM1: the Linux program
-// (qm47_session.h) and QM47.exe under Wine (tests/e2e-wine/qm47_wine_session.h)
-// each implement it, and the cases that hold for both are written once over it
+// What a test does with either build of the program once it runs on a desktop
+// of its own with a device on its COM1: the Linux program on X
+// (qm47_session.h) and natively on Wayland (qm47_wayland_session.h), and
+// QM47.exe under Wine (tests/e2e-wine/qm47_wine_session.h) each implement it,
+// and the cases that hold for all of them are written once over it
 // (sending_cases.h, keyboard_cases.h, placement_cases.h, ending_cases.h).
 
 #include <chrono>
@@ -36,14 +37,16 @@ class ProgramSession {
   ProgramSession& operator=(const ProgramSession&) = delete;
   virtual ~ProgramSession() = default;
 
-  virtual desktop::XSession& Screen() = 0;
-  virtual desktop::XWindow MainWindow() const = 0;
-
   virtual void Click(const ButtonPlace& button) = 0;
+  // Into the main window, where the focus is, as the desktop delivers keys
+  // (an X keysym name: "Return", "space").
+  virtual void PressKey(const char* keysym) = 0;
+  // What the main window's close box does: the program is asked to close it.
+  virtual void RequestClose() = 0;
   // The bytes that reached the device until the line went quiet.
   virtual std::string BytesReceived() = 0;
-  // A message box, if one comes up within the timeout.
-  virtual std::optional<desktop::XWindow> MessageBox(std::chrono::milliseconds timeout) = 0;
+  // Whether a message box comes up within the timeout.
+  virtual bool MessageBoxUp(std::chrono::milliseconds timeout) = 0;
   // The program's exit code, none if it still runs after the time its
   // platform is given to end.
   virtual std::optional<int> WaitForExit() = 0;
@@ -56,6 +59,26 @@ class ProgramSession {
   // has one of its own to ask (QM47.exe, as Windows has it); none where X,
   // which shows the client area only, is all there is to ask.
   virtual std::optional<desktop::WindowGeometry> OuterRectangle() = 0;
+  // The screen the window is on, and the main window's client area on it.
+  virtual desktop::WindowGeometry ShownScreen() = 0;
+  virtual std::optional<desktop::WindowGeometry> ClientArea() = 0;
+};
+
+// A session on an X server of its own (both builds under Xvfb): what the
+// cases ask is answered through the display.
+class XProgramSession : public ProgramSession {
+ public:
+  virtual desktop::XSession& Screen() = 0;
+  virtual desktop::XWindow MainWindow() const = 0;
+  // The message box, if one comes up within the timeout.
+  virtual std::optional<desktop::XWindow> MessageBox(std::chrono::milliseconds timeout) = 0;
+
+  void PressKey(const char* keysym) override { Screen().PressKey(MainWindow(), keysym); }
+  // WM_DELETE_WINDOW, which the window's close box sends.
+  void RequestClose() override { Screen().RequestClose(MainWindow()); }
+  bool MessageBoxUp(std::chrono::milliseconds timeout) override { return MessageBox(timeout).has_value(); }
+  desktop::WindowGeometry ShownScreen() override { return Screen().ScreenGeometry(); }
+  std::optional<desktop::WindowGeometry> ClientArea() override { return Screen().Geometry(MainWindow()); }
 };
 
 // How a suite of the cases both builds share starts the program: each test

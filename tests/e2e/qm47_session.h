@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "display_relay.h"
-#include "private_port.h"
+#include "port_namespace.h"
 #include "process.h"
 #include "program_session.h"
 #include "pty.h"
@@ -45,14 +45,14 @@ struct SessionOptions {
   bool captureErrorOutput = false;
 };
 
-class Qm47Session : public ProgramSession {
+class Qm47Session : public XProgramSession {
  public:
   // Starts the server and the program; the main window is shown on return.
   explicit Qm47Session(device::Pty::Slave slave = device::Pty::Slave::Usable);
   explicit Qm47Session(const SessionOptions& options);
 
   desktop::XSession& Screen() override { return *screen_; }
-  device::Pty& Device() { return device_; }
+  device::Pty& Device() { return port_.Device(); }
   desktop::Process& Program() { return *program_; }
   desktop::XWindow MainWindow() const override { return mainWindow_; }
 
@@ -69,13 +69,13 @@ class Qm47Session : public ProgramSession {
   // Runs `command` beside the program, seeing its /dev/ttyS0; the exit code.
   // Also once the program has ended: its mount namespace is kept by a
   // process of the session's own.
-  int RunBeside(const std::vector<std::string>& command);
+  int RunBeside(const std::vector<std::string>& command) { return port_.RunBeside(command); }
 
   // "name=content" for each file in the program's /run/lock, sorted.
-  std::vector<std::string> LockFiles();
+  std::vector<std::string> LockFiles() { return port_.LockFiles(); }
   // Whether COM1's terminal is in exclusive mode (TIOCEXCL), as a
   // privileged opener finds it.
-  bool PortInExclusiveMode();
+  bool PortInExclusiveMode() { return port_.PortInExclusiveMode(); }
 
   // The display goes away under the program, as when its X server dies.
   // Nothing may use the screen afterwards.
@@ -90,8 +90,7 @@ class Qm47Session : public ProgramSession {
   desktop::Xvfb xvfb_;
   std::unique_ptr<desktop::XSession> screen_;
   std::unique_ptr<DisplayRelay> relay_;
-  device::Pty device_;
-  std::unique_ptr<desktop::Process> namespaceKeeper_;
+  PortNamespace port_;
   std::unique_ptr<desktop::Process> program_;
   desktop::XWindow mainWindow_ = 0;
 };

@@ -8,7 +8,7 @@ TEST_P(Sending, ButtonsBeforeOpenSendNothing) {
   session->Click(buSendY);
   session->Click(buCloseConnection);
   EXPECT_EQ(session->BytesReceived(), "");
-  EXPECT_FALSE(session->MessageBox(kQuietPeriod)) << "a disabled button must not try to send";
+  EXPECT_FALSE(session->MessageBoxUp(kQuietPeriod)) << "a disabled button must not try to send";
 
   // The same clicks land once the port is open, so the quiet above was the
   // buttons' doing, not clicks that missed; and the Close click before did
@@ -24,7 +24,7 @@ TEST_P(Sending, EachClickSendsItsOneByte) {
   session->Click(buSendY);
   session->Click(buSendX);
   EXPECT_EQ(session->BytesReceived(), "\x58\x59\x58");
-  EXPECT_FALSE(session->MessageBox(std::chrono::milliseconds(0)));
+  EXPECT_FALSE(session->MessageBoxUp(std::chrono::milliseconds(0)));
   // A clean exit after the whole flow; in a sanitizer build, also no report.
   EXPECT_EQ(session->Quit(), 0);
 }
@@ -39,7 +39,7 @@ TEST_P(Sending, CloseStopsSendingAndOpenAgainSends) {
   EXPECT_EQ(session->BytesReceived(), "") << "a closed port must not be written";
 
   session->Click(buOpenConnection);
-  EXPECT_FALSE(session->MessageBox(kQuietPeriod)) << "a port once closed must open again";
+  EXPECT_FALSE(session->MessageBoxUp(kQuietPeriod)) << "a port once closed must open again";
   session->Click(buSendY);
   session->Click(buSendX);
   EXPECT_EQ(session->BytesReceived(), "YX");
