@@ -1,0 +1,98 @@
+// The Linux program natively on a Wayland desktop (headless sway): every
+// case the desktops share (sending, the keyboard, ending; the compositor,
+// not the program, places the window there), and what only Wayland has: the
+// compositor that goes, at each moment it may, gives the port back.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <ostream>
+#include <thread>
+#include <tuple>
+
+#include "qm47_session.h"
+#include "qm47_wayland_session.h"
+#include "row_name.h"
+#include "shared_cases.h"
+
+namespace qm47::test {
+namespace {
+
+using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
+
+QM47_INSTANTIATE_CASES_OF_EVERY_DESKTOP(Wayland, kQm47OnWayland);
+
+// What the program was doing when the compositor went.
+enum class Busy {
+  Idle,             // the port open, nothing on the screen but the window
+  MessageBoxUp,     // "Unable to send" waiting to be dismissed
+  InAStalledWrite,  // a click waiting out its write's time limit
+};
+
+struct BusyCase {
+  const char* name;
+  Busy busy;
+};
+
+struct CompositorEnd {
+  const char* name;
+  int signal;
+};
+
+void PrintTo(const BusyCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const CompositorEnd& row, std::ostream* out) { *out << row.name; }
+
+class CompositorGoes : public testing::TestWithParam<std::tuple<CompositorEnd, BusyCase>> {};
+
+// Qt's Wayland client ends the program from whichever of its threads meets
+// the broken connection first: it fails, gives the port back (no lock file,
+// exclusive mode off) and does not wait on a stalled line beyond its write.
+TEST_P(CompositorGoes, TheProgramFailsAndGivesThePortBack) {
+  const auto& [end, busy] = GetParam();
+  Qm47WaylandSession session;
+  session.Click(buOpenConnection);
+  session.Click(buSendX);
+  ASSERT_EQ(session.BytesReceived(), "X");
+  ASSERT_EQ(session.LockFiles().size(), 1u) << "the lock file must be there to be seen going";
+  ASSERT_TRUE(session.PortInExclusiveMode());
+  switch (busy.busy) {
+    case Busy::Idle:
+      break;
+    case Busy::MessageBoxUp:
+      session.Device().Stall();
+      session.Click(buSendX);
+      ASSERT_TRUE(session.MessageBoxUp(kWindowTimeout)) << "the stalled send must be reported first";
+      break;
+    case Busy::InAStalledWrite:
+      session.Device().Stall();
+      session.Click(buSendX);
+      // A quarter of the way into the write's two seconds.
+      std::this_thread::sleep_for(milliseconds(500));
+      break;
+  }
+  const auto killed = Clock::now();
+  session.KillCompositor(end.signal);
+
+  const auto exitCode = session.WaitForExit();
+  ASSERT_TRUE(exitCode) << "the program must end with its compositor";
+  EXPECT_EQ(*exitCode, 1) << (*exitCode > 128 ? "ended by signal " + std::to_string(*exitCode - 128) : "");
+  EXPECT_LT(Clock::now() - killed, kExitTimeout);
+  EXPECT_EQ(session.LockFiles(), std::vector<std::string>{});
+  EXPECT_FALSE(session.PortInExclusiveMode());
+  if (busy.busy != Busy::Idle) {
+    session.Device().Release();
+    EXPECT_EQ(session.BytesReceived(), "") << "the stalled send went out after all";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wayland, CompositorGoes,
+    testing::Combine(testing::Values(CompositorEnd{"Term", SIGTERM}, CompositorEnd{"Kill", SIGKILL}),
+                     testing::Values(BusyCase{"Idle", Busy::Idle}, BusyCase{"WithAMessageBoxUp", Busy::MessageBoxUp},
+                                     BusyCase{"InAStalledWrite", Busy::InAStalledWrite})),
+    RowName());
+
+}  // namespace
+}  // namespace qm47::test
