@@ -23,6 +23,11 @@ for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
   sed 's/, /\n/g' <<<"$depends" | grep -q "^$library (>= [^)]*)$" ||
     fail "Depends lacks a versioned $library: $depends"
 done
+# The display plugins Qt loads at run time, which no linked library names:
+# xcb comes with libqt6gui6, wayland is recommended; nothing else is needed.
+[ "$(field Recommends)" = qt6-wayland ] || fail "Recommends is '$(field Recommends)', not qt6-wayland"
+sed 's/, /\n/g' <<<"$depends" | grep -q '^qt6-qpa-plugins' &&
+  fail "Depends names qt6-qpa-plugins, whose plugins the program never loads: $depends"
 
 expected_files="./usr/bin/qm47
 ./usr/share/applications/qm47.desktop
