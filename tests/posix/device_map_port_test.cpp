@@ -11,10 +11,12 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <cstdlib>
 #include <functional>
@@ -117,6 +119,7 @@ class MappedPortTest : public ::testing::Test {
   fs::path XdgConfigHome() const { return world.Path() / "xdg"; }
   fs::path UserMap() const { return XdgConfigHome() / "qm47" / "dosdevices"; }
   fs::path Home() const { return world.Path() / "home"; }
+  fs::path World() const { return world.Path(); }
   // Returns once the adapter's line is seen stopped.
   void StallAdapter() const { adapter.Stall(); }
   void StallTtyS0() const { ttyS0.Stall(); }
@@ -543,6 +546,27 @@ std::string OpenPortAsNobody(mode_t mode, gid_t group, const std::string& groupL
   return port.Valid() ? "opened" : "";
 }
 
+// An access control list on path that gives its owning group nothing while
+// its mask, which the mode's group bits show, still reads rw-: the owner rw,
+// the others nothing. An empty string, or what went wrong.
+std::string KeepTheGroupOut(const fs::path& path) {
+  struct Entry {
+    std::uint16_t tag;
+    std::uint16_t permissions;
+    std::uint32_t id;
+  };
+  constexpr std::uint32_t kNoId = 0xffffffff;
+  constexpr std::uint32_t kVersion = 2;
+  // ACL_USER_OBJ, ACL_GROUP_OBJ, ACL_MASK, ACL_OTHER, as the kernel reads them.
+  const Entry entries[] = {{0x01, 06, kNoId}, {0x04, 0, kNoId}, {0x10, 06, kNoId}, {0x20, 0, kNoId}};
+  std::string value(reinterpret_cast<const char*>(&kVersion), sizeof kVersion);
+  value.append(reinterpret_cast<const char*>(entries), sizeof entries);
+  if (::setxattr(path.c_str(), "system.posix_acl_access", value.data(), value.size(), 0) != 0) {
+    return std::string("setxattr system.posix_acl_access: ") + std::strerror(errno);
+  }
+  return {};
+}
+
 constexpr const char* kDeniedAsNobody =
     "cannot open COM1, which is /dev/ttyS0 (the default /dev/ttyS0, no link com1 in "
     "/nonexistent/.config/qm47/dosdevices or /etc/qm47/dosdevices): permission denied: ";
@@ -737,6 +761,33 @@ INSTANTIATE_TEST_SUITE_P(
                                                       "and in again");
                  },
                  "opening as nobody, a user without the device's permission"},
+        // The mode lets the group in, but an access control list keeps its
+        // members out: joining or logging in again would not help.
+        LineCase{"PermissionDeniedThoughInTheGroup",
+                 [](const MappedPortTest& test, const std::string& adapter) {
+                   ::unsetenv("XDG_CONFIG_HOME");
+                   ::setenv("HOME", "/nonexistent", 1);
+                   WriteUserDatabase("dialout:x:20:nobody\n");
+                   fs::permissions(test.World(), fs::perms(0711));  // for nobody to reach the node
+                   fs::create_directories(test.Home());
+                   qm47::private_port::MountEmptyFolder(test.Home());  // a file system with access control lists
+                   const fs::path node = test.Home() / "ttyACM0";
+                   struct stat device {};
+                   if (::stat(adapter.c_str(), &device) != 0 ||
+                       ::mknod(node.c_str(), S_IFCHR | 0660, device.st_rdev) != 0 ||
+                       ::chown(node.c_str(), 0, kDialout) != 0) {
+                     return std::string("cannot make the node");
+                   }
+                   if (auto failed = KeepTheGroupOut(node); !failed.empty()) return failed;
+                   Link(node, fs::path(kMachineMap) / "com1");
+                   if (auto failed = BecomeNobody({kDialout}); !failed.empty()) return failed;
+                   const PortHandle port = OpenCom1();
+                   return "cannot open COM1, which is " + node.string() + " (map entry " + kMachineMap +
+                          "/com1): permission denied: " + node.string() +
+                          " is crw-rw---- root dialout, and this program has the group dialout: something else "
+                          "refuses it (an access control list, or a security module)";
+                 },
+                 "making a device node (mknod) and opening it as nobody"},
         // Refused by another's exclusive mode, whose holder's descriptors
         // an ordinary user may not read.
         LineCase{"HeldInExclusiveModeByAnotherUser",

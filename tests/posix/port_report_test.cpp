@@ -90,36 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "COM1 is /dev/ttyUSB0 (map entry /home/ann/.config/qm47/dosdevices/com1); no lock file was made "
                    "in /run/lock (Permission denied), so only flock and exclusive mode keep other programs off it"},
         // The other wordings of a refusal come from the real paths
-        // (device_map_port_test.cpp); these need what a test cannot set up
-        // there: an access control list, a device of a user with no name.
-        ReportCase{"OpenedBesideAStaleLockFileOfAnotherUsers",
-                   [] {
-                     return OpenedLine("COM1", kAdapter,
-                                       {.made = false,
-                                        .folder = "/run/lock",
-                                        .systemError = EPERM,
-                                        .unremovable = UnremovableLockFile{
-                                            .path = "/run/lock/LCK..ttyUSB0", .owner = 1001, .ownerName = "bob"}});
-                   },
-                   "COM1 is /dev/ttyUSB0 (map entry /home/ann/.config/qm47/dosdevices/com1); no lock file was made "
-                   "in /run/lock: the stale /run/lock/LCK..ttyUSB0 is bob's, and only bob or root may remove it (sudo "
-                   "rm /run/lock/LCK..ttyUSB0), so until then only flock and exclusive mode keep other programs off "
-                   "it"},
-        ReportCase{"PermissionDeniedThoughInTheGroup",
-                   [] {
-                     return OpenFailureLine("COM1", ByDefault("/dev/ttyS0"),
-                                            Denied({.owner = 0,
-                                                    .group = 20,
-                                                    .mode = S_IFCHR | 0660,
-                                                    .ownerName = "root",
-                                                    .groupName = "dialout",
-                                                    .inGroupNow = true,
-                                                    .inGroupDatabase = true}));
-                   },
-                   "cannot open COM1, which is /dev/ttyS0 (the default /dev/ttyS0, no link com1 in "
-                   "/home/ann/.config/qm47/dosdevices or /etc/qm47/dosdevices): permission denied: /dev/ttyS0 is "
-                   "crw-rw---- root dialout, and this program has the group dialout: something else refuses it (an "
-                   "access control list, or a security module)"},
+        // (device_map_port_test.cpp); these need a device of another user,
+        // and one whose owner and group have no names.
         ReportCase{"PermissionDeniedByAnotherUsersNodeOfNoNames",
                    [] {
                      return OpenFailureLine("COM1", kAdapter,
