@@ -16,6 +16,8 @@
 //   queue-behind C                    queue C by a second descriptor, root's, past TIOCEXCL
 //   driver-discards 0|1               whether tcflush empties the queue, as the 8250's does,
 //                                     or not, as a USB adapter's (ftdi_sio) does not
+//   write-report                      what the last write's line on standard error said of
+//                                     its bytes: held (they may still go out), discarded, none
 //   signals-during CMD                CMD while other signals keep interrupting it; their
 //                                     count, then CMD's reply
 //   on-thread CMD                     CMD on a second thread, the first one waiting
@@ -49,6 +51,7 @@
 
 #include "thread_alarm.h"
 #include "transmit_queue.h"
+#include "unique_fd.h"
 
 // The file calls' tcflush, wrapped at link time (--wrap=tcflush): the USB
 // serial drivers return success and leave their queue as it is, and only a
@@ -279,6 +282,7 @@ class Agent {
     if (verb == "child-reply") return child_ ? ChildReply().value_or("child gone") : "no child";
     if (verb == "child-exit") return ChildExit();
     if (verb == "child-kill") return ChildKill();
+    if (verb == "write-report") return WriteReport();
     if (verb == "driver-discards") {
       driverDiscards = rest == "1";
       return "ok";
@@ -314,14 +318,34 @@ class Agent {
            std::to_string(took);
   }
 
+  // The file calls' line about a failed write goes to standard error, which
+  // a pipe takes for the time of the write.
   std::string Write(char byte) {
     DWORD written = 77;
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC | O_NONBLOCK) != 0) return "pipe2 failed";
+    const qm47::posix::UniqueFd reportRead(report[0]);
+    const qm47::posix::UniqueFd reportWrite(report[1]);
+    const qm47::posix::UniqueFd console(::dup(STDERR_FILENO));
+    ::dup2(reportWrite.Get(), STDERR_FILENO);
     const auto start = Clock::now();
     const BOOL result = WriteFile(port_, &byte, 1, &written, nullptr);
     const DWORD error = GetLastError();
     const long long took = MicrosecondsSince(start);
+    ::dup2(console.Get(), STDERR_FILENO);
+    lastWriteReport_.clear();
+    char text[4096];
+    for (ssize_t length = 0; (length = ::read(reportRead.Get(), text, sizeof text)) > 0;) {
+      lastWriteReport_.append(text, static_cast<std::size_t>(length));
+    }
     return std::to_string(result) + ' ' + std::to_string(error) + ' ' + std::to_string(written) + ' ' +
            std::to_string(took);
+  }
+
+  std::string WriteReport() const {
+    if (lastWriteReport_.find("may still go out") != std::string::npos) return "held";
+    if (lastWriteReport_.find("did not leave") != std::string::npos) return "discarded";
+    return "none";
   }
 
   std::string Close() {
@@ -414,6 +438,7 @@ class Agent {
   FILE* out_;
   HANDLE port_ = INVALID_HANDLE_VALUE;
   std::optional<Child> child_;
+  std::string lastWriteReport_;
 };
 
 // The console echoes what it is sent, unless told not to.

@@ -239,7 +239,7 @@ TEST_F(FreeLineTest, ASecondOpenerIsRefused) {
 // The 8250 throws away what a failed write left queued. A USB adapter's
 // driver cannot: its byte stays queued and goes out if the line resumes
 // before the port is closed (the one thing beyond reach, which the manual
-// says), but nothing is added behind it.
+// and the line on standard error say), but nothing is added behind it.
 struct StalledCase {
   const char* name;
   Stall stall;
@@ -267,6 +267,8 @@ TEST_P(StalledLineTest, EachClickFailsInTimeAndOnlyTheNextOneGoesOutOnceTheLineR
     EXPECT_EQ(write.written, 0u) << write.text;
     EXPECT_GE(write.took, kStalledWriteAtLeast) << write.text;
     EXPECT_LE(write.took, kStalledWriteAtMost) << write.text;
+    // The user is told when the byte may still go out.
+    EXPECT_EQ(Call("write-report"), row.driverDiscards ? "discarded" : "held") << "click " << click;
   }
 
   ASSERT_NO_FATAL_FAILURE(ResumeTheLineAndWait(row.stall));
