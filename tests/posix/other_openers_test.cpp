@@ -6,19 +6,28 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <stdexcept>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "child_process.h"
+#include "other_openers.h"
+#include "poll_until.h"
 #include "port_fixture.h"
 #include "private_namespace.h"
 #include "unique_fd.h"
@@ -110,6 +119,87 @@ INSTANTIATE_TEST_SUITE_P(
         // Another container's terminals, or a second login's in a sandbox.
         HolderCase{"SameNumberInAnotherDevptsInstance", HoldSameNumberInAnotherDevpts, "opened"}),
     RowName());
+
+constexpr const char* kNotMounted = "no FUSE file system could be mounted on ";
+
+// In a mount namespace of its own: the silent file system mounted on
+// `mountPoint`, its one file opened, then the terminal. An empty string, or
+// what went wrong. The server's PID goes to `server`, shared with the test:
+// it must end first, since a holder that ends while a request of its own
+// waits on the server would wait for ever in its exit.
+std::string HoldAFileOnASilentFileSystemThenTheTerminal(const Pty& pty, const std::filesystem::path& mountPoint,
+                                                        pid_t* server) {
+  qm47::private_port::EnterPrivateMountNamespace();
+  const pid_t started = ::fork();
+  if (started < 0) return Errno("fork");
+  if (started == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    ::execl(QM47_SILENT_FS, QM47_SILENT_FS, mountPoint.c_str(), nullptr);
+    ::_exit(127);
+  }
+  *server = started;
+  const std::string file = (mountPoint / "file").string();
+  if (!posix::PollUntil(std::chrono::seconds(10), std::chrono::milliseconds(10),
+                        [&] { return ::access(file.c_str(), F_OK) == 0; })) {
+    return std::string(kNotMounted) + mountPoint.string();
+  }
+  // Descriptors are scanned in the order of their numbers: the file's first.
+  if (::open(file.c_str(), O_RDONLY) < 0) return Errno(file);
+  if (::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK) < 0) return Errno(pty.SlavePath());
+  return {};
+}
+
+// Another process holds a file on a file system that never answers, as a
+// FUSE server that hangs or a hard NFS mount whose server is gone: the scan
+// learns what that descriptor is without asking the file system, and goes
+// on to the terminal the process has open as well.
+TEST_F(ExclusiveModeHolderTest, IsFoundPastAFileOnAFileSystemThatNeverAnswers) {
+  SKIP_UNLESS_PRIVILEGED_OPENER();
+  if (::access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "needs /dev/fuse: " << std::strerror(errno);
+  void* shared = ::mmap(nullptr, sizeof(pid_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(shared, MAP_FAILED);
+  auto* const server = static_cast<pid_t*>(shared);
+  *server = 0;
+  const auto endServer = [server] {
+    if (*server > 0) ::kill(*server, SIGKILL);
+  };
+  std::optional<ChildProcess> holder;
+  try {
+    holder.emplace(ChildProcess::Prepared([&] {
+      ::close(pty.SlaveFd());
+      ::close(pty.MasterFd());
+      return HoldAFileOnASilentFileSystemThenTheTerminal(pty, mountPoint.Path(), server);
+    }));
+  } catch (const std::runtime_error& error) {
+    ::munmap(shared, sizeof(pid_t));
+    if (std::string_view(error.what()).find(kNotMounted) == std::string_view::npos) throw;
+    GTEST_SKIP() << error.what();
+  }
+  ASSERT_EQ(::ioctl(pty.SlaveFd(), TIOCEXCL), 0) << std::strerror(errno);
+
+  // On a thread of its own, so that an open that waits on the file system
+  // fails the case instead of hanging it: the server's end ends the wait.
+  std::promise<std::string> outcome;
+  std::future<std::string> answer = outcome.get_future();
+  std::thread opener([&] { outcome.set_value(OpenOutcome(Open())); });
+  const bool answered = answer.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  endServer();
+  opener.join();
+  holder->Stop();
+  ::munmap(shared, sizeof(pid_t));
+  EXPECT_TRUE(answered) << "the open waited on the silent file system";
+  EXPECT_EQ(answer.get(), kRefused);
+}
+
+// The scan's time bound: past it, the scan stops, says so, and the port
+// counts as open elsewhere, since nobody can say it is not.
+TEST_F(PortTest, AScanOutOfTimeStopsAndCannotCallThePortFree) {
+  const ChildProcess holder = ChildProcess::Sleeping();
+  const auto others = qm47::winfile::posix::FindOtherOpeners(pty.SlaveFd(), std::chrono::steady_clock::now());
+  EXPECT_TRUE(others.outOfTime);
+  EXPECT_TRUE(others.maybeOpen);
+  EXPECT_EQ(others.opener, std::nullopt);
+}
 
 // What the scan finds in /proc for a process of the row.
 struct ProcEntryCase {

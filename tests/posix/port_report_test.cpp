@@ -146,6 +146,14 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "cannot open COM1, which is /dev/ttyUSB0 (map entry /home/ann/.config/qm47/dosdevices/com1): in "
                    "use by PID 78 (tio), which has it open; end that program or close its connection, then try again"},
+        ReportCase{"HeldByNobodyFoundInTime",
+                   [] {
+                     return OpenFailureLine("COM1", kAdapter,
+                                            HeldBy({.evidence = PortHolder::Evidence::Unseen, .searchOutOfTime = true}));
+                   },
+                   "cannot open COM1, which is /dev/ttyUSB0 (map entry /home/ann/.config/qm47/dosdevices/com1): in use "
+                   "by another program, which could not be found: the search of the other processes' open files "
+                   "stopped after 2 seconds; end that program or close its connection, then try again"},
         ReportCase{"HeldByNobodyToBeSeen",
                    [] { return OpenFailureLine("COM1", kAdapter, HeldBy({.evidence = PortHolder::Evidence::Unseen})); },
                    "cannot open COM1, which is /dev/ttyUSB0 (map entry /home/ann/.config/qm47/dosdevices/com1): in "

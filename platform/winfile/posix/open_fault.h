@@ -26,6 +26,7 @@ struct PortHolder {
   std::optional<pid_t> pid{};
   std::string program{};         // /proc/<pid>/comm, when it could be read
   std::filesystem::path lockFile{};  // Evidence::LockFile
+  bool searchOutOfTime = false;      // Evidence::Unseen: the search of other processes stopped at its time limit
 };
 
 struct OpenFault {

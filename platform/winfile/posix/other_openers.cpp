@@ -26,6 +26,7 @@ struct DirectoryCloser {
   void operator()(DIR* directory) const { ::closedir(directory); }
 };
 using Directory = std::unique_ptr<DIR, DirectoryCloser>;
+using Clock = std::chrono::steady_clock;
 
 std::optional<pid_t> PidNamed(std::string_view name) {
   pid_t pid = 0;
@@ -42,8 +43,9 @@ struct Device {
   dev_t number;
   std::optional<dev_t> devptsInstance;
 
-  bool Is(const struct stat& file) const {
-    return S_ISCHR(file.st_mode) && file.st_rdev == number && (!devptsInstance || file.st_dev == *devptsInstance);
+  bool Is(const struct statx& file) const {
+    return S_ISCHR(file.stx_mode) && makedev(file.stx_rdev_major, file.stx_rdev_minor) == number &&
+           (!devptsInstance || makedev(file.stx_dev_major, file.stx_dev_minor) == *devptsInstance);
   }
 };
 
@@ -55,63 +57,60 @@ std::optional<Device> DeviceOpenOn(int descriptor) {
   return Device{.number = file.st_rdev, .devptsInstance = std::nullopt};
 }
 
-enum class Holds { Yes, No, CannotTell };
+enum class Holds { Yes, No, CannotTell, OutOfTime };
 
 // A process that has ended is no longer in /proc (ENOENT); one that ends
 // between its folder being found and being opened answers ESRCH.
 bool Ended(int error) { return error == ENOENT || error == ESRCH; }
 
-// Each entry of /proc/<pid>/fd is a link that stat follows to the open file
-// itself, whatever mount namespace the process sees it in.
-Holds ProcessHolds(pid_t pid, const Device& device) {
+// Each entry of /proc/<pid>/fd is a link to the open file itself, whatever
+// mount namespace the process sees it in. It is looked at with statx from
+// the attributes the kernel already holds (AT_STATX_DONT_SYNC), so that the
+// file's own file system is never asked: stat() would wait on a FUSE server
+// or NFS server for as long as it stays silent. A device node's number is
+// never out of date.
+Holds ProcessHolds(pid_t pid, const Device& device, Clock::time_point deadline) {
   const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
   const Directory descriptors(::opendir(folder.c_str()));
   if (!descriptors) return Ended(errno) ? Holds::No : Holds::CannotTell;
   while (const dirent* entry = ::readdir(descriptors.get())) {
     if (entry->d_name[0] == '.') continue;
-    struct stat file {};
-    if (::fstatat(::dirfd(descriptors.get()), entry->d_name, &file, 0) != 0) continue;  // closed meanwhile
+    if (Clock::now() >= deadline) return Holds::OutOfTime;
+    struct statx file {};
+    if (::statx(::dirfd(descriptors.get()), entry->d_name, AT_STATX_DONT_SYNC | AT_NO_AUTOMOUNT, STATX_TYPE,
+                &file) != 0) {
+      continue;  // closed meanwhile
+    }
     if (device.Is(file)) return Holds::Yes;
   }
   return Holds::No;
 }
 
-struct ScanResult {
-  Holds holds = Holds::No;
-  pid_t pid = 0;  // with Holds::Yes
-};
+}  // namespace
 
-ScanResult ScanForOthers(int descriptor) {
+OtherOpeners FindOtherOpeners(int descriptor, Clock::time_point deadline) {
   const auto device = DeviceOpenOn(descriptor);
-  if (!device) return {.holds = Holds::CannotTell};
+  if (!device) return {.maybeOpen = true};
   const Directory processes(::opendir("/proc"));
-  if (!processes) return {.holds = Holds::CannotTell};
+  if (!processes) return {.maybeOpen = true};
   const pid_t self = ::getpid();
-  ScanResult result;
+  OtherOpeners found;
   while (const dirent* entry = ::readdir(processes.get())) {
     const auto pid = PidNamed(entry->d_name);
     if (!pid || *pid == self) continue;
-    switch (ProcessHolds(*pid, *device)) {
+    switch (ProcessHolds(*pid, *device, deadline)) {
       case Holds::Yes:
-        return {.holds = Holds::Yes, .pid = *pid};
+        return {.maybeOpen = true, .opener = *pid};
       case Holds::CannotTell:
-        result.holds = Holds::CannotTell;  // one that can be told may still come
+        found.maybeOpen = true;  // one that can be told may still come
         break;
+      case Holds::OutOfTime:
+        return {.maybeOpen = true, .outOfTime = true};
       case Holds::No:
         break;
     }
   }
-  return result;
-}
-
-}  // namespace
-
-bool OpenInAnotherProcess(int descriptor) { return ScanForOthers(descriptor).holds != Holds::No; }
-
-std::optional<pid_t> AnotherOpener(int descriptor) {
-  const ScanResult result = ScanForOthers(descriptor);
-  if (result.holds != Holds::Yes) return std::nullopt;
-  return result.pid;
+  return found;
 }
 
 // Each line: "1: FLOCK  ADVISORY  WRITE 4242 00:1a:6 0 EOF", the file as

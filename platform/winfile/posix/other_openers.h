@@ -4,20 +4,29 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
 namespace qm47::winfile::posix {
 
-// The device open on `descriptor`. True also when some process's
-// descriptors cannot be read: then nobody can say the device is free of
-// others.
-bool OpenInAnotherProcess(int descriptor);
+// What the scan of every other process's descriptors found of the device
+// open on `descriptor` (which may be an O_PATH one, made without opening the
+// device). It learns what each descriptor is without asking that file's own
+// file system, which may never answer (a FUSE server that hangs, a hard NFS
+// mount), and stops at `deadline`.
+struct OtherOpeners {
+  // Another process has it open, or some process's descriptors could not
+  // be read or were not reached in time: nobody can say it is free.
+  bool maybeOpen = false;
+  std::optional<pid_t> opener{};  // one seen to have it open
+  bool outOfTime = false;         // the scan stopped at its deadline
+};
 
-// A process but this one that has the device open on `descriptor` (which
-// may be an O_PATH one, made without opening the device); none when no
-// such process could be seen.
-std::optional<pid_t> AnotherOpener(int descriptor);
+inline constexpr std::chrono::seconds kOpenerScanTimeLimit{2};
+
+OtherOpeners FindOtherOpeners(int descriptor, std::chrono::steady_clock::time_point deadline =
+                                                  std::chrono::steady_clock::now() + kOpenerScanTimeLimit);
 
 // The process holding a flock(2) on the file open on `descriptor`, as
 // /proc/locks lists it; none when it cannot be told.

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "other_openers.h"
 #include "report_output.h"
 #include "system_console.h"
 #include "visible_text.h"
@@ -164,6 +165,10 @@ std::string Holder(const PortHolder& holder) {
     case PortHolder::Evidence::OpenDescriptor:
       return "in use by " + who + ", which has it open" + kAdvice;
     case PortHolder::Evidence::Unseen:
+      if (holder.searchOutOfTime) {
+        return "in use by another program, which could not be found: the search of the other processes' open "
+               "files stopped after " + std::to_string(kOpenerScanTimeLimit.count()) + " seconds" + kAdvice;
+      }
       break;
   }
   return std::string("in use by another program, which could not be told (another user's?)") + kAdvice;

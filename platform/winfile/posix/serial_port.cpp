@@ -37,10 +37,12 @@ SerialPortOpening Held(PortHolder holder) {
 
 // Whoever else has the device open: the holder that a lock or exclusive
 // mode stands for. The node is reached without opening the device.
-PortHolder OpenerOf(int descriptor) {
-  const auto pid = AnotherOpener(descriptor);
-  return {.evidence = pid ? PortHolder::Evidence::OpenDescriptor : PortHolder::Evidence::Unseen, .pid = pid};
+PortHolder HolderAmong(const OtherOpeners& others) {
+  if (others.opener) return {.evidence = PortHolder::Evidence::OpenDescriptor, .pid = others.opener};
+  return {.evidence = PortHolder::Evidence::Unseen, .searchOutOfTime = others.outOfTime};
 }
+
+PortHolder OpenerOf(int descriptor) { return HolderAmong(FindOtherOpeners(descriptor)); }
 
 PortHolder OpenerOf(const char* devicePath) {
   const qm47::posix::UniqueFd node(::open(devicePath, O_PATH | O_CLOEXEC));
@@ -100,7 +102,9 @@ SerialPortOpening SerialPort::Open(const char* devicePath, const std::filesystem
   // is taken over only when no other process has it open.
   int alreadyExclusive = 0;
   if (::ioctl(fd.Get(), TIOCGEXCL, &alreadyExclusive) != 0) return SystemFailure(errno);
-  if (alreadyExclusive != 0 && OpenInAnotherProcess(fd.Get())) return Held(OpenerOf(fd.Get()));
+  if (alreadyExclusive != 0) {
+    if (const OtherOpeners others = FindOtherOpeners(fd.Get()); others.maybeOpen) return Held(HolderAmong(others));
+  }
 
   // Named after the device that was checked, which the descriptor is.
   auto lockAttempt = UucpLockFile::Take(lockFolder, devicePath);
