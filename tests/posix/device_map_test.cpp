@@ -34,8 +34,20 @@ namespace fs = std::filesystem;
 
 // How each variable is set for a row.
 // ThroughAFile: its qm47 is a regular file, so that the map's path runs
-// through a file (ENOTDIR), which is no map at all.
-enum class Xdg { Unset, Empty, Relative, Absolute, LoopingLink, ThroughAFile };
+// through a file (ENOTDIR), which is no map at all. MapIs...: the map's
+// own path, qm47/dosdevices, is there but no folder.
+enum class Xdg {
+  Unset,
+  Empty,
+  Relative,
+  Absolute,
+  LoopingLink,
+  ThroughAFile,
+  MapIsALinkToTheAdapter,
+  MapIsALinkToAnUnpluggedAdapter,
+  MapIsAFifo,
+  MapIsAFile,
+};
 enum class Home { Unset, Relative, Absolute };
 
 // Where a row puts an entry. RelativeXdg is where a relative
@@ -114,6 +126,16 @@ class ScopedWorkingFolder {
   fs::path old_;
 };
 
+std::string FileType(unsigned type) {
+  switch (type) {
+    case S_IFCHR: return "a character device";
+    case S_IFIFO: return "a FIFO";
+    case S_IFREG: return "a file";
+    case S_IFLNK: return "a link to nothing";
+    default: return "of type " + std::to_string(type);
+  }
+}
+
 class DeviceMapWorld {
  public:
   DeviceMapWorld() {
@@ -133,6 +155,14 @@ class DeviceMapWorld {
     fs::create_symlink(Root() / "xdg-loop", Root() / "xdg-loop");
     fs::create_directory(Root() / "xdg-file");
     PutFile(Root() / "xdg-file" / "qm47", "not a folder\n");
+    for (const char* odd : {"xdg-adapter", "xdg-unplugged", "xdg-fifo", "xdg-regular"}) {
+      fs::create_directories(Root() / odd / "qm47");
+    }
+    fs::create_symlink(userAdapter_.SlavePath(), Root() / "xdg-adapter" / "qm47" / "dosdevices");
+    fs::create_symlink(Root() / "serial" / "by-id" / "usb-Unplugged-if00",
+                       Root() / "xdg-unplugged" / "qm47" / "dosdevices");
+    if (::mkfifo((Root() / "xdg-fifo" / "qm47" / "dosdevices").c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
+    PutFile(Root() / "xdg-regular" / "qm47" / "dosdevices", "com1 /dev/ttyUSB0\n");
   }
 
   const fs::path& Root() const { return root_.Path(); }
@@ -177,6 +207,7 @@ class DeviceMapWorld {
       case DeviceLookupFault::NotACharacterDevice: return "not a character device";
       case DeviceLookupFault::EntriesDisagree:
         return "entries disagree: " + lookup.entry.filename().string() + " " + lookup.otherEntry.filename().string();
+      case DeviceLookupFault::MapFolderNotAFolder: return "map folder is " + FileType(lookup.fileType);
       case DeviceLookupFault::MapFolderUnreadable:
       case DeviceLookupFault::SystemError: return std::string("error ") + ::strerrorname_np(lookup.systemError);
     }
@@ -214,6 +245,10 @@ std::optional<std::string> XdgValue(Xdg xdg, const DeviceMapWorld& world) {
     case Xdg::Absolute: return (world.Root() / "xdg").string();
     case Xdg::LoopingLink: return (world.Root() / "xdg-loop").string();
     case Xdg::ThroughAFile: return (world.Root() / "xdg-file").string();
+    case Xdg::MapIsALinkToTheAdapter: return (world.Root() / "xdg-adapter").string();
+    case Xdg::MapIsALinkToAnUnpluggedAdapter: return (world.Root() / "xdg-unplugged").string();
+    case Xdg::MapIsAFifo: return (world.Root() / "xdg-fifo").string();
+    case Xdg::MapIsAFile: return (world.Root() / "xdg-regular").string();
   }
   return std::nullopt;
 }
@@ -349,6 +384,18 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"UserMapPathThroughAFileIsNoUserMap", Xdg::ThroughAFile, Home::Absolute,
                    {{Place::Home, "com1", Target::UserAdapter}, {Place::Machine, "com1", Target::MachineAdapter}}, 1,
                    "machine's adapter", ERROR_SUCCESS},
+        // The map folder itself linked to the adapter (ln -sfn DEVICE
+        // .../dosdevices), or made a file: the user's slip, never a reason
+        // to take the machine's map or ttyS0 in its place.
+        LookupCase{"UserMapALinkToTheAdapter", Xdg::MapIsALinkToTheAdapter, Home::Absolute,
+                   {{Place::Home, "com1", Target::UserAdapter}, {Place::Machine, "com1", Target::MachineAdapter}}, 1,
+                   "map folder is a character device", ERROR_BAD_DEVICE},
+        LookupCase{"UserMapALinkToAnUnpluggedAdapter", Xdg::MapIsALinkToAnUnpluggedAdapter, Home::Absolute,
+                   {{Place::Home, "com1", Target::UserAdapter}}, 1, "map folder is a link to nothing",
+                   ERROR_BAD_DEVICE},
+        LookupCase{"UserMapAFifo", Xdg::MapIsAFifo, Home::Absolute, {{Place::Machine, "com1", Target::MachineAdapter}},
+                   1, "map folder is a FIFO", ERROR_BAD_DEVICE},
+        LookupCase{"UserMapAFile", Xdg::MapIsAFile, Home::Absolute, {}, 1, "map folder is a file", ERROR_BAD_DEVICE},
         LookupCase{"BrokenMachineMapNeverFallsBackToTtyS0", Xdg::Absolute, Home::Absolute,
                    {{Place::Machine, "com1", Target::Missing}}, 1, "error ENOENT", ERROR_FILE_NOT_FOUND},
         LookupCase{"NoMapAndNoTtyS2", Xdg::Absolute, Home::Absolute, {}, 3, "error ENOENT", ERROR_FILE_NOT_FOUND}),

@@ -258,6 +258,17 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "cannot open COM1: the map folder /home/ann/.config/qm47/dosdevices cannot be read (Permission "
                    "denied)"},
+        ReportCase{"MapFolderLinkedToTheAdapter",
+                   [] {
+                     DeviceLookup lookup = Broken(ByDefault(""), DeviceLookupFault::MapFolderNotAFolder, 0, S_IFCHR);
+                     lookup.path = kUserMap;
+                     lookup.linkTarget = "/dev/serial/by-id/usb-FTDI-if00";
+                     return LookupFailureLine("COM1", lookup);
+                   },
+                   "cannot open COM1: the map folder /home/ann/.config/qm47/dosdevices is a character device (a link "
+                   "to /dev/serial/by-id/usb-FTDI-if00), not a folder; make it a folder that holds a link com1 to "
+                   "the device (rm /home/ann/.config/qm47/dosdevices; mkdir /home/ann/.config/qm47/dosdevices; ln -s "
+                   "DEVICE /home/ann/.config/qm47/dosdevices/com1)"},
         ReportCase{"SendToAnUnpluggedAdapter", [] { return WriteFailureLine("COM1", "/dev/ttyUSB0", {.systemError = EIO}); },
                    "cannot send to COM1 (/dev/ttyUSB0): the device is gone (Input/output error); plug the adapter "
                    "back in, then close the connection and open it again"},

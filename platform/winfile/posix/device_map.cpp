@@ -71,15 +71,29 @@ struct DirectoryCloser {
 struct FolderEntries {
   std::vector<std::filesystem::path> entries;  // the lower-case name first, if there
   int systemError = 0;                         // the folder could not be read
+  unsigned notAFolder = 0;                     // the file type found where the folder should be
 };
+
+// What is at the map's own path when it is no folder: the type it leads
+// to (a link to an adapter, a FIFO, a file), S_IFLNK for a link that leads
+// nowhere, 0 when nothing is there or the path runs through a file.
+unsigned WhatIsInsteadOfAFolder(const std::filesystem::path& folder) {
+  struct stat status {};
+  if (::stat(folder.c_str(), &status) == 0) return S_ISDIR(status.st_mode) ? 0 : status.st_mode & S_IFMT;
+  if (::lstat(folder.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) return S_IFLNK;
+  return 0;
+}
 
 // The entries of folder named entryName in any case. A folder that may be
 // searched but not listed still answers for the name as Wine writes it.
 FolderEntries EntriesNamed(const std::filesystem::path& folder, const std::string& entryName) {
   const std::unique_ptr<DIR, DirectoryCloser> listing(::opendir(folder.c_str()));
   if (!listing) {
-    // No folder, or a path through a file: no map here.
-    if (errno == ENOENT || errno == ENOTDIR) return {};
+    // Something there that is no folder is a slip of the user's (the folder
+    // itself linked to the adapter): not the same as no map at all.
+    if (errno == ENOENT || errno == ENOTDIR) {
+      return {.entries = {}, .systemError = 0, .notAFolder = WhatIsInsteadOfAFolder(folder)};
+    }
     if (errno != EACCES) return {.entries = {}, .systemError = errno};
     struct stat status {};
     if (::lstat((folder / entryName).c_str(), &status) == 0) return {.entries = {folder / entryName}, .systemError = 0};
@@ -140,6 +154,11 @@ DeviceLookup LookUpPortDevice(int portNumber, const DeviceMapFolders& folders) {
     if (found.systemError != 0) {
       lookup = Fault(DeviceLookupFault::MapFolderUnreadable, found.systemError);
       lookup.path = *map;
+    } else if (found.notAFolder != 0) {
+      lookup = Fault(DeviceLookupFault::MapFolderNotAFolder, 0, found.notAFolder);
+      lookup.path = *map;
+      std::error_code notALink;
+      lookup.linkTarget = std::filesystem::read_symlink(*map, notALink);
     } else if (found.entries.empty()) {
       continue;
     } else {

@@ -32,6 +32,7 @@ enum class DeviceLookupFault {
   NotACharacterDevice,  // the chain ends at a regular file, a folder, a FIFO, ...
   EntriesDisagree,      // com1 and COM1 in one folder, leading to different places
   MapFolderUnreadable,  // a map folder that may say something cannot be read; errno in systemError
+  MapFolderNotAFolder,  // the map's path is there but no folder (a link to a device, a file); fileType
   SystemError,          // a call failed (ENOENT for a dangling link); errno in systemError
 };
 
@@ -49,7 +50,8 @@ struct DeviceLookup {
   std::filesystem::path linkTarget;  // the entry's link as written, when it is one
   // The map folders where an entry was looked for, in order.
   std::vector<std::filesystem::path> foldersSearched;
-  // EntryNotALink, NotACharacterDevice: the file type (S_IFMT) found.
+  // EntryNotALink, NotACharacterDevice, MapFolderNotAFolder: the file type
+  // (S_IFMT) found; S_IFLNK for a link that leads nowhere.
   unsigned fileType = 0;
   // EntriesDisagree: the other entry of the folder.
   std::filesystem::path otherEntry;

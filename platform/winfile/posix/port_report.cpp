@@ -58,8 +58,23 @@ std::string FileKind(unsigned fileType) {
     case S_IFIFO: return "a FIFO";
     case S_IFSOCK: return "a socket";
     case S_IFBLK: return "a block device";
+    case S_IFCHR: return "a character device";
+    case S_IFLNK: return "a symbolic link that leads nowhere";
     default: return "no device";
   }
+}
+
+// The folder itself linked to the adapter is an easy slip (ln -sfn DEVICE
+// .../dosdevices), and nothing else may stand in for the map it was meant
+// to be.
+std::string MapFolderNotAFolder(std::string_view portName, const DeviceLookup& lookup) {
+  const std::string folder = Visible(lookup.path.string());
+  std::string line = "cannot open " + std::string(portName) + ": the map folder " + folder + " is " +
+                     FileKind(lookup.fileType);
+  if (!lookup.linkTarget.empty()) line += " (a link to " + Visible(lookup.linkTarget.string()) + ")";
+  return line + ", not a folder; make it a folder that holds a link " + EntryName(portName) +
+         " to the device (rm " + folder + "; mkdir " + folder + "; ln -s DEVICE " + folder + "/" +
+         EntryName(portName) + ")";
 }
 
 std::string MapAdvice(std::string_view portName) {
@@ -233,6 +248,8 @@ std::string LookupFailureLine(std::string_view portName, const DeviceLookup& loo
     case DeviceLookupFault::MapFolderUnreadable:
       return "cannot open " + std::string(portName) + ": the map folder " + Visible(lookup.path.string()) +
              " cannot be read (" + SystemMessage(lookup.systemError) + ")";
+    case DeviceLookupFault::MapFolderNotAFolder:
+      return MapFolderNotAFolder(portName, lookup);
     case DeviceLookupFault::SystemError:
       if (lookup.systemError == ENOENT || lookup.systemError == ENOTDIR) return head + NotThere(portName, lookup);
       return head + SystemMessage(lookup.systemError);

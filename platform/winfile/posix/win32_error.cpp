@@ -51,6 +51,7 @@ DWORD Win32ErrorFromDeviceLookup(const DeviceLookup& lookup) {
     case DeviceLookupFault::EntryNotALink:
     case DeviceLookupFault::NotACharacterDevice:
     case DeviceLookupFault::EntriesDisagree:
+    case DeviceLookupFault::MapFolderNotAFolder:
       return ERROR_BAD_DEVICE;  // the map names something, but no one device
     case DeviceLookupFault::MapFolderUnreadable:
     case DeviceLookupFault::SystemError:
