@@ -1,6 +1,7 @@
 // Opening: the descriptor it makes, what it leaves alone, and what it refuses.
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -10,6 +11,8 @@
 #include <functional>
 
 #include "child_process.h"
+#include "device_map.h"
+#include "win32_error.h"
 #include "port_fixture.h"
 #include "unique_fd.h"
 
@@ -143,6 +146,46 @@ INSTANTIATE_TEST_SUITE_P(
         MissingDeviceCase{"NotATerminal", [](Pty&, const posix::TemporaryFolder&) { return std::string("/dev/null"); },
                           ERROR_INVALID_FUNCTION}),
     RowName());
+
+// Uses up this process's descriptors but `spare`, under a low limit.
+void UseUpDescriptorsBut(int spare) {
+  const rlimit few{.rlim_cur = 64, .rlim_max = 64};
+  ::setrlimit(RLIMIT_NOFILE, &few);
+  int last = -1;
+  for (int fd = ::dup(STDERR_FILENO); fd >= 0; fd = ::dup(STDERR_FILENO)) last = fd;
+  for (int i = 0; i < spare && last >= 0; ++i) ::close(last--);
+}
+
+// Out of descriptors, the process can look at no lock file or map folder:
+// that is the reason, not a holder that cannot be read nor a folder that
+// cannot be read, and the open fails rather than go on without the lock.
+TEST_F(PortTest, AtTheDescriptorLimitAStaleLockFileIsNoHolder) {
+#if defined(__SANITIZE_ADDRESS__)
+  // UndefinedBehaviorSanitizer's own checks of the open's code make a pipe,
+  // and with no descriptor to spare they report a fault where there is none.
+  GTEST_SKIP() << "the sanitizers need descriptors of their own";
+#endif
+  PutFile(LockFilePath(), "  " + std::to_string(DeadPid()) + "\n");
+  const std::string result = RunInChild([&]() -> std::string {
+    UseUpDescriptorsBut(1);  // the device's own
+    const HANDLE port = OpenLikeTheProgram(pty.SlavePath(), lockFolder.Path());
+    return port == INVALID_HANDLE_VALUE ? "refused " + std::to_string(GetLastError()) : "opened";
+  });
+  EXPECT_EQ(result, "refused " + std::to_string(qm47::winfile::posix::Win32ErrorFromErrno(EMFILE)));
+  EXPECT_EQ(FolderListing(lockFolder.Path()).size(), 1u) << "the stale lock file is not ours to judge now";
+}
+
+TEST(DeviceLookup, AtTheDescriptorLimitWithNoMapFolderIsNoUnreadableFolder) {
+  const std::string result = RunInChild([]() -> std::string {
+    UseUpDescriptorsBut(0);
+    const qm47::winfile::posix::DeviceMapFolders folders{
+        .user = "/nonexistent/qm47/dosdevices", .machine = "/nonexistent/etc/qm47/dosdevices", .devices = "/dev"};
+    const auto lookup = qm47::winfile::posix::LookUpPortDevice(1, folders);
+    return lookup.fault == qm47::winfile::posix::DeviceLookupFault::SystemError ? ::strerrorname_np(lookup.systemError)
+                                                                                 : "another fault";
+  });
+  EXPECT_EQ(result, "EMFILE");
+}
 
 }  // namespace
 }  // namespace qm47::test

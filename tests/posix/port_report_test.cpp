@@ -258,6 +258,9 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "cannot open COM1: the map folder /home/ann/.config/qm47/dosdevices cannot be read (Permission "
                    "denied)"},
+        ReportCase{"MapNotLookedUpForWantOfDescriptors",
+                   [] { return LookupFailureLine("COM1", Broken(ByDefault(""), DeviceLookupFault::SystemError, EMFILE)); },
+                   "cannot open COM1: the device map could not be looked up (Too many open files)"},
         ReportCase{"MapFolderLinkedToTheAdapter",
                    [] {
                      DeviceLookup lookup = Broken(ByDefault(""), DeviceLookupFault::MapFolderNotAFolder, 0, S_IFCHR);

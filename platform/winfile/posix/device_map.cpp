@@ -11,6 +11,7 @@
 #include <memory>
 #include <string_view>
 
+#include "out_of_resources.h"
 #include "system_console.h"
 
 namespace qm47::winfile::posix {
@@ -151,7 +152,9 @@ DeviceLookup LookUpPortDevice(int portNumber, const DeviceMapFolders& folders) {
     searched.push_back(*map);
     const FolderEntries found = EntriesNamed(*map, entryName);
     DeviceLookup lookup;
-    if (found.systemError != 0) {
+    if (OutOfResources(found.systemError)) {
+      lookup = Fault(DeviceLookupFault::SystemError, found.systemError);  // nothing wrong with the folder
+    } else if (found.systemError != 0) {
       lookup = Fault(DeviceLookupFault::MapFolderUnreadable, found.systemError);
       lookup.path = *map;
     } else if (found.notAFolder != 0) {

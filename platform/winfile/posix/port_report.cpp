@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "other_openers.h"
+#include "out_of_resources.h"
 #include "report_output.h"
 #include "system_console.h"
 #include "visible_text.h"
@@ -251,6 +252,10 @@ std::string LookupFailureLine(std::string_view portName, const DeviceLookup& loo
     case DeviceLookupFault::MapFolderNotAFolder:
       return MapFolderNotAFolder(portName, lookup);
     case DeviceLookupFault::SystemError:
+      if (OutOfResources(lookup.systemError)) {
+        return "cannot open " + std::string(portName) + ": the device map could not be looked up (" +
+               SystemMessage(lookup.systemError) + ")";
+      }
       if (lookup.systemError == ENOENT || lookup.systemError == ENOTDIR) return head + NotThere(portName, lookup);
       return head + SystemMessage(lookup.systemError);
   }

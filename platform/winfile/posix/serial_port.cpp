@@ -108,6 +108,7 @@ SerialPortOpening SerialPort::Open(const char* devicePath, const std::filesystem
 
   // Named after the device that was checked, which the descriptor is.
   auto lockAttempt = UucpLockFile::Take(lockFolder, devicePath);
+  if (lockAttempt.cannotTell) return SystemFailure(lockAttempt.systemError);
   if (lockAttempt.heldByAnother) {
     return Held({.evidence = PortHolder::Evidence::LockFile,
                  .pid = lockAttempt.holder,

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "device_access.h"
+#include "out_of_resources.h"
 #include "unique_fd.h"
 
 namespace qm47::winfile::posix {
@@ -30,6 +31,7 @@ enum class LockFileState {
   HeldByLiveProcess,
   Stale,
   Unreachable,  // a folder closed to us: whatever is in it, we cannot see it
+  CannotTell,   // this process has no descriptor or memory left to look with
 };
 
 // The formats in use: ASCII, most often "%10d\n", but also after other
@@ -79,6 +81,7 @@ struct LockFileReading {
 LockFileReading InspectUnopened(const std::filesystem::path& lockPath, int openError) {
   if (openError == ENOENT || openError == ENOTDIR) return {.state = LockFileState::Absent};
   if (openError == ELOOP) return {.state = LockFileState::Stale};
+  if (OutOfResources(openError)) return {.state = LockFileState::CannotTell, .systemError = openError};
   struct stat file {};
   if (::lstat(lockPath.c_str(), &file) == 0) return {.state = LockFileState::HeldByLiveProcess};
   if (errno == ENOENT) return {.state = LockFileState::Absent};
@@ -220,6 +223,8 @@ UucpLockAttempt UucpLockFile::Take(const std::filesystem::path& lockFolder, std:
         break;
       case LockFileState::Unreachable:
         return noLockFile(reading.systemError);
+      case LockFileState::CannotTell:
+        return {.systemError = reading.systemError, .cannotTell = true};
     }
     if (!temporary) return noLockFile(temporaryError);
     if (::link(temporary->Path().c_str(), lockPath.c_str()) == 0) {

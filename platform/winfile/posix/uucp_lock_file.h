@@ -73,6 +73,9 @@ struct UucpLockAttempt {
   std::optional<pid_t> holder{};     // the live PID the lock file names, when held and readable
   int systemError = 0;               // why no lock file was made, when none is held by another
   std::optional<UnremovableLockFile> unremovable{};  // what stood in the way of ours, when that was it
+  // The file could not even be looked at (no descriptor left, EMFILE): the
+  // port may be held, and the open must fail with systemError.
+  bool cannotTell = false;
 };
 
 }  // namespace qm47::winfile::posix
