@@ -9,6 +9,10 @@
 # configures at every build. Where there is no dpkg, the times are all there is.
 #
 #   QM47_SYSTEM_HEADERS   a digest of those packages' names and versions
+#
+# The list itself goes to system-header-packages.txt in the tree, so that a
+# rebuild of every object can be told from a rule that always runs
+# (scripts/check-up-to-date).
 find_program(QM47_DPKG dpkg)
 find_program(QM47_DPKG_QUERY dpkg-query)
 if(QM47_DPKG AND QM47_DPKG_QUERY AND CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
@@ -25,6 +29,7 @@ if(QM47_DPKG AND QM47_DPKG_QUERY AND CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
     execute_process(COMMAND ${QM47_DPKG_QUERY} -W "-f=\${Package}:\${Architecture}=\${Version}\\n" ${owners}
                     OUTPUT_VARIABLE versions ERROR_QUIET)
   endif()
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/system-header-packages.txt CONTENT "${versions}")
   string(SHA1 digest "${versions}")
   string(SUBSTRING "${digest}" 0 16 QM47_SYSTEM_HEADERS)
   add_compile_definitions(QM47_SYSTEM_HEADERS=${QM47_SYSTEM_HEADERS})
