@@ -57,14 +57,22 @@ class GuestEnvironment : public ::testing::Environment {
     guest_.reset();
   }
 
+  // The boot takes tens of seconds under TCG: it says when it starts and
+  // how long it took, as it goes (ctest -V shows it).
   static void Boot() {
     theGuest = nullptr;
     guest_.reset();
     const std::string image = QM47_GUEST_IMAGE_DIR;
+    std::printf("guest: booting\n");
+    std::fflush(stdout);
+    const auto started = std::chrono::steady_clock::now();
     guest_ = std::make_unique<QemuGuest>(QemuGuest::Image{.kernel = image + "/vmlinuz",
                                                           .initramfs = image + "/initramfs.cpio",
                                                           .modemLinesLibrary = QM47_MODEM_LINES_LIBRARY});
     theGuest = guest_.get();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    std::printf("guest: %s after %.1f s\n", theGuest->Ready() ? "up" : "did not come up", took.count());
+    std::fflush(stdout);
   }
 
  private:
@@ -114,6 +122,11 @@ const char* StallName(Stall stall) { return stall == Stall::Xoff ? "XOFF" : "CTS
 class SerialDriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    static int started = 0;
+    const auto* const unitTest = ::testing::UnitTest::GetInstance();
+    std::printf("guest: check %d of %d: %s.%s\n", ++started, unitTest->test_to_run_count(),
+                unitTest->current_test_info()->test_suite_name(), unitTest->current_test_info()->name());
+    std::fflush(stdout);
     if (theGuest != nullptr && theGuest->LostTouch()) GuestEnvironment::Boot();
     ASSERT_NE(theGuest, nullptr);
     ASSERT_TRUE(theGuest->Ready()) << "the guest did not boot:\n" << theGuest->Transcript();
