@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 
 #include "process.h"
 #include "process_sweep.h"
+#include "row_name.h"
 #include "session_bus.h"
 #include "temporary_folder.h"
 
@@ -64,20 +66,41 @@ TEST_F(SessionBusTest, AnswersOnItsOwnAddress) {
   EXPECT_NE(Call(bus.Address(), "org.freedesktop.DBus", "org.freedesktop.DBus.GetId"), 0) << "it still answers";
 }
 
-// A socket's path holds at most 107 bytes: a bus of a folder deep in a
-// build tree still answers, and stopping it still finds what it started.
-TEST_F(SessionBusTest, AnswersForAFolderTooDeepForASocketsPath) {
-  std::string deep = folder_.Path();
-  while (deep.size() < 120) deep += "/a-folder-deep-in-a-build-tree";
-  std::filesystem::create_directories(deep);
+// dbus-daemon takes a socket path of at most 99 bytes, where sun_path would
+// hold 107: a bus whose socket path is longer (a folder deep in a build tree,
+// or in a temporary folder) still answers, on an abstract socket, and
+// stopping it still finds what it started. The rows are the edges.
+struct SocketPathCase {
+  const char* name;
+  std::size_t length;  // of FOLDER/bus
+  bool onAPath;        // or on an abstract socket
+};
+
+class SocketPathTest : public SessionBusTest, public ::testing::WithParamInterface<SocketPathCase> {};
+
+TEST_P(SocketPathTest, AnswersAndStopsWhatItStarted) {
+  const SocketPathCase& row = GetParam();
+  const std::string bus = "/bus";
+  std::string folder = folder_.Path().string() + "/";
+  if (folder.size() + bus.size() >= row.length) GTEST_SKIP() << "the temporary folder is longer than " << row.length;
+  folder += std::string(row.length - folder.size() - bus.size(), 'd');
+  std::filesystem::create_directories(folder);
   InstallLingeringService();
-  desktop::SessionBus bus(deep, Environment());
-  EXPECT_EQ(Call(bus.Address(), "org.freedesktop.DBus", "org.freedesktop.DBus.GetId"), 0) << bus.Address();
-  EXPECT_NE(Call(bus.Address(), kLingeringService, "org.freedesktop.DBus.Peer.Ping"), 0);
-  const auto stopped = bus.Stop();
+  desktop::SessionBus session(folder, Environment());
+  EXPECT_EQ(session.Address().rfind("unix:path=" + folder + bus, 0) == 0, row.onAPath) << session.Address();
+  EXPECT_EQ(Call(session.Address(), "org.freedesktop.DBus", "org.freedesktop.DBus.GetId"), 0) << session.Address();
+  EXPECT_NE(Call(session.Address(), kLingeringService, "org.freedesktop.DBus.Peer.Ping"), 0);
+  const auto stopped = session.Stop();
   EXPECT_NE(std::find(stopped.begin(), stopped.end(), "sleep"), stopped.end());
   EXPECT_EQ(desktop::Describe(HoldingTheFolder()), "none");
 }
+
+INSTANTIATE_TEST_SUITE_P(Lengths, SocketPathTest,
+                         ::testing::Values(SocketPathCase{"AtTheBusLimit", 99, true},
+                                           SocketPathCase{"OneOverTheBusLimit", 100, false},
+                                           SocketPathCase{"AtTheSocketLimit", 107, false},
+                                           SocketPathCase{"PastTheSocketLimit", 120, false}),
+                         RowName());
 
 TEST_F(SessionBusTest, StopEndsWhatItStartedOnDemandAndNamesIt) {
   InstallLingeringService();

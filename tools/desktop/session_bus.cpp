@@ -1,11 +1,10 @@
 #include "session_bus.h"
 
 #include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <functional>
 #include <stdexcept>
 #include <system_error>
@@ -18,12 +17,15 @@ namespace qm47::desktop {
 
 namespace {
 
-// A socket's path must fit sun_path (108 bytes with its NUL), which a folder
-// deep in a build tree may not. The bus then listens on an abstract socket,
-// which has no path at all, under a name made from the folder's, which is
-// unique while the folder lives.
+// dbus-daemon refuses a socket path longer than its own limit
+// (_DBUS_MAX_SUN_PATH_LENGTH, 99 bytes), well short of sun_path's 108, which
+// a folder deep in a build tree, or in a temporary folder, may pass. The bus
+// then listens on an abstract socket, which has no path at all, under a name
+// made from the folder's, which is unique while the folder lives.
+constexpr std::size_t kLongestSocketPath = 99;
+
 std::string ListenAddress(const std::string& socketPath) {
-  if (socketPath.size() < sizeof(sockaddr_un{}.sun_path)) return "unix:path=" + socketPath;
+  if (socketPath.size() <= kLongestSocketPath) return "unix:path=" + socketPath;
   return "unix:abstract=qm47-bus-" + std::to_string(::getpid()) + "-" +
          std::to_string(std::hash<std::string>{}(socketPath));
 }
