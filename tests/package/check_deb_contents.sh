@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # What the Debian package holds: its control fields, exactly the files a
-# user should get, a stripped program, icons of the sizes their folders
+# user should get with Debian's modes, a stripped program, icons of the sizes their folders
 # claim, and a manual page and changelog that carry the project's version.
 #   check_deb_contents.sh DEB VERSION
 set -euo pipefail
@@ -39,6 +39,13 @@ expected_files="./usr/bin/qm47
 actual_files=$(cd "$work/root" && find . ! -type d | LC_ALL=C sort)
 [ "$actual_files" = "$expected_files" ] ||
   fail "the package's files differ from the expected ones:"$'\n'"$(diff <(echo "$expected_files") <(echo "$actual_files") || true)"
+
+# Modes as Debian's policy has them, whatever the umask of the build: folders
+# and the program 0755, every other file 0644 (in the archive itself, which
+# dpkg-deb -x would not show as it is under another umask).
+modes=$(dpkg-deb --fsys-tarfile "$deb" | tar -tv | awk '{ print $1, $6 }' |
+  grep -Ev '^(drwxr-xr-x \S+/|-rwxr-xr-x \./usr/bin/qm47|-rw-r--r-- \S+[^/])$' || true)
+[ -z "$modes" ] || fail "entries of other modes than Debian's:"$'\n'"$modes"
 
 program=$work/root/usr/bin/qm47
 [ -x "$program" ] || fail "/usr/bin/qm47 is not executable"

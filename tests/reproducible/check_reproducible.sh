@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Two plain builds of the checked-out commit, in two different folders and
-# some seconds apart, give byte-identical QM47.exe, Debian package and
-# Windows zip, and their dates are the commit's:
+# Three plain builds of the checked-out commit, in different folders, time
+# zones, umasks (022, 002, 077) and locales, and some seconds apart, give
+# byte-identical QM47.exe, Debian package and Windows zip, and their dates
+# are the commit's:
 #   check_reproducible.sh SOURCE_DIR JOBS
-# Each build is a fresh clone of SOURCE_DIR's HEAD, configured with the
-# project's presets (tests and bench left out, which do not ship). No
+# Each build is a fresh clone of SOURCE_DIR's HEAD, built as `make package`
+# builds it (scripts/build; tests and bench left out, which do not ship). No
 # SOURCE_DATE_EPOCH is given: the build must find the date itself.
 # Exits 77 (skipped) where SOURCE_DIR is no Git checkout.
 set -euo pipefail
@@ -25,42 +26,58 @@ export TZ=UTC  # for the dates objdump and tar print
 work=$(mktemp -d "${TMPDIR:-/tmp}/qm47-reproducible.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# The two folders differ in name and depth.
-folders=("$work/first/qm47" "$work/second/elsewhere/QM47-src")
+# The folders differ in name and depth.
+folders=("$work/first/qm47" "$work/second/elsewhere/QM47-src" "$work/third/q")
+# Locales of other collations, dates and letter cases than C's, generated
+# here from Debian's locales package (LOCPATH), since the machine may have
+# none of them.
+locales=$work/locales
+mkdir -p "$locales"
+for locale in de_DE tr_TR; do
+  localedef -i "$locale" -c -f UTF-8 "$locales/$locale.UTF-8" ||
+    { echo "check_reproducible: cannot make the locale $locale.UTF-8 (is the locales package installed?)" >&2; exit 1; }
+done
 build() {
-  local folder=$1 zone=$2
+  local folder=$1 zone=$2 mask=$3 locale=$4
   # --shared: the clone borrows the objects, so even a commit that no branch
   # holds can be checked out.
   git clone --quiet --shared --no-checkout "$source_dir" "$folder"
   git -C "$folder" checkout --quiet --detach "$commit"
   (
     cd "$folder"
-    export TZ=$zone
-    cmake --preset win32 -DBUILD_TESTING=OFF >/dev/null
-    cmake --build --preset win32 -j "$jobs" >/dev/null
-    cmake --preset linux -DBUILD_TESTING=OFF -DQM47_BUILD_BENCH=OFF >/dev/null
-    cmake --build --preset linux -j "$jobs" --target package qm47_win32_zip >/dev/null
+    umask "$mask"
+    # This shell's own setlocale cannot see LOCPATH yet and warns; the
+    # programs it starts can.
+    { export TZ=$zone LOCPATH=$locales LANG=$locale LC_ALL=$locale; } 2>/dev/null
+    JOBS=$jobs scripts/build --program-only win32 >/dev/null
+    JOBS=$jobs scripts/build --program-only linux package qm47_win32_zip >/dev/null
   )
 }
 
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
-# In two time zones, so that a date written in local time would differ too.
-build "${folders[0]}" UTC
+# In other time zones, so that a date written in local time would differ too.
+build "${folders[0]}" UTC 022 C.UTF-8
 sleep 3  # so that a date taken from the clock would differ
-build "${folders[1]}" JST-9
+build "${folders[1]}" JST-9 077 de_DE.UTF-8
+build "${folders[2]}" America/Sao_Paulo 002 tr_TR.UTF-8
 
 exe=build/win32/QM47.exe
 deb=$(cd "${folders[0]}" && ls build/linux/package/qm47_*.deb)
 zip=$(cd "${folders[0]}" && ls build/linux/package/QM47-*-win32.zip)
 for file in "$exe" "$deb" "$zip" build/linux/package/SHA256SUMS; do
-  if cmp -s "${folders[0]}/$file" "${folders[1]}/$file"; then
-    echo "same: $file ($(stat -c %s "${folders[0]}/$file") bytes)"
-  else
-    fail "$file differs between the two builds"
-    cmp -l "${folders[0]}/$file" "${folders[1]}/$file" | head -5 >&2 || true
-  fi
+  for other in "${folders[@]:1}"; do
+    if cmp -s "${folders[0]}/$file" "$other/$file"; then
+      echo "same: $file in ${other#"$work"/} ($(stat -c %s "$other/$file") bytes)"
+    else
+      fail "$file differs between ${folders[0]#"$work"/} and ${other#"$work"/}"
+      cmp -l "${folders[0]}/$file" "$other/$file" | head -5 >&2 || true
+      if [ "$file" = "$deb" ]; then
+        diff <(dpkg-deb -c "${folders[0]}/$file") <(dpkg-deb -c "$other/$file") | head -10 >&2 || true
+      fi
+    fi
+  done
 done
 
 # The dates are the commit's, not the clock's.
