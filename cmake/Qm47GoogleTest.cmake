@@ -34,6 +34,8 @@ function(qm47_add_gtest target)
     set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${ARG_ENVIRONMENT}")
     qm47_stop_wine_after_this_folders_tests()
   else()
+    # HOME, the XDG folders and Qt's runtime folder of its own (tests/support/own_home.cpp).
+    target_link_libraries(${target} PRIVATE own_home)
     # The discovery flattens a list among its properties, so a second entry
     # would become a property name of its own and never reach the cases.
     list(LENGTH ARG_ENVIRONMENT entries)

@@ -8,8 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "qm47_wine_session.h"
+#include "temporary_folder.h"
 
 namespace qm47::test {
 namespace {
@@ -83,6 +86,43 @@ TEST(WineRun, StopEndsTheServerAndLeavesNoSocketFolderInTmp) {
   EXPECT_FALSE(std::filesystem::exists(folder)) << folder << " is left after --stop";
   ASSERT_NO_FATAL_FAILURE(run());  // the prefix still works, with its folder made again
   EXPECT_TRUE(std::filesystem::is_directory(serverFolder()));
+}
+
+std::string Listing(const std::filesystem::path& folder) {
+  std::vector<std::string> paths;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    paths.push_back(std::filesystem::relative(entry.path(), folder).string());
+  std::sort(paths.begin(), paths.end());
+  std::string listing;
+  for (const auto& path : paths) listing += path + "\n";
+  return listing;
+}
+
+// Wine writes into its user's home as it makes a prefix (wineboot's menu
+// builder, fontconfig's cache): a prefix made afresh leaves the caller's
+// home as it was, with no XDG folders named, and what Wine wrote is in the
+// home beside the prefix.
+TEST(WineRun, MakingAPrefixLeavesTheCallersHomeAsItWas) {
+  const posix::TemporaryFolder folder("qm47-wine-home-test");
+  const std::filesystem::path home = folder.Path() / "home";
+  const std::filesystem::path prefix = folder.Path() / "prefix";
+  std::filesystem::create_directories(home / ".config");
+  desktop::ProcessOptions options = WithoutDisplay();
+  options.environment["HOME"] = home.string();
+  for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+    options.environment[name] = std::nullopt;
+  const auto run = [&](const std::vector<std::string>& arguments) {
+    std::vector<std::string> command{QM47_WINE_RUN, "--prefix", prefix.string()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    desktop::Process program(command, options);
+    const auto exitCode = program.WaitFor(kWineWindowTimeout);
+    ASSERT_TRUE(exitCode);
+    ASSERT_EQ(*exitCode, 0) << program.ErrorOutput();
+  };
+  ASSERT_NO_FATAL_FAILURE(run({"cmd", "/c", "exit 0"}));
+  ASSERT_NO_FATAL_FAILURE(run({"--stop"}));
+  EXPECT_EQ(Listing(home), ".config\n");
+  EXPECT_NE(Listing(prefix.string() + ".home"), "") << "Wine wrote nothing into a home";
 }
 
 }  // namespace
