@@ -10,6 +10,7 @@
 #include "click_series.h"
 #include "file_text.h"
 #include "footprint.h"
+#include "other_windows.h"
 #include "process_sweep.h"
 #include "stop_signals.h"
 
@@ -25,7 +26,6 @@ constexpr auto kQuietAfterSettle = std::chrono::milliseconds(300);
 // A stopped program's own process (under Wine, not the one the bench
 // spawned) goes within this.
 constexpr auto kGone = std::chrono::seconds(10);
-constexpr int kHelperWindowSize = 4;
 
 double MillisecondsBetween(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
@@ -146,17 +146,7 @@ std::vector<std::string> StartedProgram::OtherWindowsWithin(std::chrono::millise
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   static_cast<void>(screen_.MappedWindow(title_, titleMatch_));
-  std::vector<std::string> seen;
-  for (const auto& other : screen_.OtherWindowsMapped()) {
-    // Toolkits map helper windows of a pixel or so (Wine's input method
-    // and desktop windows): nothing a user sees.
-    if (other.geometry && other.geometry->width <= kHelperWindowSize && other.geometry->height <= kHelperWindowSize)
-      continue;
-    seen.push_back("'" + other.title + "' " +
-                   (other.geometry ? std::to_string(other.geometry->width) + "x" + std::to_string(other.geometry->height)
-                                   : std::string("(gone)")));
-  }
-  return seen;
+  return WindowsAUserSees(screen_.OtherWindowsMapped());
 }
 
 desktop::Point StartedProgram::OnScreen(desktop::Point inWindow) const {

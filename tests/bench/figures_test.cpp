@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "goals.h"
+#include "other_windows.h"
 #include "results.h"
 #include "row_name.h"
 
@@ -282,6 +283,36 @@ INSTANTIATE_TEST_SUITE_P(
                     "received 1 bytes for 2 clicks"},
         FailureCase{"SomethingLeftRunning", [](Results& r) { r.leftRunning.push_back("wineserver"); },
                     "left running at the end: wineserver"}),
+    RowName());
+
+// What a program mapped beside its main window at its first start: only what
+// a user would see there makes the bench refuse to time it.
+struct OtherWindowsCase {
+  const char* name;
+  std::vector<desktop::XSession::OtherWindow> mapped;
+  std::vector<std::string> seen;
+};
+
+class OtherWindowsTest : public ::testing::TestWithParam<OtherWindowsCase> {};
+
+TEST_P(OtherWindowsTest, OnlyWhatAUserSeesCounts) {
+  EXPECT_EQ(WindowsAUserSees(GetParam().mapped), GetParam().seen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, OtherWindowsTest,
+    ::testing::Values(OtherWindowsCase{"None", {}, {}},
+                      OtherWindowsCase{"AFirstRunDialog", {{"Welcome", desktop::WindowGeometry{10, 10, 320, 200}}},
+                                       {"'Welcome' 320x200"}},
+                      OtherWindowsCase{"AHelperOfAPixel", {{"", desktop::WindowGeometry{0, 0, 1, 1}}}, {}},
+                      OtherWindowsCase{"AHelperOfFourPixels", {{"", desktop::WindowGeometry{0, 0, 4, 4}}}, {}},
+                      OtherWindowsCase{"ANarrowButTallWindow", {{"Tips", desktop::WindowGeometry{0, 0, 4, 300}}},
+                                       {"'Tips' 4x300"}},
+                      // Wine maps and unmaps a window of its own while it makes a prefix.
+                      OtherWindowsCase{"AWindowGoneAgain", {{"", std::nullopt}}, {}},
+                      OtherWindowsCase{"AGoneOneBesideADialog",
+                                       {{"", std::nullopt}, {"Welcome", desktop::WindowGeometry{10, 10, 320, 200}}},
+                                       {"'Welcome' 320x200"}}),
     RowName());
 
 }  // namespace
