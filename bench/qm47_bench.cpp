@@ -10,15 +10,19 @@
 // not: those are figures), 1 when one could not (the reasons are in the
 // table and in results.json), 128 + N when stopped by signal N.
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 
 #include "bench_desktop.h"
 #include "click_series.h"
+#include "file_text.h"
 #include "footprint.h"
 #include "goals.h"
 #include "peers.h"
@@ -63,6 +67,28 @@ constexpr auto kWineTimeout = std::chrono::seconds(60);
 constexpr auto kFirstWineTimeout = std::chrono::seconds(240);
 
 void Say(const std::string& line) { std::cerr << "qm47-bench: " << line << std::endl; }
+
+std::optional<std::array<double, 3>> LoadAverages() {
+  std::istringstream text(posix::FileText("/proc/loadavg").value_or(""));
+  std::array<double, 3> averages{};
+  if (!(text >> averages[0] >> averages[1] >> averages[2])) return std::nullopt;
+  return averages;
+}
+
+// Runs one section of a platform's measurements, noting the load averages
+// as it starts and as it ends, however it ends.
+void Section(PlatformResults& platform, const std::string& name, const std::function<void()>& measure) {
+  SectionLoad load{name, LoadAverages(), std::nullopt};
+  try {
+    measure();
+  } catch (...) {
+    load.end = LoadAverages();
+    platform.load.push_back(load);
+    throw;
+  }
+  load.end = LoadAverages();
+  platform.load.push_back(load);
+}
 
 Launch MakeLaunch(std::string name, std::string label, Role role, std::vector<std::string> command,
               desktop::ProcessOptions options, std::chrono::milliseconds timeout) {
@@ -155,9 +181,13 @@ void MeasureLinux(Results& results, const Settings& settings, BenchDesktop& desk
   platform.rounds = settings.rounds;
   const auto portForRun = [&]() -> device::Pty& { return privatePort.PlugInNew(); };
   try {
-    platform.startup = CompareStartups(launches, std::move(peers.missing), settings.rounds, desktop.Screen(),
-                                       portForRun, kLinuxTimeout);
-    MeasureClicks(platform, settings, {program, qtWidgets, xlib}, desktop.Screen(), portForRun, "/dev/ttyS0");
+    Section(platform, "startup", [&] {
+      platform.startup = CompareStartups(launches, std::move(peers.missing), settings.rounds, desktop.Screen(),
+                                         portForRun, kLinuxTimeout);
+    });
+    Section(platform, "clicks", [&] {
+      MeasureClicks(platform, settings, {program, qtWidgets, xlib}, desktop.Screen(), portForRun, "/dev/ttyS0");
+    });
   } catch (const StopRequested&) {
     throw;
   } catch (const std::exception& error) {  // the rest still runs, and the run fails
@@ -227,11 +257,14 @@ void MeasureWine(Results& results, const Settings& settings, BenchDesktop& deskt
   const WineServerStop stopAtEnd(settings.wineRun, prefix);
   const auto portForRun = [&]() -> device::Pty& { return wineLine; };
   try {
-    platform.startup =
-        CompareStartups({program, bareWindow, buttons}, {}, settings.rounds, desktop.Screen(), portForRun,
-                        kFirstWineTimeout);
-    MeasureClicks(platform, settings, {program, buttons, bareWindow}, desktop.Screen(), portForRun,
-                  wineLine.SlavePath());
+    Section(platform, "startup", [&] {
+      platform.startup = CompareStartups({program, bareWindow, buttons}, {}, settings.rounds, desktop.Screen(),
+                                         portForRun, kFirstWineTimeout);
+    });
+    Section(platform, "clicks", [&] {
+      MeasureClicks(platform, settings, {program, buttons, bareWindow}, desktop.Screen(), portForRun,
+                    wineLine.SlavePath());
+    });
   } catch (const StopRequested&) {
     throw;
   } catch (const std::exception& error) {  // the Linux figures still stand

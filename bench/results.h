@@ -1,6 +1,7 @@
 #pragma once
 // Everything one bench run measured, each figure beside its floors and peers.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -96,6 +97,14 @@ struct FileFootprint {
 };
 
 // One of the two programs, on its platform.
+// The machine's load averages over 1, 5 and 15 minutes (/proc/loadavg) as a
+// section started and as it ended: a figure from a loaded machine can be
+// told apart later.
+struct SectionLoad {
+  std::string section;  // "startup", "clicks"
+  std::optional<std::array<double, 3>> start, end;
+};
+
 struct PlatformResults {
   std::string name;          // "linux", "wine"
   std::string programLabel;  // as its rows show it
@@ -104,6 +113,7 @@ struct PlatformResults {
   std::size_t rounds = 0;
   StartupComparison startup;
   ClickComparison clicks;
+  std::vector<SectionLoad> load;
 };
 
 struct SessionBusRecord {

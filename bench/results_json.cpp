@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 
 #include "goals.h"
@@ -15,9 +17,37 @@ namespace {
 // Keys in the order they are written, as a reader of the file expects them.
 using Json = nlohmann::ordered_json;
 
+// The summary and every value it was made from, so that a verdict can be
+// checked, or judged otherwise, later.
 Json SummaryJson(const std::vector<double>& values) {
   const Summary s = Summarize(values);
-  return {{"runs", s.count}, {"median", s.median}, {"p99", s.p99}, {"min", s.min}, {"max", s.max}};
+  return {{"runs", s.count}, {"median", s.median}, {"p99", s.p99}, {"min", s.min}, {"max", s.max}, {"values", values}};
+}
+
+Json OptionalJson(const std::optional<double>& value) { return value ? Json(*value) : Json(nullptr); }
+
+// Round by round, as the pairs are made: null for a round that failed.
+Json RoundsJson(const StartupSeries& series) {
+  Json rounds = Json::array();
+  for (const auto& run : series.rounds) {
+    if (!run) {
+      rounds.push_back(nullptr);
+      continue;
+    }
+    rounds.push_back(
+        {{"mapped", run->mapped}, {"ready", OptionalJson(run->ready)}, {"kb", OptionalJson(run->residentKilobytes)}});
+  }
+  return rounds;
+}
+
+Json LoadJson(const std::vector<SectionLoad>& sections) {
+  const auto averages = [](const std::optional<std::array<double, 3>>& load) {
+    return load ? Json(*load) : Json(nullptr);
+  };
+  Json json = Json::array();
+  for (const auto& section : sections)
+    json.push_back({{"section", section.section}, {"start", averages(section.start)}, {"end", averages(section.end)}});
+  return json;
 }
 
 Json Spread(const std::vector<double>& ratios) {
@@ -47,6 +77,7 @@ Json SeriesJson(const StartupComparison& startup, const StartupSeries& series) {
     json["missing"] = series.missing;
     return json;
   }
+  json["rounds"] = RoundsJson(series);
   json["mapped"] = SummaryJson(series.Mapped());
   if (!series.Ready().empty()) json["ready"] = SummaryJson(series.Ready());
   json["failed_runs"] = series.failures;
@@ -152,6 +183,7 @@ Json PlatformJson(const PlatformResults& platform) {
             {"skipped", platform.skipped},
             {"left_out_by_choice", platform.leftOutByChoice}};
   return {{"program", platform.programLabel},
+          {"load_averages", LoadJson(platform.load)},
           {"startup", StartupJson(platform)},
           {"click_to_byte", ClicksJson(platform)},
           {"resident_memory", ResidentJson(platform.startup)}};
