@@ -35,7 +35,8 @@ inline constexpr std::uint64_t kExecutableSizeGoal = std::uint64_t{1024} * 1024;
 inline constexpr char kStartupDefinition[] =
     "spawn to the MapNotify of the program's top-level window on the root (mapped), and on to the first byte "
     "on the pty's master after XTest clicks on buOpenConnection then buSendX, sent at once on the map and again "
-    "every 2 ms until one is answered (ready). The floors write their byte on any button's click, so their first "
+    "every 2 ms until one is answered (ready). The floors with the form's buttons answer as the program does "
+    "(buOpenConnection opens, buSendX writes); the bare windows write their byte on any click, so their first "
     "click answers; the peers are timed to their main window only, with a returning user's settings. Rounds: each "
     "round starts every program once, in an order that turns by one each round, after one untimed warm-up start "
     "of each (which also shows that no other window of the program maps beside the one timed); the paired ratios "

@@ -99,8 +99,19 @@ Launch MakeLaunch(std::string name, std::string label, Role role, std::vector<st
   made.command = std::move(command);
   made.options = std::move(options);
   made.timeout = timeout;
-  made.bytesPerProbe = role == Role::Floor ? 2 : 1;
+  if (role == Role::Floor) {  // a bare window, unless it has the form's buttons (WithTheFormsButtons)
+    made.bytesPerProbe = 2;
+    made.burstPattern = "X";
+  }
   return made;
+}
+
+// A floor with the form's buttons clicks as the program does: buOpenConnection
+// opens the port and writes nothing, buSendX and buSendY write their bytes.
+Launch WithTheFormsButtons(Launch launch) {
+  launch.bytesPerProbe = 1;
+  launch.burstPattern = "XY";
+  return launch;
 }
 
 ClickSubject SubjectFor(const Launch& launch, std::size_t blocks) {
@@ -108,7 +119,7 @@ ClickSubject SubjectFor(const Launch& launch, std::size_t blocks) {
   subject.name = launch.name;
   subject.label = launch.label;
   subject.role = launch.role;
-  subject.burstPattern = launch.role == Role::Program ? "XY" : "X";
+  subject.burstPattern = launch.burstPattern;
   subject.blocks.resize(blocks);
   return subject;
 }
@@ -166,8 +177,9 @@ void MeasureLinux(Results& results, const Settings& settings, BenchDesktop& desk
   options.captureErrorOutput = true;
 
   const Launch program = MakeLaunch("qm47", "qm47 (Qt 6)", Role::Program, {settings.program}, options, kLinuxTimeout);
-  const Launch qtWidgets = MakeLaunch(kToolkitFloor, "floor: Qt Widgets, the five buttons", Role::Floor,
-                                  {settings.floorQtWidgets}, options, kLinuxTimeout);
+  const Launch qtWidgets = WithTheFormsButtons(MakeLaunch(kToolkitFloor, "floor: Qt Widgets, the five buttons",
+                                                          Role::Floor, {settings.floorQtWidgets}, options,
+                                                          kLinuxTimeout));
   const Launch xlib =
       MakeLaunch(kBareWindowFloor, "floor: Xlib window", Role::Floor, {settings.floorXlib}, options, kLinuxTimeout);
   std::vector<Launch> launches = {program, qtWidgets, xlib};
@@ -251,8 +263,8 @@ void MeasureWine(Results& results, const Settings& settings, BenchDesktop& deskt
   };
   const Launch program = underWine("QM47.exe", platform.programLabel, Role::Program, settings.exe);
   const Launch bareWindow = underWine(kWin32Floor, "floor: Win32 window (Wine)", Role::Floor, settings.floorWin32);
-  const Launch buttons =
-      underWine(kWin32ButtonsFloor, "floor: USER32, the five buttons (Wine)", Role::Floor, settings.floorWin32Buttons);
+  const Launch buttons = WithTheFormsButtons(
+      underWine(kWin32ButtonsFloor, "floor: USER32, the five buttons (Wine)", Role::Floor, settings.floorWin32Buttons));
 
   const WineServerStop stopAtEnd(settings.wineRun, prefix);
   const auto portForRun = [&]() -> device::Pty& { return wineLine; };

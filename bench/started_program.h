@@ -41,9 +41,11 @@ struct Launch {
   // program's own process in the spawned group (a Windows program under Wine).
   std::string processName;
   std::chrono::milliseconds timeout{0};
-  // Bytes one probe (buOpenConnection, then buSendX) may bring: the floors
-  // write on any button's click.
+  // Bytes one probe (buOpenConnection, then buSendX) may bring: the bare
+  // windows' floors write on any click, the others only on buSendX.
   std::size_t bytesPerProbe = 1;
+  // What a burst of clicks on buSendX and buSendY by turns brings, by turn.
+  std::string burstPattern = "XY";
 };
 
 // The buttons' centres in the main form's client area.

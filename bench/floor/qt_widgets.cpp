@@ -1,9 +1,10 @@
 // The floor the Linux program is measured against within its toolkit: the
 // least a Qt Widgets program can do to show the main form's five buttons, with
-// their captions and places, and answer a click with a byte on the port.
-// Every button's click writes one "X" to the port, opened on the first click
-// as the program opens it on buOpenConnection (write-only, no controlling
-// tty, no wait for carrier). No class library, no description table.
+// their captions and places, and answer its clicks as the program does:
+// buOpenConnection opens the port as the program opens it (write-only, no
+// controlling tty, no wait for carrier), buSendX and buSendY each write their
+// byte, so that its first byte, too, takes two clicks. No class library, no
+// description table, no states.
 //
 //   qm47-floor-qt-widgets [PORT]    PORT defaults to /dev/ttyS0
 
@@ -15,23 +16,24 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <string_view>
 
 namespace {
 
 struct Button {
   const char* caption;
   int left, top, width, height;
+  char byte;  // what its click writes, if anything
 };
 
 // The main form's buttons in its client area.
 constexpr Button kButtons[] = {
-    {"buSendX", 8, 40, 75, 25},           {"buSendY", 8, 72, 75, 25},
-    {"buCloseConnection", 160, 8, 113, 25}, {"buQuit", 160, 72, 75, 25},
-    {"buOpenConnection", 8, 8, 129, 25},
+    {"buSendX", 8, 40, 75, 25, 'X'},           {"buSendY", 8, 72, 75, 25, 'Y'},
+    {"buCloseConnection", 160, 8, 113, 25, 0}, {"buQuit", 160, 72, 75, 25, 0},
+    {"buOpenConnection", 8, 8, 129, 25, 0},
 };
 // The client area of the main form under an X server without a window manager.
 constexpr int kLeft = 200, kTop = 601, kWidth = 300, kHeight = 183;
-constexpr char kByte = 'X';
 
 }  // namespace
 
@@ -47,9 +49,10 @@ int main(int argc, char** argv) {
   for (const Button& place : kButtons) {
     auto* button = new QPushButton(place.caption, &window);
     button->setGeometry(place.left, place.top, place.width, place.height);
-    QObject::connect(button, &QPushButton::clicked, [&port, portPath] {
-      if (port < 0) port = ::open(portPath, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-      if (port < 0 || ::write(port, &kByte, 1) != 1)
+    const bool opens = std::string_view(place.caption) == "buOpenConnection";
+    QObject::connect(button, &QPushButton::clicked, [&port, portPath, opens, byte = place.byte] {
+      if (opens && port < 0) port = ::open(portPath, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+      if (byte != 0 && (port < 0 || ::write(port, &byte, 1) != 1))
         static_cast<void>(std::fputs("qm47-floor-qt-widgets: cannot send\n", stderr));
     });
   }

@@ -1,10 +1,11 @@
 // The floor QM47.exe's clicks are measured against under Wine: the least a
 // Windows program can do to show the main form's five buttons, with their
 // captions and places, as USER32 BUTTON controls of the common controls'
-// version 6 (the program's manifest, carried by this one too), and answer a
-// click with a byte on COM1. Every button's click writes one "X", COM1
-// opened on the first with the same call the program makes on
-// buOpenConnection. No class library, no description table.
+// version 6 (the program's manifest, carried by this one too), and answer
+// its clicks as the program does: buOpenConnection opens COM1 with the same
+// call the program makes, buSendX and buSendY each write their byte, so that
+// its first byte, too, takes two clicks. No class library, no description
+// table, no states.
 
 #include <windows.h>
 
@@ -15,25 +16,31 @@ namespace {
 constexpr char kClassName[] = "QM47FloorButtons";
 constexpr char kTitle[] = "QM47f1";
 
+// What a button's click does.
+enum Command : int { kNothing = 1, kOpen, kSendX, kSendY };
+
 struct Button {
   const char* caption;
   int left, top, width, height;
+  Command command;  // its control's identifier
 };
 
 // The main form's buttons in its client area.
 constexpr Button kButtons[] = {
-    {"buSendX", 8, 40, 75, 25},           {"buSendY", 8, 72, 75, 25},
-    {"buCloseConnection", 160, 8, 113, 25}, {"buQuit", 160, 72, 75, 25},
-    {"buOpenConnection", 8, 8, 129, 25},
+    {"buSendX", 8, 40, 75, 25, kSendX},           {"buSendY", 8, 72, 75, 25, kSendY},
+    {"buCloseConnection", 160, 8, 113, 25, kNothing}, {"buQuit", 160, 72, 75, 25, kNothing},
+    {"buOpenConnection", 8, 8, 129, 25, kOpen},
 };
 
 HANDLE port = INVALID_HANDLE_VALUE;
 
-void SendByte() {
+void Open() {
   if (port == INVALID_HANDLE_VALUE)
     port = CreateFileA("COM1", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+void Send(char byte) {
   if (port == INVALID_HANDLE_VALUE) return;
-  const char byte = 'X';
   DWORD written = 0;
   WriteFile(port, &byte, 1, &written, nullptr);
 }
@@ -41,7 +48,10 @@ void SendByte() {
 LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND:
-      if (HIWORD(wParam) == BN_CLICKED) SendByte();
+      if (HIWORD(wParam) != BN_CLICKED) return 0;
+      if (LOWORD(wParam) == kOpen) Open();
+      if (LOWORD(wParam) == kSendX) Send('X');
+      if (LOWORD(wParam) == kSendY) Send('Y');
       return 0;
     case WM_DESTROY:
       PostQuitMessage(0);
@@ -72,7 +82,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   if (window == nullptr) return 1;
   for (const Button& place : kButtons)
     CreateWindowExA(0, "BUTTON", place.caption, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, place.left,
-                    place.top, place.width, place.height, window, nullptr, instance, nullptr);
+                    place.top, place.width, place.height, window,
+                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(place.command)), instance, nullptr);
   ShowWindow(window, showCommand);
   UpdateWindow(window);
 
