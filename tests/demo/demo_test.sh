@@ -237,7 +237,14 @@ esac
 # ---- Root on the machine. ----
 [ $# -eq 1 ] || { echo "usage: demo_test.sh BUILD_DIR" >&2; exit 2; }
 build=$(realpath "$1")
-if [ "$(id -u)" -ne 0 ]; then echo "demo_test: needs root to make the namespaces; skipped"; exit 77; fi
+# make demo itself needs no root; playing a user who may make no namespace
+# does: a namespace that maps every user as they are, its own limit of user
+# namespaces set to 0, and nobody in it.
+if [ "$(id -u)" -ne 0 ]; then
+  echo "demo_test: playing a user who may make no namespace takes root (every user mapped into a namespace whose" \
+    "user namespace limit is 0, then nobody there); skipped"
+  exit 77
+fi
 for tool in Xvfb xdotool setpriv unshare pgrep; do
   command -v "$tool" >/dev/null || { echo "demo_test: no $tool; skipped"; exit 77; }
 done
