@@ -1,6 +1,7 @@
 // The table a reader sees: each figure as median, p99, min and max beside its
 // floor, the ratio to it, and the goal.
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -78,6 +79,12 @@ void PrintStartup(Table& table, const PlatformResults& platform) {
     if (!ready.empty()) table.SpreadRow("/ " + series.label + "  ready", ready);
     table.SpreadRow("/ " + series.label + "  mapped", PairedRatios(startup.Program(), series, Figure::Mapped));
   }
+  const bool peersMeasured = std::any_of(startup.series.begin(), startup.series.end(), [](const StartupSeries& series) {
+    return series.role == Role::Peer && series.missing.empty();
+  });
+  if (peersMeasured)
+    table.Note("peers: timed to their main window only (mapped), and only that compares; gtkterm starts with a "
+               "returning user's ~/.gtktermrc naming the port, cutecom with no settings file, as on a first start");
   std::size_t failed = 0;
   for (const auto& series : startup.series) {
     if (!series.missing.empty()) table.Note(series.name + ": not measured: " + series.missing);
