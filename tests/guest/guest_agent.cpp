@@ -10,6 +10,8 @@
 //   child CMD | child-send CMD        run CMD there (child-send leaves its reply unread
 //   child-reply                       for child-reply to read)
 //   child-exit | child-kill           it returns from main (exit handlers run) / SIGKILL
+//   child-stop | child-cont           SIGSTOP / SIGCONT to it, as a debugger or a swapping
+//                                     machine holds a process
 //   line                              tx and rx counts and CTS, from /proc
 //   await-rx N | await-cts 0|1        until the UART has received N bytes / sees CTS so
 //   termios | crtscts 0|1             the line's settings / hardware flow control
@@ -282,6 +284,10 @@ class Agent {
     if (verb == "child-reply") return child_ ? ChildReply().value_or("child gone") : "no child";
     if (verb == "child-exit") return ChildExit();
     if (verb == "child-kill") return ChildKill();
+    if (verb == "child-stop" || verb == "child-cont") {
+      if (!child_) return "no child";
+      return ::kill(child_->pid, verb == "child-stop" ? SIGSTOP : SIGCONT) == 0 ? "ok" : "failed";
+    }
     if (verb == "write-report") return WriteReport();
     if (verb == "driver-discards") {
       driverDiscards = rest == "1";

@@ -531,5 +531,29 @@ TEST_F(KilledHolderTest, TheNextOpenWorksAndSendsOnlyItsOwnByte) {
   EXPECT_EQ(Guest().ReceiveOnLine(kQuiet), "Y");
 }
 
+using HeldWriterTest = SerialDriverTest;
+
+// The writer is held (SIGSTOP) while the line resumes 1.5 s into the write,
+// and let go only past its 2 s limit: the byte left within the limit, so
+// the write succeeded, though its wait could only end late.
+TEST_F(HeldWriterTest, AByteThatLeftInTimeIsSentEvenIfTheWaitEndsLate) {
+  ASSERT_NO_FATAL_FAILURE(PrepareFor(Stall::CtsLow));
+  ASSERT_NE(Call("spawn"), "already");
+  const CallResult opened = FileCall("child open");
+  ASSERT_TRUE(opened.succeeded) << opened.text;
+  ASSERT_NO_FATAL_FAILURE(StallTheLine(Stall::CtsLow));
+  ASSERT_EQ(Call("child-send write X"), "sent");
+  std::this_thread::sleep_for(500ms);  // into the write
+  ASSERT_EQ(Call("child-stop"), "ok");
+  std::this_thread::sleep_for(1s);
+  ResumeTheLine(Stall::CtsLow);
+  EXPECT_EQ(Guest().ReceiveOnLine(kQuiet), "X") << "the driver sends once CTS rises, the writer held or not";
+  std::this_thread::sleep_for(1s);  // past the limit
+  ASSERT_EQ(Call("child-cont"), "ok");
+  const CallResult write = Parse(Guest().Call("child-reply"));
+  EXPECT_TRUE(write.succeeded) << write.text;
+  EXPECT_EQ(write.written, 1u) << write.text;
+}
+
 }  // namespace
 }  // namespace qm47::test
