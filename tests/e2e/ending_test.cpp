@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "busy_moments.h"
 #include "ending_cases.h"
 #include "poll_until.h"
 #include "private_port.h"
@@ -28,16 +29,6 @@ using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
 constexpr milliseconds kPollInterval{25};
-
-// The port open and proven so: a byte went through, and both of the locks
-// that would outlive the program are in place.
-void OpenThePort(Qm47Session& session) {
-  session.Click(buOpenConnection);
-  session.Click(buSendX);
-  ASSERT_EQ(session.BytesReceived(), "X");
-  ASSERT_EQ(session.LockFiles().size(), 1u) << "the lock file must be there to be seen going";
-  ASSERT_TRUE(session.PortInExclusiveMode());
-}
 
 struct Ending {
   const char* name;
@@ -75,21 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
                            }}),
     RowName());
 
-// What the program was doing when the end came.
-enum class Busy {
-  Idle,             // the port open, nothing on the screen but the window
-  MessageBoxUp,     // "Unable to send" waiting to be dismissed
-  InAStalledWrite,  // a click waiting out its write's time limit
-};
-
 struct EndingSignal {
   const char* name;
   int number;
-};
-
-struct BusyCase {
-  const char* name;
-  Busy busy;
 };
 
 // Every signal that ends a session, at each of the moments it may come.
@@ -141,8 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
     Signals, EndsBySignal,
     testing::Combine(testing::Values(EndingSignal{"Term", SIGTERM}, EndingSignal{"Hup", SIGHUP},
                                      EndingSignal{"Int", SIGINT}),
-                     testing::Values(BusyCase{"Idle", Busy::Idle}, BusyCase{"WithAMessageBoxUp", Busy::MessageBoxUp},
-                                     BusyCase{"InAStalledWrite", Busy::InAStalledWrite})),
+                     testing::ValuesIn(kBusyMoments)),
     RowName());
 
 struct ErrorOutputCase {

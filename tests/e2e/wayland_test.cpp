@@ -7,10 +7,10 @@
 #include <signal.h>
 
 #include <chrono>
-#include <ostream>
 #include <thread>
 #include <tuple>
 
+#include "busy_moments.h"
 #include "qm47_session.h"
 #include "qm47_wayland_session.h"
 #include "row_name.h"
@@ -24,25 +24,10 @@ using Clock = std::chrono::steady_clock;
 
 QM47_INSTANTIATE_CASES_OF_EVERY_DESKTOP(Wayland, kQm47OnWayland);
 
-// What the program was doing when the compositor went.
-enum class Busy {
-  Idle,             // the port open, nothing on the screen but the window
-  MessageBoxUp,     // "Unable to send" waiting to be dismissed
-  InAStalledWrite,  // a click waiting out its write's time limit
-};
-
-struct BusyCase {
-  const char* name;
-  Busy busy;
-};
-
 struct CompositorEnd {
   const char* name;
   int signal;
 };
-
-void PrintTo(const BusyCase& row, std::ostream* out) { *out << row.name; }
-void PrintTo(const CompositorEnd& row, std::ostream* out) { *out << row.name; }
 
 class CompositorGoes : public testing::TestWithParam<std::tuple<CompositorEnd, BusyCase>> {};
 
@@ -52,11 +37,7 @@ class CompositorGoes : public testing::TestWithParam<std::tuple<CompositorEnd, B
 TEST_P(CompositorGoes, TheProgramFailsAndGivesThePortBack) {
   const auto& [end, busy] = GetParam();
   Qm47WaylandSession session;
-  session.Click(buOpenConnection);
-  session.Click(buSendX);
-  ASSERT_EQ(session.BytesReceived(), "X");
-  ASSERT_EQ(session.LockFiles().size(), 1u) << "the lock file must be there to be seen going";
-  ASSERT_TRUE(session.PortInExclusiveMode());
+  ASSERT_NO_FATAL_FAILURE(OpenThePort(session));
   switch (busy.busy) {
     case Busy::Idle:
       break;
@@ -90,8 +71,7 @@ TEST_P(CompositorGoes, TheProgramFailsAndGivesThePortBack) {
 INSTANTIATE_TEST_SUITE_P(
     Wayland, CompositorGoes,
     testing::Combine(testing::Values(CompositorEnd{"Term", SIGTERM}, CompositorEnd{"Kill", SIGKILL}),
-                     testing::Values(BusyCase{"Idle", Busy::Idle}, BusyCase{"WithAMessageBoxUp", Busy::MessageBoxUp},
-                                     BusyCase{"InAStalledWrite", Busy::InAStalledWrite})),
+                     testing::ValuesIn(kBusyMoments)),
     RowName());
 
 }  // namespace
