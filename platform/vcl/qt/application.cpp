@@ -7,7 +7,8 @@
 //   another X client destroys counts as closed (destroyed_windows.cpp); a
 //   Wayland compositor that goes ends it failing (lost_compositor.cpp)
 // - the teardown at exit, windows first, while Qt is still whole; none when
-//   Qt exits from inside Run, as it does when the display goes
+//   Qt exits from inside Run, as it does when the display goes; on Wayland
+//   the windows only
 
 #include <QApplication>
 #include <QByteArray>
@@ -87,6 +88,16 @@ void TApplication::Native::DestroyWindows() {
     std::_Exit(EXIT_FAILURE);
   }
   Application.DestroyComponents();
+  // Qt 6.4's Wayland client may wait for good in its display's teardown:
+  // the display joins its event thread, which waits in
+  // wl_display_read_events for a read that never comes (seen after Quit on
+  // a loaded machine). The program would never end, nor give the port back,
+  // which the file calls' exit handler does after this one. So on Wayland
+  // the QApplication is left to the system, its windows gone.
+  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    static_cast<void>(Application.native_->application.release());
+    return;
+  }
   Application.native_->application.reset();
 }
 
