@@ -83,7 +83,18 @@ void Qm47WaylandSession::Click(const ButtonPlace& button) {
   desktop_->Click(kMainWindowTitle, button.left + button.width / 2, button.top + button.height / 2);
 }
 
-void Qm47WaylandSession::PressKey(const char* keysym) { desktop_->PressKey(kMainWindowTitle, keysym); }
+// The focus is moved only where it is elsewhere: each move is a keyboard
+// leave and enter, and a key that comes before Qt has taken the enter in is
+// lost.
+void Qm47WaylandSession::PressKey(const char* keysym) {
+  if (!desktop_->Focused(kMainWindowTitle)) {
+    desktop_->Focus(kMainWindowTitle);
+    if (!desktop_->WaitUntilFocused(kMainWindowTitle, kWindowTimeout) || !WaitUntilIdle(program_->Pid(), kWindowTimeout)) {
+      throw std::runtime_error("the main window did not take the keyboard focus");
+    }
+  }
+  desktop_->PressKey(keysym);
+}
 
 void Qm47WaylandSession::RequestClose() { desktop_->RequestClose(kMainWindowTitle); }
 

@@ -92,13 +92,17 @@ std::optional<WindowGeometry> WaylandSession::FindWindow(std::string_view title,
   });
 }
 
-bool WaylandSession::WaitUntilFocused(std::string_view title, std::chrono::milliseconds timeout) {
-  return posix::PollUntil(timeout, kPollInterval, [&] {
-    const auto tree = nlohmann::json::parse(compositor_.Ask(HeadlessSway::kGetTree));
-    const auto* view = FindView(tree, title);
-    return view != nullptr && view->value("focused", false);
-  });
+bool WaylandSession::Focused(std::string_view title) {
+  const auto tree = nlohmann::json::parse(compositor_.Ask(HeadlessSway::kGetTree));
+  const auto* view = FindView(tree, title);
+  return view != nullptr && view->value("focused", false);
 }
+
+bool WaylandSession::WaitUntilFocused(std::string_view title, std::chrono::milliseconds timeout) {
+  return posix::PollUntil(timeout, kPollInterval, [&] { return Focused(title); });
+}
+
+void WaylandSession::Focus(std::string_view title) { Command(TitleCriteria(title) + " focus"); }
 
 bool WaylandSession::WaitUntilNoWindow(std::string_view title, std::chrono::milliseconds timeout) {
   return posix::PollUntil(timeout, kPollInterval, [&] {
@@ -113,10 +117,7 @@ void WaylandSession::Click(std::string_view title, int x, int y) {
        std::to_string(output_.width) + " " + std::to_string(output_.height));
 }
 
-void WaylandSession::PressKey(std::string_view title, std::string_view keysymName) {
-  Command(TitleCriteria(title) + " focus");
-  Tell("key " + std::string(keysymName));
-}
+void WaylandSession::PressKey(std::string_view keysymName) { Tell("key " + std::string(keysymName)); }
 
 void WaylandSession::RequestClose(std::string_view title) { Command(TitleCriteria(title) + " kill"); }
 

@@ -2,8 +2,8 @@
 // Hands and eyes on a headless sway desktop (headless_sway.h), for a test:
 // finds windows by title in sway's tree, clicks and types through a pointer
 // and a keyboard of the test's own (qm47-wayland-input), kept in the seat
-// from before the first client starts until the session ends, and asks
-// windows to close as a close box does.
+// from before the first client starts until the session ends, moves the
+// keyboard focus, and asks windows to close as a close box does.
 
 #include <chrono>
 #include <memory>
@@ -40,9 +40,14 @@ class WaylandSession {
 
   // A left click at (x, y) relative to the window's top-left corner.
   void Click(std::string_view title, int x, int y);
-  // Gives the window the keyboard focus, then presses and releases the key
-  // (an X keysym name: "Return", "space").
-  void PressKey(std::string_view title, std::string_view keysymName);
+  // Whether the window titled `title` has the keyboard focus.
+  bool Focused(std::string_view title);
+  // Asks the compositor to give it the focus. Its client takes a moment to
+  // take it, which it does not say when it has done.
+  void Focus(std::string_view title);
+  // Presses and releases the key (an X keysym name: "Return", "space") in
+  // the window that has the keyboard focus.
+  void PressKey(std::string_view keysymName);
   // What a close box does: xdg_toplevel.close, which the program may answer
   // as it likes.
   void RequestClose(std::string_view title);
