@@ -27,6 +27,7 @@
 //   drain-late                        a byte queued by a second descriptor, root's, then the file
 //                                     calls' bounded drain on it, its deadline already passed;
 //                                     whether it drained, its error and its time
+//   map-com1 [PATH]                   the machine's map links com1 to PATH; without PATH no map
 //   reset | poweroff
 
 #include <fcntl.h>
@@ -34,12 +35,15 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/reboot.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 #include <winfile.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -304,6 +308,7 @@ class Agent {
       return reply;
     }
     if (verb == "hangup") return HangUp();
+    if (verb == "map-com1") return MapCom1(rest);
     if (verb == "drain-late") return DrainLate();
     if (verb == "reset") return Reset();
     if (verb == "poweroff") {
@@ -433,7 +438,19 @@ class Agent {
   }
 
   // Back to a closed port, no child and no flow control, whatever a case left.
+  // The guest is a machine of its own: its /etc is the test's.
+  static std::string MapCom1(const std::string& path) {
+    constexpr const char* kEntry = "/etc/qm47/dosdevices/com1";
+    ::unlink(kEntry);
+    if (path.empty()) return "ok";
+    ::mkdir("/etc", 0755);
+    ::mkdir("/etc/qm47", 0755);
+    ::mkdir("/etc/qm47/dosdevices", 0755);
+    return ::symlink(path.c_str(), kEntry) == 0 ? "ok" : std::string("failed: ") + std::strerror(errno);
+  }
+
   std::string Reset() {
+    MapCom1("");
     if (child_) ChildKill();
     if (port_ != INVALID_HANDLE_VALUE) Close();
     driverDiscards = true;

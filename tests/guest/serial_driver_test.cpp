@@ -555,5 +555,19 @@ TEST_F(HeldWriterTest, AByteThatLeftInTimeIsSentEvenIfTheWaitEndsLate) {
   EXPECT_EQ(write.written, 1u) << write.text;
 }
 
+using AbsentUartTest = SerialDriverTest;
+
+// The 8250 driver makes nodes for ports with no UART (ttyS2 here: QEMU has
+// two) and opens them; every write would then fail as if the adapter were
+// unplugged. The open says it instead: no device behind the port.
+TEST_F(AbsentUartTest, TheOpenFailsAsNoDeviceBehindThePort) {
+  ASSERT_EQ(Call("map-com1 /dev/ttyS2"), "ok");
+  const CallResult opened = FileCall("open");
+  EXPECT_FALSE(opened.succeeded) << opened.text;
+  EXPECT_EQ(opened.error, static_cast<DWORD>(ERROR_DEVICE_NOT_CONNECTED)) << opened.text;
+  ASSERT_EQ(Call("map-com1"), "ok");
+  ASSERT_NO_FATAL_FAILURE(Open());  // ttyS0, whose UART is there
+}
+
 }  // namespace
 }  // namespace qm47::test

@@ -183,6 +183,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "/home/ann/.config/qm47/dosdevices or /etc/qm47/dosdevices): no device answers behind it (No such "
                    "device or address); for a USB adapter, link com1 to it in "
                    "${XDG_CONFIG_HOME:-$HOME/.config}/qm47/dosdevices (see /dev/serial/by-id)"},
+        ReportCase{"NoUartBehindTheNode",
+                   [] { return OpenFailureLine("COM1", ByDefault("/dev/ttyS0"), {.systemError = ENXIO, .noUart = true}); },
+                   "cannot open COM1, which is /dev/ttyS0 (the default /dev/ttyS0, no link com1 in "
+                   "/home/ann/.config/qm47/dosdevices or /etc/qm47/dosdevices): no UART is behind it: the serial "
+                   "driver found no hardware at this port; for a USB adapter, link com1 to it in "
+                   "${XDG_CONFIG_HOME:-$HOME/.config}/qm47/dosdevices (see /dev/serial/by-id)"},
         ReportCase{"NotASerialLine",
                    [] {
                      return OpenFailureLine(

@@ -194,6 +194,9 @@ std::string OpenFailureReason(std::string_view portName, const DeviceLookup& loo
   if (fault.holder) return Holder(*fault.holder);
   if (fault.notASerialLine) return NotASerialLine(portName, lookup.node, fault);
   if (fault.changedWhileOpening) return "the device changed while it was being opened; try again";
+  if (fault.noUart) {
+    return "no UART is behind it: the serial driver found no hardware at this port; " + MapAdvice(portName);
+  }
   switch (fault.systemError) {
     case EACCES:
     case EPERM:

@@ -1,6 +1,7 @@
 #include "serial_port.h"
 
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -83,6 +84,12 @@ SerialPortOpening SerialPort::Open(const char* devicePath, const std::filesystem
   if (::fstat(fd.Get(), &opened) != 0) return SystemFailure(errno);
   if (!S_ISCHR(opened.st_mode) || opened.st_rdev != checked.st_rdev) {
     return {.port = nullptr, .fault = {.changedWhileOpening = true}};
+  }
+  // The 8250 driver makes its nodes for ports that may hold no UART, and
+  // opens them; only each write then fails (EIO). A driver that cannot say
+  // (a pty) answers no type at all.
+  if (serial_struct line{}; ::ioctl(fd.Get(), TIOCGSERIAL, &line) == 0 && line.type == PORT_UNKNOWN) {
+    return {.port = nullptr, .fault = {.systemError = ENXIO, .noUart = true}};
   }
 
   // picocom's convention.
