@@ -1,7 +1,8 @@
 # QM47.exe's tree compiles for size: no exceptions and no RTTI (nothing in
-# the program throws or asks a type at run time), no guards around
-# function-local statics (one thread), link-time optimisation and the
-# removal of every section nothing refers to. The runtime's ways to fail are
+# the program throws or asks a type at run time), no unwind tables (nothing
+# unwinds the program's frames), no guards around function-local statics
+# (one thread), link-time optimisation and the removal of every section
+# nothing refers to. The runtime's ways to fail are
 # the program's own (platform/runtime). docs/internals.md says what this
 # gives up. The Windows test programs' tree keeps the full runtime.
 include(CheckIPOSupported)
@@ -12,5 +13,5 @@ endif()
 set(CMAKE_INTERPROCEDURAL_OPTIMIZATION ON)
 add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions> $<$<COMPILE_LANGUAGE:CXX>:-fno-rtti>
                     $<$<COMPILE_LANGUAGE:CXX>:-fno-threadsafe-statics>
-                    -ffunction-sections -fdata-sections)
+                    -fno-asynchronous-unwind-tables -ffunction-sections -fdata-sections)
 add_link_options(-Wl,--gc-sections)
