@@ -3,8 +3,8 @@
 #         -DXP_FUNCTIONS=windows_xp_functions.txt -P check_executable.cmake
 # a 32-bit PE for Intel 80386, the GUI subsystem, a header that Windows XP
 # loads, marked as aware of terminal servers, at most 64 KiB, the MAINICON
-# icon group with its 16, 32 and 48 pixel 16-colour images and a 256 pixel
-# one, a manifest resource, the version information (FileDescription the
+# icon group with its 16, 32 and 48 pixel images in 16 colours and in 32
+# bits among its eleven, a manifest resource, the version information (FileDescription the
 # program's name, as Task Manager shows it), and imports from Windows' own
 # DLLs only (the runtimes are linked in statically), each of
 # them a function that Windows XP has (windows_xp_functions.txt).
@@ -115,15 +115,22 @@ message(STATUS "Icon groups: ${icon_group_names}; icon images (bytes, hex): ${ic
 if(NOT "MAINICON" IN_LIST icon_group_names)
   fail("no icon group named MAINICON")
 endif()
-# Images of 16, 32 and 48 pixels at 4 bits per pixel (header 40, palette
-# 64, colours and mask with rows of whole 32-bit words: 0x128, 0x2e8 and
-# 0x668 bytes), then the 256 pixel PNG, whose size follows its compression.
+# Eleven images: bitmaps of 16, 32 and 48 pixels at 4 bits per pixel
+# (header 40, palette 64, colours and mask with rows of whole 32-bit words:
+# 0x128, 0x2e8 and 0x668 bytes) and at 32 (header 40, colours, mask: 0x468,
+# 0x10a8 and 0x25a8 bytes, the fourth, seventh and ninth), and PNGs between
+# and after them, whose sizes follow their compression. What each image is
+# and shows, check_icon_resources.py reads.
 list(LENGTH icon_sizes icon_count)
-if(icon_count EQUAL 4)
-  list(SUBLIST icon_sizes 0 3 bitmap_sizes)
+set(bitmap_sizes "")
+if(icon_count EQUAL 11)
+  foreach(index 0 1 2 3 6 8)
+    list(GET icon_sizes ${index} bitmap_size)
+    list(APPEND bitmap_sizes ${bitmap_size})
+  endforeach()
 endif()
-if(NOT icon_count EQUAL 4 OR NOT bitmap_sizes STREQUAL "128;2e8;668")
-  fail("the icon images are not 16, 32 and 48 pixels in 16 colours and one more (sizes ${icon_sizes})")
+if(NOT bitmap_sizes STREQUAL "128;2e8;668;468;10a8;25a8")
+  fail("the icon images are not 16, 32 and 48 pixels in 16 colours and in 32 bits among eleven (sizes ${icon_sizes})")
 endif()
 if(NOT has_version)
   fail("no version resource")

@@ -8,10 +8,11 @@ awareness V2 with the older systems' fallback.
     check_manifest.py QM47.exe
 """
 
-import struct
 import sys
 import unittest
 import xml.etree.ElementTree as ElementTree
+
+from pe_resources import resources
 
 EXECUTABLE = sys.argv.pop(1) if len(sys.argv) > 1 else "QM47.exe"
 
@@ -31,44 +32,6 @@ SUPPORTED_OS = {
     "Windows 8.1": "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
     "Windows 10 and 11": "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",
 }
-
-
-def resources(data):
-    """{(type, id): bytes} of a PE file's resources, their first language each."""
-    (pe_offset,) = struct.unpack_from("<I", data, 0x3C)
-    assert data[pe_offset:pe_offset + 4] == b"PE\0\0", "not a PE file"
-    sections, optional_size = struct.unpack_from("<H12xH", data, pe_offset + 6)
-    optional = pe_offset + 24
-    magic = struct.unpack_from("<H", data, optional)[0]
-    assert magic == 0x10B, "not a PE32 file"
-    resource_rva, _ = struct.unpack_from("<II", data, optional + 96 + 2 * 8)
-    table = optional + optional_size
-    spans = []
-    for index in range(sections):
-        size, address, _, raw = struct.unpack_from("<IIII", data, table + 40 * index + 8)
-        spans.append((address, size, raw))
-
-    def at(rva):
-        for address, size, raw in spans:
-            if address <= rva < address + size:
-                return raw + rva - address
-        raise ValueError(f"RVA {rva:#x} is in no section")
-
-    root = at(resource_rva)
-
-    def entries(directory):
-        named, numbered = struct.unpack_from("<HH", data, directory + 12)
-        for index in range(named + numbered):
-            name, target = struct.unpack_from("<II", data, directory + 16 + 8 * index)
-            yield name, target
-
-    found = {}
-    for kind, types in entries(root):
-        for identifier, languages in entries(root + (types & 0x7FFFFFFF)):
-            _, leaf = next(entries(root + (languages & 0x7FFFFFFF)))
-            rva, size = struct.unpack_from("<II", data, root + leaf)
-            found[(kind, identifier)] = data[at(rva):at(rva) + size]
-    return found
 
 
 class ManifestTest(unittest.TestCase):

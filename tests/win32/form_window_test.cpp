@@ -2,6 +2,7 @@
 // controls, their geometry, font, enabled states, tab order and focus.
 
 #include <array>
+#include <cstddef>
 #include <cstdlib>
 #include <vector>
 
@@ -67,6 +68,58 @@ TEST_F(FormWindowTest, ClassHasTheButtonFaceBackgroundAndTheProgramsIcon) {
     GetObjectA(info.hbmColor, sizeof colours, &colours);
     const int expectedWidth = GetSystemMetrics(which == GCLP_HICON ? SM_CXICON : SM_CXSMICON);
     EXPECT_EQ(colours.bmWidth, expectedWidth) << "class icon " << which;
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+  }
+}
+
+// Each pixel of a bitmap as 32-bit BGRA, top row first.
+std::vector<RGBQUAD> PixelsOf(HBITMAP bitmap, int width, int height) {
+  std::vector<RGBQUAD> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  BITMAPINFO format{};
+  format.bmiHeader.biSize = sizeof format.bmiHeader;
+  format.bmiHeader.biWidth = width;
+  format.bmiHeader.biHeight = -height;
+  format.bmiHeader.biPlanes = 1;
+  format.bmiHeader.biBitCount = 32;
+  format.bmiHeader.biCompression = BI_RGB;
+  HDC screen = GetDC(nullptr);
+  const int rows = GetDIBits(screen, bitmap, 0, static_cast<UINT>(height), pixels.data(), &format, DIB_RGB_COLORS);
+  ReleaseDC(nullptr, screen);
+  EXPECT_EQ(rows, height);
+  return pixels;
+}
+
+// Windows takes the 32-bit images with alpha, not the 16-colour ones, at
+// the sizes it asks for (at 120 dpi 20 and 40, which only the PNGs have): the
+// picture's own pixels opaque and the rest clear, where the mask says, and
+// no pixel half see-through, as in an image Windows had scaled.
+TEST_F(FormWindowTest, ClassIconsAreTheImagesWithAlpha) {
+  for (const int which : {GCLP_HICON, GCLP_HICONSM}) {
+    SCOPED_TRACE(which == GCLP_HICON ? "the large class icon" : "the small class icon");
+    auto icon = reinterpret_cast<HICON>(GetClassLongPtrA(window, which));  // NOLINT(performance-no-int-to-ptr)
+    ASSERT_NE(icon, nullptr);
+    ICONINFO info{};
+    ASSERT_NE(GetIconInfo(icon, &info), FALSE);
+    ASSERT_NE(info.hbmColor, nullptr) << "a colour icon";
+    BITMAP colours{};
+    GetObjectA(info.hbmColor, sizeof colours, &colours);
+    EXPECT_EQ(colours.bmBitsPixel, 32);
+    const std::vector<RGBQUAD> pixels = PixelsOf(info.hbmColor, colours.bmWidth, colours.bmHeight);
+    const std::vector<RGBQUAD> mask = PixelsOf(info.hbmMask, colours.bmWidth, colours.bmHeight);
+    int opaque = 0;
+    int clear = 0;
+    int disagreeing = 0;
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+      const bool masked = mask[i].rgbRed != 0;
+      if (pixels[i].rgbReserved == 255) ++opaque;
+      if (pixels[i].rgbReserved == 0) ++clear;
+      if (masked != (pixels[i].rgbReserved == 0)) ++disagreeing;
+    }
+    EXPECT_GT(opaque, 0);
+    EXPECT_GT(clear, 0);
+    EXPECT_EQ(opaque + clear, static_cast<int>(pixels.size())) << "pixels neither opaque nor clear";
+    EXPECT_EQ(disagreeing, 0) << "pixels whose alpha the mask does not have";
     DeleteObject(info.hbmColor);
     DeleteObject(info.hbmMask);
   }
