@@ -196,6 +196,19 @@ def picture():
     return grid
 
 
+def and_mask(rows):
+    """An icon bitmap's AND mask of the rows as stored: a bit for each
+    cell, set where it is transparent, each row padded to 32 bits."""
+    mask = bytearray()
+    for row in rows:
+        bits = 0
+        for c in row:
+            bits = (bits << 1) | (1 if c is None else 0)
+        line = bits.to_bytes((len(row) + 7) // 8, "big")
+        mask.extend(line + bytes(-len(line) % 4))
+    return bytes(mask)
+
+
 def bitmap_image(grid):
     """One icon image of 4 bits per pixel: BITMAPINFOHEADER, palette, the
     colours and the AND mask, each row padded to 32 bits."""
@@ -206,16 +219,10 @@ def bitmap_image(grid):
         indices = [0 if c is None else c for c in row]
         line = bytes((indices[i] << 4) | indices[i + 1] for i in range(0, size, 2))
         xor.extend(line + bytes(-len(line) % 4))
-    mask = bytearray()
-    for row in rows:
-        bits = 0
-        for c in row:
-            bits = (bits << 1) | (1 if c is None else 0)
-        line = bits.to_bytes(size // 8, "big")
-        mask.extend(line + bytes(-len(line) % 4))
+    mask = and_mask(rows)
     palette = b"".join(struct.pack("<BBBB", b, g, r, 0) for (r, g, b) in PALETTE)
     header = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 4, 0, len(xor) + len(mask), 0, 0, 16, 0)
-    return header + palette + bytes(xor) + bytes(mask)
+    return header + palette + bytes(xor) + mask
 
 
 def drawing(size):
@@ -238,21 +245,15 @@ def rgba_rows(grid):
 
 def alpha_bitmap_image(grid):
     """One icon image of 32 bits per pixel: BITMAPINFOHEADER, the colours as
-    BGRA with their alpha, and the AND mask, which Windows XP still reads
-    where it draws without alpha (and which every icon bitmap must have)."""
+    BGRA with their alpha, and the AND mask that every icon bitmap carries,
+    for whatever draws it without its alpha."""
     size = len(grid)
     rows = list(reversed(grid))  # bitmaps are stored bottom-up
     colours = b"".join(bytes((b, g, r, a)) for row in rgba_rows(rows)
                        for r, g, b, a in zip(row[0::4], row[1::4], row[2::4], row[3::4]))
-    mask = bytearray()
-    for row in rows:
-        bits = 0
-        for c in row:
-            bits = (bits << 1) | (1 if c is None else 0)
-        line = bits.to_bytes((size + 7) // 8, "big")
-        mask.extend(line + bytes(-len(line) % 4))
+    mask = and_mask(rows)
     header = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 32, 0, len(colours) + len(mask), 0, 0, 0, 0)
-    return header + colours + bytes(mask)
+    return header + colours + mask
 
 
 # MAINICON's images, as (size, bits per pixel, kind), in the order the
