@@ -34,6 +34,8 @@ TEST(Port, OpenWithNoDeviceShowsMessageAndChangesNothing) {
   ASSERT_TRUE(place);
   EXPECT_NEAR(place->x + place->width / 2, desktop::kDefaultScreen.width / 2, 2);
   EXPECT_NEAR(place->y + place->height / 2, desktop::kDefaultScreen.height / 2, 2);
+  // Tied to the main window, so that a window manager keeps it above.
+  EXPECT_EQ(session.Screen().TransientFor(*message), session.MainWindow());
   // Modal: the main window takes no click while the box is up, so this one
   // must not open a second box behind the first.
   session.Click(buOpenConnection);

@@ -16,6 +16,8 @@ TEST(LinuxSending, StalledLineShowsMessageAndReleasedLineSendsAgain) {
 
   const auto message = session.MessageBox();
   ASSERT_TRUE(message) << "a send the line never took must be reported";
+  // Tied to the main window, so that a window manager keeps it above.
+  EXPECT_EQ(session.Screen().TransientFor(*message), session.MainWindow());
   session.Dismiss(*message);
 
   session.Device().Release();

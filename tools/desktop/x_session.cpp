@@ -135,6 +135,12 @@ std::optional<WindowClass> XSession::ClassOf(XWindow window) {
   return result;
 }
 
+std::optional<XWindow> XSession::TransientFor(XWindow window) {
+  ::Window owner = 0;
+  if (XGetTransientForHint(display_, window, &owner) == 0) return std::nullopt;
+  return owner;
+}
+
 void XSession::Click(XWindow window, int x, int y) {
   const auto place = Geometry(window);
   if (!place) throw std::runtime_error("click: the window is gone");

@@ -68,6 +68,9 @@ class XSession {
   // Every picture of the window's icon; empty when it has none.
   std::vector<IconImage> Icons(XWindow window);
   std::optional<WindowClass> ClassOf(XWindow window);
+  // WM_TRANSIENT_FOR: the window that `window` belongs to, as a dialog to
+  // its main window; none when it has no such hint.
+  std::optional<XWindow> TransientFor(XWindow window);
 
   // A left click at (x, y) relative to the window's top-left corner.
   void Click(XWindow window, int x, int y);
