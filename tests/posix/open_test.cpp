@@ -12,6 +12,7 @@
 
 #include "child_process.h"
 #include "device_map.h"
+#include "open_serial_device.h"
 #include "win32_error.h"
 #include "port_fixture.h"
 #include "unique_fd.h"
@@ -185,6 +186,26 @@ TEST(DeviceLookup, AtTheDescriptorLimitWithNoMapFolderIsNoUnreadableFolder) {
                                                                                  : "another fault";
   });
   EXPECT_EQ(result, "EMFILE");
+}
+
+// A node made with mknod for a pty's number, outside devpts: the kernel
+// refuses it with EIO, which is no unplugged device.
+TEST_F(PortTest, APtyNumberOffItsDevptsIsSaidToBeSo) {
+  SKIP_UNLESS_ROOT("making a device node");
+  struct stat slave {};
+  ASSERT_EQ(::stat(pty.SlavePath().c_str(), &slave), 0);
+  const auto node = lockFolder.Path() / "ptsb";
+  ASSERT_EQ(::mknod(node.c_str(), S_IFCHR | 0600, slave.st_rdev), 0) << std::strerror(errno);
+  qm47::winfile::posix::DeviceOpenFindings findings;
+  const HANDLE port = qm47::winfile::posix::OpenSerialDevice(node.c_str(), lockFolder.Path(), &findings);
+  if (findings.fault.systemError == EACCES) {
+    ::unlink(node.c_str());
+    GTEST_SKIP() << "the temporary folder's file system allows no device nodes (nodev)";
+  }
+  EXPECT_EQ(port, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(findings.fault.ptyOutsideDevpts);
+  EXPECT_EQ(findings.fault.systemError, EIO);
+  ::unlink(node.c_str());
 }
 
 }  // namespace

@@ -183,6 +183,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "/home/ann/.config/qm47/dosdevices or /etc/qm47/dosdevices): no device answers behind it (No such "
                    "device or address); for a USB adapter, link com1 to it in "
                    "${XDG_CONFIG_HOME:-$HOME/.config}/qm47/dosdevices (see /dev/serial/by-id)"},
+        ReportCase{"PtyNumberOffItsDevpts",
+                   [] {
+                     return OpenFailureLine("COM1", FromEntry("/home/ann/.config/qm47/dosdevices/com1", "/srv/pts7"),
+                                            {.systemError = EIO, .ptyOutsideDevpts = true});
+                   },
+                   "cannot open COM1, which is /srv/pts7 (map entry /home/ann/.config/qm47/dosdevices/com1): a pty's "
+                   "number on a node outside the pty's own file system, which the kernel does not open: link com1 to "
+                   "the pty's node under /dev/pts instead"},
         ReportCase{"NoUartBehindTheNode",
                    [] { return OpenFailureLine("COM1", ByDefault("/dev/ttyS0"), {.systemError = ENXIO, .noUart = true}); },
                    "cannot open COM1, which is /dev/ttyS0 (the default /dev/ttyS0, no link com1 in "

@@ -34,6 +34,7 @@ struct OpenFault {
   bool notASerialLine = false;
   std::optional<CharacterDevice> device{};  // not a serial line: what the character device is
   bool changedWhileOpening = false;  // the node opened is not the one checked
+  bool ptyOutsideDevpts = false;  // a pty's number on a node of another file system, which the kernel will not open (EIO)
   bool noUart = false;  // an 8250 port whose UART the driver never found (PORT_UNKNOWN); systemError ENXIO
   std::optional<PortHolder> holder{};  // the port is held by another program
   std::optional<DeviceAccess> access{};  // permission denied: who may open the device

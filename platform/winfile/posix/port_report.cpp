@@ -194,6 +194,10 @@ std::string OpenFailureReason(std::string_view portName, const DeviceLookup& loo
   if (fault.holder) return Holder(*fault.holder);
   if (fault.notASerialLine) return NotASerialLine(portName, lookup.node, fault);
   if (fault.changedWhileOpening) return "the device changed while it was being opened; try again";
+  if (fault.ptyOutsideDevpts) {
+    return "a pty's number on a node outside the pty's own file system, which the kernel does not open: link " +
+           EntryName(portName) + " to the pty's node under /dev/pts instead";
+  }
   if (fault.noUart) {
     return "no UART is behind it: the serial driver found no hardware at this port; " + MapAdvice(portName);
   }

@@ -19,10 +19,6 @@ constexpr unsigned kVirtualConsoles = 64;
 constexpr unsigned kFirstPtySlaveMajor = 136;
 constexpr unsigned kLastPtySlaveMajor = 143;
 
-bool IsPtySlave(dev_t device) {
-  return major(device) >= kFirstPtySlaveMajor && major(device) <= kLastPtySlaveMajor;
-}
-
 std::filesystem::path SysfsEntry(dev_t device, const std::filesystem::path& deviceTree) {
   return deviceTree / "dev" / "char" / (std::to_string(major(device)) + ":" + std::to_string(minor(device)));
 }
@@ -39,6 +35,10 @@ std::string KernelName(const std::filesystem::path& entry) {
 }
 
 }  // namespace
+
+bool IsPtySlave(dev_t device) {
+  return major(device) >= kFirstPtySlaveMajor && major(device) <= kLastPtySlaveMajor;
+}
 
 CharacterDevice ClassifyCharacterDevice(dev_t device, std::optional<dev_t> controllingTerminal,
                                         const std::filesystem::path& deviceTree) {

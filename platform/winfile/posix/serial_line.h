@@ -43,6 +43,9 @@ CharacterDevice ClassifyCharacterDevice(dev_t device, std::optional<dev_t> contr
 bool IsSerialLine(dev_t device, std::optional<dev_t> controllingTerminal,
                   const std::filesystem::path& deviceTree = kSystemDeviceTree);
 
+// A pty's slave end, by its number (136 to 143).
+bool IsPtySlave(dev_t device);
+
 // This process's controlling terminal (/proc/self/stat); none without one.
 std::optional<dev_t> ControllingTerminal();
 

@@ -1,11 +1,13 @@
 #include "serial_port.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,6 +53,13 @@ PortHolder OpenerOf(const char* devicePath) {
   return OpenerOf(node.Get());
 }
 
+// A pty's slave opens only through its devpts instance: a node made with
+// mknod for its number elsewhere fails with EIO, as if the device were gone.
+bool IsPtyNumberOffItsDevpts(const char* devicePath, dev_t device) {
+  struct statfs filesystem {};
+  return IsPtySlave(device) && ::statfs(devicePath, &filesystem) == 0 && filesystem.f_type != DEVPTS_SUPER_MAGIC;
+}
+
 int PollTimeout(std::chrono::steady_clock::duration left) {
   const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(left).count();
   return milliseconds > INT_MAX ? INT_MAX : static_cast<int>(milliseconds);
@@ -78,6 +87,9 @@ SerialPortOpening SerialPort::Open(const char* devicePath, const std::filesystem
     SerialPortOpening refused = SystemFailure(errno);
     refused.fault.access = AccessOf(checked);
     return refused;
+  }
+  if (!fd && errno == EIO && IsPtyNumberOffItsDevpts(devicePath, checked.st_rdev)) {
+    return {.port = nullptr, .fault = {.systemError = EIO, .ptyOutsideDevpts = true}};
   }
   if (!fd) return SystemFailure(errno);
   struct stat opened {};
