@@ -86,6 +86,12 @@ Holds ProcessHolds(pid_t pid, const Device& device, Clock::time_point deadline) 
   return Holds::No;
 }
 
+// A deleter of our own: glibc 2.41 declares fclose with attributes that a
+// template argument of decltype(&std::fclose) drops (-Wignored-attributes).
+struct CloseFile {
+  void operator()(FILE* file) const { static_cast<void>(std::fclose(file)); }
+};
+
 }  // namespace
 
 OtherOpeners FindOtherOpeners(int descriptor, Clock::time_point deadline) {
@@ -119,7 +125,7 @@ OtherOpeners FindOtherOpeners(int descriptor, Clock::time_point deadline) {
 std::optional<pid_t> FlockHolder(int descriptor) {
   struct stat file {};
   if (::fstat(descriptor, &file) != 0) return std::nullopt;
-  const std::unique_ptr<FILE, decltype(&std::fclose)> locks(std::fopen("/proc/locks", "re"), &std::fclose);
+  const std::unique_ptr<FILE, CloseFile> locks(std::fopen("/proc/locks", "re"));
   if (!locks) return std::nullopt;
   char line[256];
   while (std::fgets(line, sizeof line, locks.get()) != nullptr) {
