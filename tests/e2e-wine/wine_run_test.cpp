@@ -58,15 +58,20 @@ TEST(WineRun, ExitCodeIsTheProgramsOwn) {
 // Debian's Wine makes a socket folder for the prefix's server under /tmp
 // (named in the prefix's file "wineserver") and never removes it: --stop,
 // which each tree's last test calls, does, and the next run makes it again.
+// The runs are started with a TMPDIR of their own, which Wine must not see:
+// it would put the folder there, and Debian's Wine 10 crashes with any.
 TEST(WineRun, StopEndsTheServerAndLeavesNoSocketFolderInTmp) {
+  const posix::TemporaryFolder callersTemporary("qm47-wine-run-tmpdir");
   const auto serverFolder = [] {
     std::ifstream name(std::string(QM47_E2E_WINEPREFIX) + "/wineserver");
     std::string folder;
     name >> folder;
     return folder.empty() ? folder : "/tmp/" + folder;
   };
-  const auto run = [] {
-    desktop::Process program(UnderWine(Com1::Missing, "", {"cmd", "/c", "exit 0"}), WithoutDisplay());
+  const auto run = [&callersTemporary] {
+    auto options = WithoutDisplay();
+    options.environment["TMPDIR"] = callersTemporary.Path().string();
+    desktop::Process program(UnderWine(Com1::Missing, "", {"cmd", "/c", "exit 0"}), options);
     const auto exitCode = program.WaitFor(kWineWindowTimeout);
     ASSERT_TRUE(exitCode);
     ASSERT_EQ(*exitCode, 0) << program.ErrorOutput();
@@ -86,6 +91,7 @@ TEST(WineRun, StopEndsTheServerAndLeavesNoSocketFolderInTmp) {
   EXPECT_FALSE(std::filesystem::exists(folder)) << folder << " is left after --stop";
   ASSERT_NO_FATAL_FAILURE(run());  // the prefix still works, with its folder made again
   EXPECT_TRUE(std::filesystem::is_directory(serverFolder()));
+  EXPECT_TRUE(std::filesystem::is_empty(callersTemporary.Path()));
 }
 
 std::string Listing(const std::filesystem::path& folder) {
