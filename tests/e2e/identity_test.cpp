@@ -50,13 +50,13 @@ TEST(ScreenReader, SeesAFrameWithTheFiveButtons) {
                                      {{"DBUS_SESSION_BUS_ADDRESS", accessibility.SessionBusAddress()}}});
   const std::vector<AccessibleObject> tree = accessibility.ApplicationTree("qm47");
   ASSERT_GE(tree.size(), 7U) << "the application, its window and five buttons";
-  EXPECT_EQ(tree[0].role, "application");
+  EXPECT_EQ(tree[0].role, kAtspiRoleApplication);
 
   const auto window = std::find_if(tree.begin(), tree.end(), [](const AccessibleObject& object) {
     return object.depth == 1 && object.name == "QM47f1";
   });
   ASSERT_NE(window, tree.end());
-  EXPECT_EQ(window->role, "frame");
+  EXPECT_EQ(window->role, kAtspiRoleFrame);
   EXPECT_TRUE(window->Has("active"));
 
   struct Row {
@@ -72,7 +72,7 @@ TEST(ScreenReader, SeesAFrameWithTheFiveButtons) {
       return object.depth == 2 && object.name == row.name;
     });
     ASSERT_NE(button, tree.end());
-    EXPECT_EQ(button->role, "push button");
+    EXPECT_EQ(button->role, kAtspiRolePushButton);
     EXPECT_EQ(button->Has("enabled"), row.enabled);
     EXPECT_EQ(button->Has("sensitive"), row.enabled);
     EXPECT_EQ(button->Has("focused"), row.focused);

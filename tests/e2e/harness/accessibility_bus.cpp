@@ -38,11 +38,13 @@ std::optional<AccessibleObject> ParseObject(const std::string& line) {
   for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
   if (fields.size() == 3) fields.emplace_back();
   const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-  if (fields.size() != 4 || fields[0].empty() || !std::all_of(fields[0].begin(), fields[0].end(), isDigit))
-    return std::nullopt;
+  const auto isNumber = [&isDigit](const std::string& field) {
+    return !field.empty() && std::all_of(field.begin(), field.end(), isDigit);
+  };
+  if (fields.size() != 4 || !isNumber(fields[0]) || !isNumber(fields[1])) return std::nullopt;
   AccessibleObject object;
   object.depth = std::stoi(fields[0]);
-  object.role = fields[1];
+  object.role = std::stoi(fields[1]);
   object.name = fields[2];
   std::istringstream states(fields[3]);
   for (std::string state; std::getline(states, state, ',');) object.states.push_back(state);

@@ -18,10 +18,16 @@
 
 namespace qm47::test {
 
+// AT-SPI's roles by number (AtspiRole), as its releases keep them; their
+// names change ("push button" became "button" in at-spi2-core 2.56).
+constexpr int kAtspiRoleFrame = 23;
+constexpr int kAtspiRolePushButton = 43;
+constexpr int kAtspiRoleApplication = 75;
+
 // One object of an application as AT-SPI reports it.
 struct AccessibleObject {
   int depth = 0;  // 0 for the application itself
-  std::string role;  // AT-SPI's role name: "frame", "push button", ...
+  int role = 0;   // kAtspiRoleFrame, kAtspiRolePushButton, ...
   std::string name;
   std::vector<std::string> states;  // "enabled", "focused", ...
 

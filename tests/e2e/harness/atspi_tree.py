@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """atspi_tree.py NAME: prints on stderr what AT-SPI knows of the application
 named NAME, one line per object, depth first from the application itself:
-"depth<TAB>role<TAB>name<TAB>state,state,...", role and states as AT-SPI
-names them ("frame", "push button"; "enabled", "focused"). Waits up to ten
+"depth<TAB>role<TAB>name<TAB>state,state,...", the role as AT-SPI's number
+(AtspiRole: 23 a frame, 43 a push button), which stays, where its name
+changes between releases ("push button" in 2.46, "button" in 2.56), and
+the states as AT-SPI names them ("enabled", "focused"). Waits up to ten
 seconds for the application to show a window; exits 1 when it never does.
 
 Run with Debian's own Python, whose packages hold pyatspi."""
@@ -24,7 +26,7 @@ def application(name):
 
 def show(accessible, depth):
     states = sorted(state.value_nick for state in accessible.getState().getStates())
-    print(f"{depth}\t{accessible.getRoleName()}\t{accessible.name}\t{','.join(states)}", file=sys.stderr)
+    print(f"{depth}\t{int(accessible.getRole())}\t{accessible.name}\t{','.join(states)}", file=sys.stderr)
     for child in accessible:
         show(child, depth + 1)
 
