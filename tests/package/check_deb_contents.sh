@@ -17,10 +17,12 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', the project's is $version"
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture is '$(field Architecture)'"
 # Versioned library dependencies are what dpkg-shlibdeps writes from the
-# libraries' symbols; a hand-written list would hardly carry them.
+# libraries' symbols; a hand-written list would hardly carry them. Debian 13
+# renamed Qt's core library for the 64-bit time_t, and a package built there
+# depends on libqt6core6t64 (which also provides libqt6core6).
 depends=$(field Depends)
-for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
-  sed 's/, /\n/g' <<<"$depends" | grep -q "^$library (>= [^)]*)$" ||
+for library in libc6 'libstdc\+\+6' 'libqt6core6(t64)?' libqt6gui6 libqt6widgets6; do
+  sed 's/, /\n/g' <<<"$depends" | grep -Eq "^$library \(>= [^)]*\)$" ||
     fail "Depends lacks a versioned $library: $depends"
 done
 # The display plugins Qt loads at run time, which no linked library names:
