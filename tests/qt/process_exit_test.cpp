@@ -95,6 +95,15 @@ Outcome RunProbe(std::vector<std::string> environment) {
   return outcome;
 }
 
+// The locale's variables, removed so that each case names its own: none at
+// all is the C locale, as a session or service without one has.
+const std::vector<std::string> kLocaleVariables = {"LANG", "LANGUAGE", "LC_ALL", "LC_CTYPE", "LC_MESSAGES"};
+
+std::vector<std::string> Joined(std::vector<std::string> first, const std::vector<std::string>& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
 struct NoDisplayCase {
   const char* name;
   std::vector<std::string> added;
@@ -107,13 +116,14 @@ class NoDisplayTest : public ::testing::TestWithParam<NoDisplayCase> {};
 // plugin it tried; the user gets one line naming where a display was looked
 // for, and a failure status. The session's type is pinned, since it changes
 // which plugins Qt tries: the same result in an X session, a Wayland
-// session and neither.
+// session and neither. So is the locale: Qt 6.8 adds four lines of its own
+// in the C locale.
 TEST_P(NoDisplayTest, SaysSoOnOneLineAndFails) {
   const posix::TemporaryFolder runtimeFolder("qm47_qt_runtime");  // where no compositor listens
   std::vector<std::string> added = {"XDG_RUNTIME_DIR=" + runtimeFolder.Path().string()};
   added.insert(added.end(), GetParam().added.begin(), GetParam().added.end());
-  const Outcome outcome =
-      RunProbe(EnvironmentWith({"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"}, added));
+  const Outcome outcome = RunProbe(EnvironmentWith(
+      Joined({"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"}, kLocaleVariables), added));
 
   EXPECT_EQ(outcome.exitStatus, 1) << outcome.errorOutput;
   EXPECT_EQ(outcome.errorOutput.rfind("qm47_exit_probe: cannot open the display: " + GetParam().line, 0), 0u)
@@ -136,6 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
         NoDisplayCase{"NeitherThere",
                       {"XDG_SESSION_TYPE=wayland", "WAYLAND_DISPLAY=qm47-nobody-0", "DISPLAY=:4242"},
                       "WAYLAND_DISPLAY \"qm47-nobody-0\", DISPLAY \":4242\"\n"},
+        NoDisplayCase{"UnsetInTheCLocaleByName", {"LC_ALL=C"}, "WAYLAND_DISPLAY is not set, DISPLAY is not set\n"},
+        NoDisplayCase{"UnsetInThePosixLocale", {"LANG=POSIX"}, "WAYLAND_DISPLAY is not set, DISPLAY is not set\n"},
+        NoDisplayCase{"UnsetInAUtf8Locale", {"LANG=C.UTF-8"}, "WAYLAND_DISPLAY is not set, DISPLAY is not set\n"},
         // What Qt says of a plugin the user chose is theirs to read.
         NoDisplayCase{"ChosenPluginMissing",
                       {"QT_QPA_PLATFORM=qm47-none"},
@@ -146,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ProcessExitTest, EndsCleanlyAfterTheLoopHasRun) {
   const posix::TemporaryFolder runtimeFolder("qm47_qt_runtime");  // private to its user, as Qt wants
   const Outcome outcome = RunProbe(EnvironmentWith(
-      {}, {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtimeFolder.Path().string()}));
+      kLocaleVariables, {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtimeFolder.Path().string()}));
 
   EXPECT_EQ(outcome.exitStatus, 0);
   EXPECT_EQ(outcome.errorOutput, "") << "warnings at exit";

@@ -1,7 +1,8 @@
 // The application object over QApplication:
 // - TApplication::Native, made and freed
 // - TApplication::Initialize: the QApplication, the title, the program's icon,
-//   a clean exit without a display, and no death by SIGPIPE when the display goes
+//   a clean exit without a display, and no death by SIGPIPE when the display goes;
+//   a UTF-8 character type in the C locale first (character_type.cpp)
 // - TApplication::Run and TApplication::Terminate; the signals that end a
 //   session end the loop as Terminate does (session_end.cpp); a window that
 //   another X client destroys counts as closed (destroyed_windows.cpp); a
@@ -26,6 +27,7 @@
 
 #include <forms.h>
 
+#include "character_type.h"
 #include "destroyed_windows.h"
 #include "lost_compositor.h"
 #include "program_icon.h"
@@ -162,6 +164,7 @@ void TApplication::Initialize() {
   // write must fail, so that Qt ends us by exit, which gives the port back.
   static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
 
+  qm47::vcl::qt::TakeUtf8CharacterTypeInTheCLocale();
   const QtMessageHandler previous = qInstallMessageHandler(Native::ReportMissingDisplay);
   native_->application = std::make_unique<QApplication>(native_->argc, native_->argv);
   qInstallMessageHandler(previous);
