@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <functional>
 #include <stdexcept>
 #include <system_error>
@@ -53,9 +54,12 @@ SessionBus::SessionBus(const std::string& folder,
 }
 
 SessionBus::~SessionBus() {
+  // A destructor may not throw: what would not go is said on stderr, where
+  // the test's output shows it, as Stop() says it to a caller.
   try {
     Stop();
-  } catch (const std::exception&) {  // nothing more can be done here; Stop() reports it when called
+  } catch (const std::exception& error) {
+    static_cast<void>(std::fprintf(stderr, "session bus: %s\n", error.what()));
   }
 }
 

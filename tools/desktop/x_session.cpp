@@ -234,6 +234,7 @@ std::optional<XWindow> XSession::MappedWindow(std::string_view title, TitleMatch
 
 std::vector<XSession::OtherWindow> XSession::OtherWindowsMapped() {
   std::vector<OtherWindow> others;
+  others.reserve(othersMapped_.size());
   for (const XWindow window : othersMapped_) others.push_back({TitleOf(window).value_or(""), Geometry(window)});
   return others;
 }

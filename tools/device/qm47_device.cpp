@@ -66,7 +66,8 @@ class PathFile {
   std::filesystem::path path_;
 };
 
-void Say(const std::string& line) { std::cout << line << std::endl; }
+// Flushed at once: each byte is shown as it arrives, also through a pipe.
+void Say(const std::string& line) { std::cout << line << '\n' << std::flush; }
 
 void SayNow(const std::string& what) { Say(qm47::device::ClockTime(std::chrono::system_clock::now()) + "  " + what); }
 

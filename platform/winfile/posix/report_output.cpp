@@ -53,9 +53,15 @@ ssize_t WriteNow(const std::string& text) {
   if (!S_ISFIFO(error.st_mode) && !(S_ISCHR(error.st_mode) && ::isatty(STDERR_FILENO) == 1)) {
     return ::write(STDERR_FILENO, text.data(), text.size());
   }
-  const qm47::posix::UniqueFd own(
-      ::open("/proc/self/fd/2", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (own) return ::write(own.Get(), text.data(), text.size());
+  qm47::posix::UniqueFd own(::open("/proc/self/fd/2", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (own) {
+    const ssize_t written = ::write(own.Get(), text.data(), text.size());
+    // Closed here, so that the caller still reads the write's errno.
+    const int writeError = errno;
+    own.Reset();
+    errno = writeError;
+    return written;
+  }
   // Not ours to open again (another user's pipe): written only when it has
   // room, which another writer may still take first.
   pollfd output{.fd = STDERR_FILENO, .events = POLLOUT, .revents = 0};

@@ -75,6 +75,14 @@ struct LockFileReading {
   int systemError = 0;            // Unreachable
 };
 
+// What a look at the file concludes, once it names somebody or has stayed
+// blank too long: always a state.
+struct LockFileVerdict {
+  LockFileState state;
+  std::optional<pid_t> holder{};  // the live owner, HeldByLiveProcess
+  int systemError = 0;            // Unreachable
+};
+
 // A file that is there but cannot be read may well be a live holder's. A
 // symbolic link is no lock file of anyone's: it is never followed, and goes
 // as garbage does.
@@ -113,7 +121,7 @@ LockFileReading Read(const std::filesystem::path& lockPath) {
 // writing it: minicom and most others create it with O_CREAT|O_EXCL and
 // write their PID just after. Once it has stayed so for the grace time, by
 // its change time or by reading it again, nobody is writing it.
-LockFileReading Inspect(const std::filesystem::path& lockPath) {
+LockFileVerdict Inspect(const std::filesystem::path& lockPath) {
   // Spelled out rather than as 1s and 20ms: cppcheck 2.10 fails on those
   // literals here with an internal error.
   constexpr std::chrono::steady_clock::duration kBeingWrittenAtMost = std::chrono::seconds(1);
@@ -121,7 +129,7 @@ LockFileReading Inspect(const std::filesystem::path& lockPath) {
   std::optional<std::chrono::steady_clock::time_point> stopWaiting;
   for (;;) {
     const LockFileReading reading = Read(lockPath);
-    if (reading.state) return reading;
+    if (reading.state) return {.state = *reading.state, .holder = reading.holder, .systemError = reading.systemError};
     const auto now = std::chrono::steady_clock::now();
     if (!stopWaiting) {
       const auto age = std::clamp<std::chrono::steady_clock::duration>(
@@ -212,8 +220,8 @@ UucpLockAttempt UucpLockFile::Take(const std::filesystem::path& lockFolder, std:
   // A stale file is removed and the link tried once more; finding one there
   // again means another program has just taken the port.
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const LockFileReading reading = Inspect(lockPath);
-    switch (*reading.state) {
+    const LockFileVerdict reading = Inspect(lockPath);
+    switch (reading.state) {
       case LockFileState::HeldByLiveProcess:
         return {.heldByAnother = true, .lock = std::nullopt, .holder = reading.holder};
       case LockFileState::Stale:

@@ -43,7 +43,8 @@ struct ThreadTimer {
 
 void DeleteThreadTimer(void* threadTimer) {
   auto* const owned = static_cast<ThreadTimer*>(threadTimer);
-  ::timer_delete(owned->timer);
+  // Fails only for a timer that is no longer there: nothing is left to do.
+  static_cast<void>(::timer_delete(owned->timer));
   delete owned;
 }
 
@@ -124,7 +125,9 @@ ThreadAlarm::~ThreadAlarm() {
   if (!armed_) return;
   const int savedErrno = errno;  // callers read the errno of the call this alarm bounded
   const itimerspec disarmed{};
-  ::timer_settime(timer_, 0, &disarmed, nullptr);
+  // Fails only for a timer that does not exist or a value out of range,
+  // neither of which this one can be.
+  static_cast<void>(::timer_settime(timer_, 0, &disarmed, nullptr));
   if (wasBlocked_) {
     const sigset_t alarmOnly = AlarmOnly();
     ::pthread_sigmask(SIG_BLOCK, &alarmOnly, nullptr);
