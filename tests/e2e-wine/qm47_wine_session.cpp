@@ -95,6 +95,16 @@ std::optional<desktop::WindowGeometry> Qm47WineSession::OuterRectangle() {
   return outer;
 }
 
+FrameThickness Qm47WineSession::Frame() {
+  for (const std::string& line : WindowText({"--frame", std::string(kMainWindowTitle)})) {
+    FrameThickness frame{};
+    char comma = 0;
+    std::istringstream sides(line);
+    if (sides >> frame.left >> comma >> frame.top >> comma >> frame.right >> comma >> frame.bottom) return frame;
+  }
+  throw std::runtime_error("Windows has no frame of the main window");
+}
+
 std::vector<std::string> Qm47WineSession::WindowText(const std::vector<std::string>& arguments) {
   std::vector<std::string> command{QM47_WINDOW_TEXT_EXE};
   command.insert(command.end(), arguments.begin(), arguments.end());

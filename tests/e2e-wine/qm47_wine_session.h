@@ -69,6 +69,10 @@ class Qm47WineSession : public XProgramSession {
   // The main window's, as OuterRectangleOf has it; never none, as Windows
   // always has one (throws when window-text.exe cannot tell it).
   std::optional<desktop::WindowGeometry> OuterRectangle() override;
+  // Windows' own, read from the main window's outer and client rectangles
+  // (it differs between Wine releases; throws when window-text.exe cannot
+  // tell it).
+  FrameThickness Frame() override;
   // The controls of the shown top-level window captioned `title`; empty
   // when there is none.
   std::vector<Control> ControlsOf(std::string_view title);

@@ -16,12 +16,16 @@ namespace {
 
 TEST(WineWindow, ClientAreaAndButtonsAreAsDesigned) {
   Qm47WineSession session(Com1::Missing);
+  // The outer window as designed, 308 x 210 at 196,578; X shows its client
+  // area, inside the frame Windows draws around it (4-pixel borders and a
+  // 19-pixel caption under Wine 8, a taller caption under Wine 10).
   const auto place = session.Screen().Geometry(session.MainWindow());
   ASSERT_TRUE(place);
-  EXPECT_EQ(place->x, 200);
-  EXPECT_EQ(place->y, 601);
-  EXPECT_EQ(place->width, 300);
-  EXPECT_EQ(place->height, 183);
+  const FrameThickness frame = session.Frame();
+  EXPECT_EQ(place->x, 196 + frame.left);
+  EXPECT_EQ(place->y, 578 + frame.top);
+  EXPECT_EQ(place->width, 308 - frame.left - frame.right);
+  EXPECT_EQ(place->height, 210 - frame.top - frame.bottom);
 
   const auto controls = session.ControlsOf(kMainWindowTitle);
   EXPECT_EQ(controls.size(), 5U) << "the five buttons and nothing else";

@@ -5,7 +5,8 @@
 // under an X server without a window manager are the X window's pixels.
 // window-text --outer TITLE prints instead the window's own outer rectangle,
 // frame included, in screen pixels: "left,top,width,height" (X shows only
-// its client area).
+// its client area); window-text --frame TITLE how far its outer edges lie
+// from its client area's: "left,top,right,bottom".
 // Exits 1 when no such window is shown, 2 on a wrong call.
 //
 // X shows only a window's caption; what a message box says and which
@@ -37,8 +38,9 @@ BOOL CALLBACK PrintControl(HWND control, LPARAM windowParameter) {
 
 int main(int argc, char** argv) {
   const bool outer = argc == 3 && std::strcmp(argv[1], "--outer") == 0;
-  if (argc != 2 && !outer) {
-    std::fprintf(stderr, "usage: window-text [--outer] TITLE\n");
+  const bool frame = argc == 3 && std::strcmp(argv[1], "--frame") == 0;
+  if (argc != 2 && !outer && !frame) {
+    std::fprintf(stderr, "usage: window-text [--outer | --frame] TITLE\n");
     return 2;
   }
   const HWND window = FindWindowA(nullptr, argv[argc - 1]);
@@ -47,6 +49,16 @@ int main(int argc, char** argv) {
     RECT place{};
     GetWindowRect(window, &place);
     std::fprintf(stderr, "%ld,%ld,%ld,%ld\n", place.left, place.top, place.right - place.left, place.bottom - place.top);
+    return 0;
+  }
+  if (frame) {
+    RECT place{};
+    GetWindowRect(window, &place);
+    RECT client{};
+    GetClientRect(window, &client);
+    MapWindowPoints(window, HWND_DESKTOP, reinterpret_cast<POINT*>(&client), 2);
+    std::fprintf(stderr, "%ld,%ld,%ld,%ld\n", client.left - place.left, client.top - place.top, place.right - client.right,
+                 place.bottom - client.bottom);
     return 0;
   }
   EnumChildWindows(window, PrintControl, reinterpret_cast<LPARAM>(window));

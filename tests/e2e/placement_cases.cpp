@@ -3,10 +3,6 @@
 namespace qm47::test {
 namespace {
 
-// The frame the program allows around its client area.
-constexpr int kBorder = 4;
-constexpr int kCaption = 19;
-
 TEST_P(MainWindowOn, ScreenIsWhollyVisibleAndMovedTheLeast) {
   const auto& [program, screen] = GetParam();
   const auto session = program.start(screen.size);
@@ -17,11 +13,12 @@ TEST_P(MainWindowOn, ScreenIsWhollyVisibleAndMovedTheLeast) {
   // The client area sits in that frame, and the frame where it is to be.
   const auto client = session->ClientArea();
   ASSERT_TRUE(client);
-  EXPECT_EQ(client->x - kBorder, screen.outer.x);
-  EXPECT_EQ(client->y - kBorder - kCaption, screen.outer.y);
-  EXPECT_EQ(client->width + 2 * kBorder, screen.outer.width);
-  EXPECT_EQ(client->height + 2 * kBorder + kCaption, screen.outer.height);
-  EXPECT_LE(client->y + client->height + kBorder, shown.height) << "the bottom edge is off the screen";
+  const FrameThickness frame = session->Frame();
+  EXPECT_EQ(client->x - frame.left, screen.outer.x);
+  EXPECT_EQ(client->y - frame.top, screen.outer.y);
+  EXPECT_EQ(client->width + frame.left + frame.right, screen.outer.width);
+  EXPECT_EQ(client->height + frame.top + frame.bottom, screen.outer.height);
+  EXPECT_LE(client->y + client->height + frame.bottom, shown.height) << "the bottom edge is off the screen";
   // Where the program has a frame of its own, that frame is there too.
   if (const auto outer = session->OuterRectangle()) {
     EXPECT_EQ(outer->x, screen.outer.x);

@@ -2,7 +2,7 @@
 // Where the main window opens on screens of several sizes, with no window
 // manager to move it, the same for both builds: its outer window (the client
 // area the X server shows and the frame the program allows around it,
-// 4-pixel borders and a 19-pixel caption) at the designed 196,578 where all
+// ProgramSession::Frame) at the designed 196,578 where all
 // of it fits, else moved the least distance that puts all of it on the
 // screen. Each test program instantiates the suite with its own session
 // (shared_cases.h).

@@ -30,6 +30,15 @@ inline constexpr const ButtonPlace& buOpenConnection = kDesignedButtons[4];
 // Long enough that a byte still on its way would have come.
 inline constexpr auto kQuietPeriod = std::chrono::milliseconds(500);
 
+// How far the outer edges of a window lie from its client area's, in pixels.
+struct FrameThickness {
+  int left, top, right, bottom;
+};
+
+// The Linux program's own (platform/vcl/qt/form.cpp): 4-pixel borders and
+// a 19-pixel caption, as a classic Windows frame at 96 dpi, on any display.
+inline constexpr FrameThickness kLinuxProgramFrame{4, 4 + 19, 4, 4};
+
 class ProgramSession {
  public:
   ProgramSession() = default;
@@ -62,6 +71,9 @@ class ProgramSession {
   // The screen the window is on, and the main window's client area on it.
   virtual desktop::WindowGeometry ShownScreen() = 0;
   virtual std::optional<desktop::WindowGeometry> ClientArea() = 0;
+  // The frame the program allows around the main window's client area: the
+  // place and size of its window description are those of the outer window.
+  virtual FrameThickness Frame() = 0;
 };
 
 // A session on an X server of its own (both builds under Xvfb): what the

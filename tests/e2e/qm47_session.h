@@ -63,6 +63,7 @@ class Qm47Session : public XProgramSession {
   // None: the program draws no frame of its own, and with no window manager
   // nobody draws one.
   std::optional<desktop::WindowGeometry> OuterRectangle() override { return std::nullopt; }
+  FrameThickness Frame() override { return kLinuxProgramFrame; }
   // Presses Return in the message box and waits until it is gone.
   void Dismiss(desktop::XWindow messageBox);
 

@@ -37,6 +37,7 @@ class Qm47WaylandSession : public ProgramSession {
   std::optional<desktop::WindowGeometry> OuterRectangle() override { return std::nullopt; }
   desktop::WindowGeometry ShownScreen() override;
   std::optional<desktop::WindowGeometry> ClientArea() override;
+  FrameThickness Frame() override { return kLinuxProgramFrame; }
 
   std::vector<std::string> LockFiles() { return port_.LockFiles(); }
   bool PortInExclusiveMode() { return port_.PortInExclusiveMode(); }

@@ -179,10 +179,18 @@ TEST_F(FormWindowTest, VisualStylesKeepTheClientAreaAndTheButtons) {
   GetClientRect(window, &client);
   EXPECT_EQ(client.right, OnScreen(308) - (frame.right - frame.left));
   EXPECT_EQ(client.bottom, OnScreen(210) - (frame.bottom - frame.top));
-  if (OnScreen(96) == 96) {
-    EXPECT_EQ(client.right, 300);
-    EXPECT_EQ(client.bottom, 183);
-  }
+  // And it lies in the outer window as Windows frames one, whatever the
+  // frame's sizes (Wine 10's caption is taller than Wine 8's): the same
+  // border left, right and below, and the caption above.
+  RECT outer{};
+  GetWindowRect(window, &outer);
+  POINT origin{0, 0};
+  ClientToScreen(window, &origin);
+  const long border = origin.x - outer.left;
+  EXPECT_GT(border, 0);
+  EXPECT_EQ(outer.right - (origin.x + client.right), border);
+  EXPECT_EQ(outer.bottom - (origin.y + client.bottom), border);
+  EXPECT_GT(origin.y - outer.top, border) << "no caption above the client area";
 }
 
 TEST_F(FormWindowTest, ButtonsUseMsSansSerifOfEightPoints) {
