@@ -18,19 +18,9 @@ namespace qm47::vcl::win32 {
 
 void EndForWantOfWindow(const char* failedCall) {
   const DWORD error = GetLastError();
-  // Appended piece by piece: a string added in front of another (a + b with
-  // both temporaries) is an insert, which GCC 14's libstdc++ does out of
-  // line in string-inst.o, and that brings the whole exception runtime along.
-  std::string text = "Unable to create the window: ";
-  text += failedCall;
-  text += " failed (error ";
-  text += std::to_string(error);
-  text += ")";
-  std::string line = Application.Title();
-  line += ": ";
-  line += text;
-  line += "\n";
-  static_cast<void>(std::fputs(line.c_str(), stderr));
+  const std::string text =
+      std::string("Unable to create the window: ") + failedCall + " failed (error " + std::to_string(error) + ")";
+  static_cast<void>(std::fputs((Application.Title() + ": " + text + "\n").c_str(), stderr));
   static_cast<void>(std::fflush(stderr));
   MessageBoxA(nullptr, text.c_str(), Application.Title().c_str(), MB_OK | MB_ICONERROR | MB_TASKMODAL);
   std::_Exit(EXIT_FAILURE);
