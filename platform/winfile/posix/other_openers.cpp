@@ -106,7 +106,7 @@ OtherOpeners FindOtherOpeners(int descriptor, Clock::time_point deadline) {
     if (!pid || *pid == self) continue;
     switch (ProcessHolds(*pid, *device, deadline)) {
       case Holds::Yes:
-        return {.maybeOpen = true, .opener = *pid};
+        return {.maybeOpen = true, .opener = pid};
       case Holds::CannotTell:
         found.maybeOpen = true;  // one that can be told may still come
         break;
