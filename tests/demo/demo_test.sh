@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # `make demo` (scripts/demo) as a user who may make no namespace at all.
 #
-# Root makes a user namespace that maps the machine's users as they are and
-# a mount namespace owned by it, puts a private tmpfs over /run/lock there,
-# and sets that namespace's user.max_user_namespaces to 0, so that no
-# namespace can be made inside it; then it drops to nobody. As nobody: the
+# Run as root, it makes a user namespace that maps the machine's users as
+# they are and a mount namespace owned by it, puts a private tmpfs over
+# /run/lock there, and sets that namespace's user.max_user_namespaces to 0,
+# so that no namespace can be made inside it; then it drops to nobody, the
+# player. Run as a user, where the machine lets users make user namespaces,
+# it plays that user itself: a user namespace where it is root (its own uid
+# as 0) and a mount namespace owned by it hold the private /run/lock, and a
+# second user namespace inside maps the user as themselves, gets the limit
+# of 0 and is left with no capability at all. As the player: the
 # old way of the demo (unshare --user, qm47-private-port) is shown
 # to fail, then the demo is run on its own Xvfb: the window comes up, the
 # clicks' bytes reach the demo's device and not the one the user's own map
@@ -17,7 +22,7 @@
 # Every run of the demo is bounded (timeout), so that a demo that waits
 # where it should have failed fails the test instead of hanging it.
 #
-# nobody gets copies of what it runs (this script, scripts/demo and the
+# The player gets copies of what it runs (this script, scripts/demo and the
 # three programs) in a temporary folder of the test's own that everyone may
 # read: the checkout may lie in a folder that nobody may not enter (a clone
 # under mktemp -d, a home of mode 0750).
@@ -40,10 +45,14 @@ wait_for() {
   done
 }
 
-# ---- As nobody, in the namespace: the test itself. ----
-as_nobody() {
-  local build=$1 work=$2
-  [ "$(id -u)" -eq "$nobody" ] || fail "not running as nobody"
+# ---- As the player, in the namespace: the test itself. ----
+as_player() {
+  local build=$1 work=$2 player=$3
+  [ "$(id -u)" -eq "$player" ] || fail "not running as $player"
+  local name
+  name=$(id -un)
+  # A player left with a capability could make namespaces the limit forbids.
+  grep -q '^CapEff:[[:space:]]*0*$' /proc/self/status || fail "the player has capabilities: $(grep '^Cap' /proc/self/status)"
 
   export HOME=$work/home TMPDIR=$work/tmp XDG_RUNTIME_DIR=$work/runtime
   unset XDG_CONFIG_HOME DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
@@ -76,15 +85,15 @@ as_nobody() {
 
   # The demo's old way is closed to this user.
   if unshare --user --map-root-user --mount true 2>"$work/unshare.err"; then
-    fail "nobody may still make a user namespace here"
+    fail "$name may still make a user namespace here"
   fi
-  echo "unshare --user as nobody: $(cat "$work/unshare.err")"
+  echo "unshare --user as $name: $(cat "$work/unshare.err")"
   if "$build/qm47-private-port" "$(cat "$work/decoy-line")" -- true 2>"$work/private-port.err"; then
-    fail "qm47-private-port worked for nobody"
+    fail "qm47-private-port worked for $name"
   fi
   grep -q "lets no unprivileged user make a user namespace (user.max_user_namespaces is 0)" "$work/private-port.err" ||
     fail "qm47-private-port failed otherwise: $(cat "$work/private-port.err")"
-  echo "qm47-private-port as nobody: refused, as it should be"
+  echo "qm47-private-port as $name: refused, as it should be"
 
   Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   started_pids+=($!)
@@ -146,7 +155,7 @@ as_nobody() {
   window=$(xdotool search --onlyvisible --name '^QM47f1$')
   line=$(sed -n 's/^qm47-device: listening on //p' "$work/demo2.out")
   local device
-  device=$(pgrep -u "$nobody" -f -x "$build/qm47-device --path-file $TMPDIR/qm47-demo\.[^ ]*/line") ||
+  device=$(pgrep -u "$player" -f -x "$build/qm47-device --path-file $TMPDIR/qm47-demo\.[^ ]*/line") ||
     fail "no device process"
   xdotool mousemove --window "$window" 190 84 click 1   # buQuit
   status=0
@@ -217,40 +226,71 @@ as_nobody() {
   echo "all passed"
 }
 
-# ---- Root in the namespace: the private lock folder, the limit, nobody. ----
-in_namespace() {
-  local build=$1 work=$2
-  mapped() { [ -n "$(cat /proc/self/uid_map)" ]; }
-  wait_for 10 mapped || fail "no uid map was written for the namespace"
-  mount -t tmpfs -o mode=1777,size=1m qm47-demo-test-lock /run/lock
+# Sets this user namespace's limit of user namespaces to 0.
+forbid_namespaces() {
   # Opened write-only and not truncated: the shell's > (O_TRUNC) is refused.
   echo 0 | dd of=/proc/sys/user/max_user_namespaces conv=notrunc status=none
   [ "$(cat /proc/sys/user/max_user_namespaces)" = 0 ] || fail "the namespace limit did not take"
-  exec setpriv --reuid="$nobody" --regid="$nobody" --clear-groups -- "$self" --as-nobody "$build" "$work"
+}
+
+# ---- Root in the namespace: the private lock folder, the limit, the player. ----
+in_namespace() {
+  local build=$1 work=$2 player=$3 player_group=$4
+  mapped() { [ -n "$(cat /proc/self/uid_map)" ]; }
+  wait_for 10 mapped || fail "no uid map was written for the namespace"
+  mount -t tmpfs -o mode=1777,size=1m qm47-demo-test-lock /run/lock
+  if [ "$player" -eq "$nobody" ]; then
+    forbid_namespaces
+    exec setpriv --reuid="$nobody" --regid="$nobody" --clear-groups -- "$self" --as-player "$build" "$work" "$nobody"
+  fi
+  # A user's namespace maps only the user, as 0: the user as themselves
+  # takes a namespace inside it, whose capabilities (kept across this exec)
+  # set its limit and are then given up.
+  exec unshare --user --map-user="$player" --map-group="$player_group" --keep-caps -- \
+    "$self" --limited "$build" "$work" "$player"
+}
+
+# ---- The user as themselves, in the inner namespace, still capable. ----
+limited() {
+  local build=$1 work=$2 player=$3
+  forbid_namespaces
+  exec setpriv --inh-caps=-all --ambient-caps=-all --bounding-set=-all -- "$self" --as-player "$build" "$work" "$player"
 }
 
 case "${1:-}" in
-  --in-namespace) in_namespace "$2" "$3" ;;
-  --as-nobody) as_nobody "$2" "$3"; exit 0 ;;
+  --in-namespace) in_namespace "$2" "$3" "$4" "$5" ;;
+  --limited) limited "$2" "$3" "$4" ;;
+  --as-player) as_player "$2" "$3" "$4"; exit 0 ;;
 esac
 
-# ---- Root on the machine. ----
+# ---- On the machine, as root or as a user. ----
 [ $# -eq 1 ] || { echo "usage: demo_test.sh BUILD_DIR" >&2; exit 2; }
 build=$(realpath "$1")
-# make demo itself needs no root; playing a user who may make no namespace
-# does: a namespace that maps every user as they are, its own limit of user
-# namespaces set to 0, and nobody in it.
-if [ "$(id -u)" -ne 0 ]; then
-  echo "demo_test: playing a user who may make no namespace takes root (every user mapped into a namespace whose" \
-    "user namespace limit is 0, then nobody there); skipped"
-  exit 77
-fi
 for tool in Xvfb xdotool setpriv unshare pgrep; do
   command -v "$tool" >/dev/null || { echo "demo_test: no $tool; skipped"; exit 77; }
 done
+for program in qm47 qm47-device qm47-private-port; do
+  [ -x "$build/$program" ] || fail "$build/$program is not built"
+done
+# As root the player is nobody; as a user, the user themselves, in user
+# namespaces of their own, which the machine may refuse them.
+player=$nobody player_group=$nobody
+if [ "$(id -u)" -ne 0 ]; then
+  player=$(id -u) player_group=$(id -g)
+  if ! refusal=$("$build/qm47-private-port" --check 2>&1); then
+    echo "demo_test: needs a private mount namespace: ${refusal#qm47-private-port: }; skipped"
+    exit 77
+  fi
+  if ! refusal=$(unshare --user --map-root-user --mount -- \
+    unshare --user --map-user="$player" --map-group="$player_group" --keep-caps -- true 2>&1); then
+    echo "demo_test: playing a user who may make no namespace takes a user namespace inside one of this user's," \
+      "which this machine refuses ($refusal); skipped"
+    exit 77
+  fi
+fi
 
 work=$(mktemp -d /tmp/qm47-demo-test.XXXXXX)
-chown "$nobody:$nobody" "$work"
+chown "$player:$player_group" "$work"
 kit=$(mktemp -d /tmp/qm47-demo-kit.XXXXXX)
 namespace=
 cleanup() {
@@ -268,31 +308,38 @@ trap 'exit 143' TERM
 trap 'exit 130' INT
 
 if findmnt --noheadings --output OPTIONS --target "$kit" | grep -qw noexec; then
-  echo "demo_test: /tmp is mounted noexec, so nobody cannot run the copied programs there; skipped"
+  echo "demo_test: /tmp is mounted noexec, so the player cannot run the copied programs there; skipped"
   exit 77
 fi
 # Read also by the namespace's first process before its users are mapped,
-# when it is nobody's "other".
+# when it is the player's "other".
 chmod 0755 "$kit"
 mkdir -p "$kit/scripts" "$kit/tests/demo" "$kit/build"
 cp "$root/scripts/demo" "$kit/scripts/"
 cp "$self" "$kit/tests/demo/"
 for program in qm47 qm47-device qm47-private-port; do
-  [ -x "$build/$program" ] || fail "$build/$program is not built"
   cp "$build/$program" "$kit/build/"
 done
 chmod -R a+rX,go-w "$kit"
 self=$kit/tests/demo/demo_test.sh
 build=$kit/build
 
-# A user namespace of the test's own, mapping the machine's users as they
-# are (so nobody inside is nobody outside), and a mount namespace it owns.
-setsid unshare --user --mount --propagation private -- "$self" --in-namespace "$build" "$work" &
-namespace=$!
-in_its_own_namespace() { [ "$(readlink "/proc/$namespace/ns/user")" != "$(readlink /proc/self/ns/user)" ]; }
-wait_for 10 in_its_own_namespace || fail "the namespace did not come up"
-echo "0 0 65536" >"/proc/$namespace/uid_map"
-echo "0 0 65536" >"/proc/$namespace/gid_map"
+if [ "$player" -eq "$nobody" ]; then
+  # A user namespace of the test's own, mapping the machine's users as they
+  # are (so nobody inside is nobody outside), and a mount namespace it owns.
+  setsid unshare --user --mount --propagation private -- \
+    "$self" --in-namespace "$build" "$work" "$player" "$player_group" &
+  namespace=$!
+  in_its_own_namespace() { [ "$(readlink "/proc/$namespace/ns/user")" != "$(readlink /proc/self/ns/user)" ]; }
+  wait_for 10 in_its_own_namespace || fail "the namespace did not come up"
+  echo "0 0 65536" >"/proc/$namespace/uid_map"
+  echo "0 0 65536" >"/proc/$namespace/gid_map"
+else
+  # Only root may map every user: a user's namespace maps the user alone.
+  setsid unshare --user --map-root-user --mount --propagation private -- \
+    "$self" --in-namespace "$build" "$work" "$player" "$player_group" &
+  namespace=$!
+fi
 status=0
 wait "$namespace" || status=$?
 exit "$status"
