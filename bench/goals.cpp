@@ -7,10 +7,16 @@
 namespace qm47::bench {
 namespace {
 
-std::string Fixed(double value) {
+std::string Fixed(double value, int decimals = 2) {
   char text[32];
-  static_cast<void>(std::snprintf(text, sizeof text, "%.2f", value));
+  static_cast<void>(std::snprintf(text, sizeof text, "%.*f", decimals, value));
   return text;
+}
+
+// The goals judged on one figure have no interval: met or missed.
+Verdict Settled(Verdict verdict) {
+  verdict.outcome = verdict.met ? Outcome::Met : Outcome::Missed;
+  return verdict;
 }
 
 // Met when the median paired ratio of `figure` is within `limit`; appends to `verdict`.
@@ -44,7 +50,7 @@ Verdict StartupVerdict(const PlatformResults& platform) {
   if (platform.name == "wine") {
     verdict.goal = "ready within " + Fixed(kWin32FloorRatioGoal) + "x " + kWin32Floor + " (median of the paired ratios)";
     JudgeAgainst(verdict, startup, kWin32Floor, Figure::Ready, kWin32FloorRatioGoal);
-    return verdict;
+    return Settled(verdict);
   }
   verdict.goal = "mapped within " + Fixed(kToolkitMappedGoal) + "x and ready within " + Fixed(kToolkitReadyGoal) +
                  "x " + kToolkitFloor + ", and mapped before every peer (medians of the paired ratios)";
@@ -65,7 +71,7 @@ Verdict StartupVerdict(const PlatformResults& platform) {
     verdict.met = verdict.met && Median(ratios) < 1.0;
     verdict.detail += "; mapped " + Fixed(Median(ratios)) + "x " + peer.name;
   }
-  return verdict;
+  return Settled(verdict);
 }
 
 const char* ClickFloorName(const PlatformResults& platform) {
@@ -78,28 +84,65 @@ std::optional<double> P99Of(const ClickBlock& block, Spacing spacing) {
   return Summarize(series.milliseconds).p99;
 }
 
+std::vector<std::vector<double>> BlockValues(const ClickSubject& subject, Spacing spacing) {
+  std::vector<std::vector<double>> values;
+  for (const auto& block : subject.blocks) {
+    if (!block) {
+      values.emplace_back();
+      continue;
+    }
+    values.push_back(spacing == Spacing::BackToBack ? block->backToBack.milliseconds : block->spaced.milliseconds);
+  }
+  return values;
+}
+
+const char* OutcomeName(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::Met:
+      return "met";
+    case Outcome::Missed:
+      return "missed";
+    case Outcome::CannotTell:
+      return "cannot tell at this many clicks";
+  }
+  return "";
+}
+
+Outcome OutcomeOf(const RatioInterval& interval, double goal) {
+  if (interval.high <= goal) return Outcome::Met;
+  if (interval.low > goal) return Outcome::Missed;
+  return Outcome::CannotTell;
+}
+
 Verdict ClickVerdict(const PlatformResults& platform, Spacing spacing) {
   const char* floorName = ClickFloorName(platform);
   Verdict verdict;
   verdict.goal = std::string("p99 within ") + Fixed(kClickP99Goal) + "x " + floorName + "'s, " +
                  (spacing == Spacing::BackToBack ? "back to back" : "paced") +
-                 " (median of the ratios paired by block), one byte per click";
+                 " (the clicks of every block pooled; 95% interval from resampling each block's clicks), one byte "
+                 "per click";
   const ClickComparison& clicks = platform.clicks;
   const ClickSubject* floor = clicks.subjects.empty() ? nullptr : clicks.Find(floorName);
   if (floor == nullptr) {
     verdict.detail = std::string("no ") + floorName + " to compare with";
     return verdict;
   }
-  const auto ratios =
-      PairedBlockRatios(clicks.Program(), *floor, [spacing](const ClickBlock& block) { return P99Of(block, spacing); });
-  if (ratios.empty()) {
+  const RatioInterval interval =
+      PooledP99Ratio(BlockValues(clicks.Program(), spacing), BlockValues(*floor, spacing), kClickP99Goal);
+  if (interval.ratio <= 0) {
     verdict.detail = std::string("no block pairs with ") + floorName;
     return verdict;
   }
-  const Summary spread = Summarize(ratios);
-  verdict.met = spread.median <= kClickP99Goal && clicks.Program().Pooled(spacing).Clean();
-  verdict.detail = Fixed(spread.median) + "x (" + Fixed(spread.min) + " to " + Fixed(spread.max) + " over " +
-                   std::to_string(spread.count) + " blocks)";
+  const bool clean = clicks.Program().Pooled(spacing).Clean();
+  verdict.interval = interval;
+  verdict.outcome = clean ? OutcomeOf(interval, kClickP99Goal) : Outcome::Missed;
+  verdict.met = verdict.outcome == Outcome::Met;
+  verdict.detail = Fixed(interval.ratio) + "x (95% interval " + Fixed(interval.low) + " to " + Fixed(interval.high) +
+                   "; within the goal in " + Fixed(100 * interval.shareWithinGoal, 1) + "% of " +
+                   std::to_string(kResamples) + " resamples) on " + std::to_string(interval.numeratorValues) +
+                   " clicks of " + clicks.Program().label + " and " + std::to_string(interval.denominatorValues) +
+                   " of " + floor->label + " in " + std::to_string(interval.blocks) + " blocks" +
+                   (clean ? "" : "; clicks brought no byte or bytes came unasked");
   return verdict;
 }
 
@@ -112,7 +155,7 @@ Verdict BurstVerdict(const PlatformResults& platform) {
   const ClickSubject* floor = clicks.subjects.empty() ? nullptr : clicks.Find(floorName);
   if (floor == nullptr) {
     verdict.detail = std::string("no ") + floorName + " to compare with";
-    return verdict;
+    return Settled(verdict);
   }
   bool exact = true;
   std::size_t blocks = 0;
@@ -126,14 +169,14 @@ Verdict BurstVerdict(const PlatformResults& platform) {
   });
   if (blocks == 0 || ratios.empty()) {
     verdict.detail = std::string("no block pairs with ") + floorName;
-    return verdict;
+    return Settled(verdict);
   }
   const Summary spread = Summarize(ratios);
   verdict.met = exact && spread.median >= kBurstRateGoal;
   verdict.detail = std::string(exact ? "exact" : "NOT exact") + " in " + std::to_string(blocks) + " blocks; " +
                    Fixed(spread.median) + "x the clicks per second (" + Fixed(spread.min) + " to " +
                    Fixed(spread.max) + ")";
-  return verdict;
+  return Settled(verdict);
 }
 
 std::vector<std::string> MeasurementFailures(const Results& results) {

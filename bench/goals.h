@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "results.h"
+#include "summary.h"
 
 namespace qm47::bench {
 
@@ -25,8 +26,10 @@ inline constexpr char kWin32Floor[] = "win32";
 // Its clicks go through USER32's buttons, which the bare window has none of.
 inline constexpr char kWin32ButtonsFloor[] = "win32-buttons";
 // A click costs no more than the toolkit's: p99 within 1.25 times the
-// floor's, back to back and a person's pace apart (median of the ratios
-// paired by block); a burst brings every byte in order, at no less than
+// floor's, back to back and a person's pace apart, on the clicks of every
+// block pooled (a block of 100 has one click above its p99: too few to read
+// it from), with the ratio's 95% interval saying whether the clicks were
+// enough to tell; a burst brings every byte in order, at no less than
 // 1 / 1.25 of the floor's clicks per second.
 inline constexpr double kClickP99Goal = 1.25;
 inline constexpr double kBurstRateGoal = 1 / kClickP99Goal;
@@ -50,8 +53,8 @@ inline constexpr char kClickDefinition[] =
     "the byte read on the pty's master; the next click once the byte is there (back to back) or, paced, also no "
     "sooner than the spacing after the one before. Blocks: each block starts every program once, in an order that "
     "turns by one each block, and runs 10 untimed clicks, the back-to-back series, the paced series and the burst, "
-    "each on a quiet line; spreads are over the blocks, ratios paired by block. The write(2) floor is timed from "
-    "just before the write";
+    "each on a quiet line; spreads are over the blocks, ratios paired by block; the p99 goals are judged on the "
+    "clicks of every block pooled. The write(2) floor is timed from just before the write";
 inline constexpr char kBurstDefinition[] =
     "clicks alternating buSendX and buSendY sent with XTest without waiting, every byte read by a thread; "
     "clicks per second = clicks / (last byte - first click)";
@@ -60,17 +63,30 @@ inline constexpr char kBurstDefinition[] =
 double Ratio(double value, double floor);
 double Median(const std::vector<double>& values);
 
+// A goal judged on an interval can be neither met nor missed: the interval
+// straddles it, and more clicks would be needed to tell.
+enum class Outcome { Met, Missed, CannotTell };
+
 struct Verdict {
   std::string goal;  // what was asked, in words
-  bool met = false;
+  bool met = false;  // outcome == Outcome::Met
+  Outcome outcome = Outcome::Missed;
   std::string detail;  // the figures it was judged on
+  std::optional<RatioInterval> interval;  // the click goals': the ratio and how sure it is
 };
+// "met", "missed", "cannot tell at this many clicks".
+const char* OutcomeName(Outcome outcome);
+// Met when the whole interval is at or under the goal, missed when the whole
+// of it is over, and cannot tell when it straddles the goal.
+Outcome OutcomeOf(const RatioInterval& interval, double goal);
 // Linux: against the toolkit floor and every peer; Wine: against the Win32 floor.
 Verdict StartupVerdict(const PlatformResults& platform);
 
 // The floor a platform's clicks are judged against.
 const char* ClickFloorName(const PlatformResults& platform);
 std::optional<double> P99Of(const ClickBlock& block, Spacing spacing);
+// Each block's click times of one spacing, an empty one where the block failed.
+std::vector<std::vector<double>> BlockValues(const ClickSubject& subject, Spacing spacing);
 Verdict ClickVerdict(const PlatformResults& platform, Spacing spacing);
 Verdict BurstVerdict(const PlatformResults& platform);
 

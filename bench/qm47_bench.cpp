@@ -54,7 +54,10 @@ struct Settings {
   std::string wineLeftOut;  // why, when it is
   std::size_t rounds = 20;
   // Per block: clicks back to back, clicks kPace apart, clicks of a burst.
-  std::size_t blocks = 5, clicks = 200, pacedClicks = 100, burstClicks = 2000;
+  // Enough, pooled, for the p99 ratio's interval to be narrower than 1.0 to
+  // 1.25 at the spread the bench sees (docs/internals.md, "The tests"): a
+  // click's tail is long back to back and short paced.
+  std::size_t blocks = 10, clicks = 500, pacedClicks = 150, burstClicks = 2000;
 };
 
 // A person's pace, about the fastest anyone clicks.
@@ -359,8 +362,10 @@ int main(int argc, char** argv) {
     settings.mode = "quick";
     settings.rounds = 5;
     settings.blocks = 3;
-    settings.clicks = 50;
-    settings.pacedClicks = 30;
+    // Paced, enough to tell at the spread the bench sees; back to back, not
+    // (that takes 5000 clicks), and its verdict may say so.
+    settings.clicks = 200;
+    settings.pacedClicks = 200;
     settings.burstClicks = 300;
   }
   for (int i = 1; i < argc; ++i) {

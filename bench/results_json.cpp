@@ -56,7 +56,18 @@ Json Spread(const std::vector<double>& ratios) {
 }
 
 Json VerdictJson(const Verdict& verdict) {
-  return {{"goal", verdict.goal}, {"met", verdict.met}, {"figures", verdict.detail}};
+  Json json = {{"goal", verdict.goal},
+               {"met", verdict.met},
+               {"outcome", OutcomeName(verdict.outcome)},
+               {"figures", verdict.detail}};
+  if (const auto& interval = verdict.interval)
+    json["p99_ratio"] = {{"pooled", interval->ratio},
+                         {"interval_95", {interval->low, interval->high}},
+                         {"share_within_goal", interval->shareWithinGoal},
+                         {"resamples", kResamples},
+                         {"clicks", {{"program", interval->numeratorValues}, {"floor", interval->denominatorValues}}},
+                         {"blocks", interval->blocks}};
+  return json;
 }
 
 const char* RoleName(Role role) {

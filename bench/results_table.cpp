@@ -14,6 +14,18 @@ namespace {
 
 const char* VerdictText(bool met) { return met ? "MET" : "NOT MET"; }
 
+std::string VerdictText(const Verdict& verdict) {
+  switch (verdict.outcome) {
+    case Outcome::Met:
+      return "MET";
+    case Outcome::Missed:
+      return "NOT MET";
+    case Outcome::CannotTell:
+      return "CANNOT TELL at this many clicks";
+  }
+  return "";
+}
+
 std::string Joined(const std::vector<std::string>& names) {
   std::string text;
   for (const auto& name : names) text += (text.empty() ? "" : " ") + name;
@@ -92,7 +104,7 @@ void PrintStartup(Table& table, const PlatformResults& platform) {
   }
   if (failed > 0) table.Note(std::to_string(failed) + " failed runs left out (their rounds pair with nothing)");
   const Verdict judged = StartupVerdict(platform);
-  table.Note("goal: " + judged.goal + ": " + judged.detail + "  " + VerdictText(judged.met));
+  table.Note("goal: " + judged.goal + ": " + judged.detail + "  " + VerdictText(judged));
 }
 
 const char* SpacingName(Spacing spacing) { return spacing == Spacing::BackToBack ? "back to back" : "paced"; }
@@ -130,7 +142,7 @@ void PrintClicks(Table& table, const PlatformResults& platform) {
                                           [spacing](const ClickBlock& block) { return P99Of(block, spacing); }));
       }
     const Verdict judged = ClickVerdict(platform, spacing);
-    table.Note("goal: " + judged.goal + ": " + judged.detail + "  " + VerdictText(judged.met));
+    table.Note("goal: " + judged.goal + ": " + judged.detail + "  " + VerdictText(judged));
     table.Note("");
   }
 }
@@ -164,7 +176,7 @@ void PrintBurst(Table& table, const PlatformResults& platform) {
                       }));
     }
   const Verdict judged = BurstVerdict(platform);
-  table.Note("goal: " + judged.goal + ": " + judged.detail + "  " + VerdictText(judged.met));
+  table.Note("goal: " + judged.goal + ": " + judged.detail + "  " + VerdictText(judged));
 }
 
 void PrintFootprint(Table& table, const Results& results) {

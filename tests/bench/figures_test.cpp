@@ -181,41 +181,154 @@ PlatformResults ClickResults(const std::vector<double>& programP99s, const std::
   return platform;
 }
 
+// A hand-made block of click times (ms): `count` values evenly from `from`
+// to `to`, the largest `slow` of them made `slowValue` (a tail).
+struct HandBlock {
+  std::size_t count;
+  double from, to;
+  std::size_t slow = 0;
+  double slowValue = 0;
+};
+
+std::vector<double> ValuesOf(const HandBlock& block) {
+  std::vector<double> values;
+  for (std::size_t i = 0; i < block.count; ++i)
+    values.push_back(block.count == 1 ? block.from
+                                      : block.from + (block.to - block.from) * static_cast<double>(i) /
+                                                         static_cast<double>(block.count - 1));
+  for (std::size_t i = 0; i < block.slow && i < values.size(); ++i) values[values.size() - 1 - i] = block.slowValue;
+  return values;
+}
+
+// The program's and the toolkit floor's clicks, both spacings alike.
+PlatformResults HandClicks(const std::vector<HandBlock>& program, const std::vector<HandBlock>& floor) {
+  const auto subject = [](const std::string& name, Role role, const std::vector<HandBlock>& blocks) {
+    ClickSubject made;
+    made.name = made.label = name;
+    made.role = role;
+    for (const HandBlock& hand : blocks) {
+      ClickBlock block;
+      block.backToBack.milliseconds = ValuesOf(hand);
+      block.spaced = block.backToBack;
+      made.blocks.push_back(block);
+    }
+    return made;
+  };
+  PlatformResults platform;
+  platform.name = "linux";
+  platform.clicks.subjects = {subject("qm47", Role::Program, program),
+                              subject(kToolkitFloor, Role::Floor, floor)};
+  return platform;
+}
+
+std::vector<HandBlock> Blocks(std::size_t blocks, const HandBlock& each) { return std::vector<HandBlock>(blocks, each); }
+
+// What the floor's clicks are in most rows: 3 blocks of 200, 1 to 2 ms.
+const std::vector<HandBlock> kSteadyFloor = Blocks(3, {200, 1.0, 2.0});
+
 struct ClickCase {
   const char* name;
-  std::vector<double> program, floor;  // p99 of each block
-  bool met;
+  std::vector<HandBlock> program, floor;
+  Outcome outcome;
 };
 
 class ClickVerdictTest : public ::testing::TestWithParam<ClickCase> {};
 
-TEST_P(ClickVerdictTest, JudgesTheP99RatioPairedByBlock) {
+TEST_P(ClickVerdictTest, JudgesThePooledP99RatioByItsInterval) {
   const ClickCase& row = GetParam();
-  const PlatformResults platform = ClickResults(row.program, row.floor);
+  const PlatformResults platform = HandClicks(row.program, row.floor);
   for (const Spacing spacing : {Spacing::BackToBack, Spacing::Spaced}) {
     const Verdict verdict = ClickVerdict(platform, spacing);
-    EXPECT_EQ(verdict.met, row.met) << verdict.goal << ": " << verdict.detail;
+    EXPECT_EQ(OutcomeName(verdict.outcome), std::string(OutcomeName(row.outcome)))
+        << verdict.goal << ": " << verdict.detail;
+    EXPECT_EQ(verdict.met, row.outcome == Outcome::Met) << verdict.detail;
+    ASSERT_TRUE(verdict.interval.has_value());
+    EXPECT_LE(verdict.interval->low, verdict.interval->ratio) << verdict.detail;
+    EXPECT_GE(verdict.interval->high, verdict.interval->ratio) << verdict.detail;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Goals, ClickVerdictTest,
-    ::testing::Values(ClickCase{"AsFastAsTheFloor", {1, 1, 1}, {1, 1, 1}, true},
-                      ClickCase{"ExactlyAtTheLimit", {1.25, 2.5, 5}, {1, 2, 4}, true},
-                      ClickCase{"OverTheLimitInMostBlocks", {1.3, 1.3, 1}, {1, 1, 1}, false},
-                      // One slow block is one block: the median of the pairs judges.
-                      ClickCase{"OneSlowBlockOfThree", {5, 1, 1}, {1, 1, 1}, true},
-                      // Pooled, the floor's slow block would hide the program's; paired, it cannot.
-                      ClickCase{"PairedNotPooled", {2, 2, 9}, {1, 1, 10}, false},
-                      ClickCase{"AFailedBlockPairsWithNothing", {0, 1, 1}, {9, 1, 1}, true},
-                      ClickCase{"NoPairIsNoVerdict", {0, 1}, {1, 0}, false}),
+    ::testing::Values(
+        ClickCase{"AsFastAsTheFloor", Blocks(3, {200, 1.0, 2.0}), kSteadyFloor, Outcome::Met},
+        ClickCase{"ATenthSlowerIsClearlyWithin", Blocks(3, {200, 1.1, 2.2}), kSteadyFloor, Outcome::Met},
+        ClickCase{"HalfAgainAsSlowIsClearlyOver", Blocks(3, {200, 1.5, 3.0}), kSteadyFloor, Outcome::Missed},
+        // The p99 of 20 is the largest: whether a resample holds the one
+        // slow click decides it, so the interval runs from 1.0 to 1.5.
+        ClickCase{"OneSlowClickOfTwentyCannotTell", {{20, 1.0, 2.0, 1, 3.0}}, {{20, 1.0, 2.0}},
+                  Outcome::CannotTell},
+        // The same program, with ten times the clicks: a tail of 5% is its p99.
+        ClickCase{"AFrequentTailIsClearlyOver", Blocks(10, {200, 1.0, 2.0, 10, 3.0}), Blocks(10, {200, 1.0, 2.0}),
+                  Outcome::Missed},
+        // Block 1's p99 (its second-largest click) is the tail: 2x alone;
+        // two slow clicks of 1000 are no p99's.
+        ClickCase{"OneBlocksTailIsNotThePooledP99",
+                  [] {
+                    auto blocks = Blocks(10, {100, 1.0, 2.0});
+                    blocks[0].slow = 2;
+                    blocks[0].slowValue = 4.0;
+                    return blocks;
+                  }(),
+                  Blocks(10, {100, 1.0, 2.0}), Outcome::Met},
+        // Two blocks of three are as fast as the floor, so the median of the
+        // ratios paired by block is 1.0; pooled, a fifth of one block's
+        // clicks are 7% of all, and over the p99.
+        ClickCase{"ASlowBlockIsNotOutvoted",
+                  {{100, 1.0, 2.0}, {100, 1.0, 2.0}, {100, 1.0, 2.0, 20, 3.0}}, Blocks(3, {100, 1.0, 2.0}),
+                  Outcome::Missed}),
     RowName());
 
+// The rows above that a single block would have judged otherwise do mislead
+// there: judged on its first block alone, each goes the other way.
+TEST(ClickVerdictTest, ASingleBlocksP99WouldHaveMisled) {
+  std::vector<HandBlock> tailed = Blocks(10, {100, 1.0, 2.0});
+  tailed[0].slow = 2;
+  tailed[0].slowValue = 4.0;
+  const auto floor = Blocks(10, {100, 1.0, 2.0});
+  const auto firstBlock = [](const std::vector<HandBlock>& blocks) { return std::vector<HandBlock>{blocks.front()}; };
+  EXPECT_EQ(ClickVerdict(HandClicks(tailed, floor), Spacing::BackToBack).outcome, Outcome::Met);
+  const Verdict alone = ClickVerdict(HandClicks(firstBlock(tailed), firstBlock(floor)), Spacing::BackToBack);
+  EXPECT_NE(alone.outcome, Outcome::Met) << alone.detail;
+  EXPECT_NEAR(alone.interval->ratio, 2.0, 0.05) << alone.detail;
+}
+
+TEST(ClickVerdictTest, TheSameClicksGiveTheSameInterval) {
+  const PlatformResults platform = HandClicks({{20, 1.0, 2.0, 1, 3.0}}, {{20, 1.0, 2.0}});
+  const Verdict first = ClickVerdict(platform, Spacing::BackToBack);
+  const Verdict again = ClickVerdict(platform, Spacing::BackToBack);
+  ASSERT_TRUE(first.interval && again.interval);
+  EXPECT_EQ(first.interval->low, again.interval->low);
+  EXPECT_EQ(first.interval->high, again.interval->high);
+  EXPECT_EQ(first.interval->shareWithinGoal, again.interval->shareWithinGoal);
+  EXPECT_LT(first.interval->low, first.interval->high) << "a straddling interval has width";
+}
+
+// The clicks a verdict rests on are those of the blocks where both ran.
+TEST(ClickVerdictTest, CountsTheClicksOfThePairedBlocks) {
+  PlatformResults platform = HandClicks(Blocks(3, {200, 1.0, 2.0}), Blocks(3, {150, 1.0, 2.0}));
+  platform.clicks.subjects[1].blocks[2].reset();
+  const Verdict verdict = ClickVerdict(platform, Spacing::BackToBack);
+  ASSERT_TRUE(verdict.interval.has_value());
+  EXPECT_EQ(verdict.interval->blocks, 2U);
+  EXPECT_EQ(verdict.interval->numeratorValues, 400U);
+  EXPECT_EQ(verdict.interval->denominatorValues, 300U);
+}
+
+TEST(ClickVerdictTest, NoPairIsNoVerdict) {
+  PlatformResults platform = HandClicks(Blocks(2, {100, 1.0, 2.0}), Blocks(2, {100, 1.0, 2.0}));
+  platform.clicks.subjects[0].blocks[0].reset();
+  platform.clicks.subjects[1].blocks[1].reset();
+  const Verdict verdict = ClickVerdict(platform, Spacing::BackToBack);
+  EXPECT_FALSE(verdict.met);
+  EXPECT_FALSE(verdict.interval.has_value()) << verdict.detail;
+}
+
 TEST(ClickVerdictTest, ALostClickFailsTheGoal) {
-  PlatformResults platform = ClickResults({1, 1}, {1, 1});
+  PlatformResults platform = HandClicks(Blocks(2, {200, 1.0, 2.0}), Blocks(2, {200, 1.0, 2.0}));
   platform.clicks.subjects[0].blocks[1]->spaced.lost = 1;
   EXPECT_TRUE(ClickVerdict(platform, Spacing::BackToBack).met);
-  EXPECT_FALSE(ClickVerdict(platform, Spacing::Spaced).met);
+  EXPECT_EQ(ClickVerdict(platform, Spacing::Spaced).outcome, Outcome::Missed);
 }
 
 TEST(BurstVerdictTest, NeedsEveryByteInOrderAndTheFloorsPace) {
