@@ -255,6 +255,10 @@ enum class Loss {
   // draw, so that a write of its own meets the dead display before it can
   // know; only then do its reads see the end.
   WritesFailFirst,
+  // The server destroys the main window while it still answers, then ends:
+  // XWayland when its compositor goes, whose window manager's frames go
+  // first and take our window with them, a few milliseconds before the end.
+  WindowDestroyedFirst,
 };
 
 struct DisplayLossCase {
@@ -272,7 +276,7 @@ class EndsWithItsDisplay : public testing::TestWithParam<DisplayLossCase> {};
 TEST_P(EndsWithItsDisplay, FailingWithoutACrashAndGivesThePortBack) {
   const DisplayLossCase& row = GetParam();
   SessionOptions options;
-  if (row.loss == Loss::WritesFailFirst) options.displayPath = DisplayPath::Relayed;
+  if (row.loss != Loss::ServerDies) options.displayPath = DisplayPath::Relayed;
   Qm47Session session(options);
   ASSERT_NO_FATAL_FAILURE(OpenThePort(session));
   std::optional<desktop::XWindow> box;
@@ -312,6 +316,13 @@ TEST_P(EndsWithItsDisplay, FailingWithoutACrashAndGivesThePortBack) {
           << "the program did not notice that its display could no longer be written to";
       session.HangUpDisplay();
       break;
+    case Loss::WindowDestroyedFirst:
+      session.TellMainWindowDestroyed();
+      // Long enough for a close taken from the event alone to end the
+      // program first (under weston it did, within 7 ms).
+      std::this_thread::sleep_for(milliseconds(100));
+      session.HangUpDisplay();
+      break;
   }
 
   const auto exitCode = session.Program().WaitFor(kExitTimeout);
@@ -327,7 +338,10 @@ INSTANTIATE_TEST_SUITE_P(
                     DisplayLossCase{"WithAMessageBoxUp", Busy::MessageBoxUp, Loss::ServerDies},
                     DisplayLossCase{"InAStalledWrite", Busy::InAStalledWrite, Loss::ServerDies},
                     DisplayLossCase{"WritesFailFirstWithNoMessageBox", Busy::Idle, Loss::WritesFailFirst},
-                    DisplayLossCase{"WritesFailFirstWithAMessageBoxUp", Busy::MessageBoxUp, Loss::WritesFailFirst}),
+                    DisplayLossCase{"WritesFailFirstWithAMessageBoxUp", Busy::MessageBoxUp, Loss::WritesFailFirst},
+                    DisplayLossCase{"WindowDestroyedFirstWithNoMessageBox", Busy::Idle, Loss::WindowDestroyedFirst},
+                    DisplayLossCase{"WindowDestroyedFirstWithAMessageBoxUp", Busy::MessageBoxUp,
+                                    Loss::WindowDestroyedFirst}),
     RowName());
 
 TEST(Start, WithoutDisplayFailsWithOneLineOnStderr) {

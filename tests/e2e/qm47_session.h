@@ -3,6 +3,7 @@
 // COM1 a pty whose other end the test holds, in a private mount namespace.
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -86,6 +87,10 @@ class Qm47Session : public XProgramSession {
   // stays), then its reads see the end.
   void RefuseDisplayWrites() { relay_->RefuseWrites(); }
   void HangUpDisplay() { relay_->HangUp(); }
+  // DisplayRelay::DestroyWindow of the main window: the program is told
+  // that it is destroyed, as a server going under a compositor tells it.
+  // X's ids have 29 bits, whatever the width of Xlib's type for them.
+  void TellMainWindowDestroyed() { relay_->DestroyWindow(static_cast<std::uint32_t>(mainWindow_)); }
 
  private:
   desktop::Xvfb xvfb_;

@@ -9,6 +9,11 @@
 // X server's DestroyNotify for the window is taken as its close box: the
 // window's own close handling decides, and for the main form that ends the
 // program as Quit does, giving the port back.
+// A server that shuts down sends the same event: under XWayland the
+// compositor going takes its window manager's frames with it, and so our
+// windows, a few milliseconds before the server itself ends. That is a lost
+// display, not a close (exit 1, not 0), so the close waits a moment and is
+// made only if the server still answers then.
 // Only X has this: other platforms never hand Qt such an event.
 
 #include "destroyed_windows.h"
@@ -16,14 +21,34 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QByteArray>
-#include <QMetaObject>
+#include <QGuiApplication>
+#include <QTimer>
 #include <QWidget>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
 
 #include <xcb/xcb.h>
 
 namespace qm47::vcl::qt {
 
 namespace {
+
+// Weston's XWayland ends within about 5 ms of the frames going; this leaves
+// room for a loaded machine, and a user who destroys the window sees the
+// program end this much later.
+constexpr std::chrono::milliseconds kServerShutdownGrace{300};
+
+bool ServerAnswers() {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr) return false;
+  xcb_connection_t* connection = x11->connection();
+  const std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> reply(
+      xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr), &std::free);
+  // No reply: the connection has ended, and Qt's own handling of that ends
+  // the program as a lost display.
+  return reply != nullptr;
+}
 
 class DestroyedWindowWatch final : public QAbstractNativeEventFilter {
  public:
@@ -36,9 +61,13 @@ class DestroyedWindowWatch final : public QAbstractNativeEventFilter {
       // internalWinId: a window that has none yet is not this one, and
       // asking winId() would make one.
       if (window->internalWinId() != destroyed->window) continue;
-      // After the event has been dispatched: Qt's own handling of it comes
-      // first, and the close may end a loop that this event came through.
-      QMetaObject::invokeMethod(window, "close", Qt::QueuedConnection);
+      // Also after the event has been dispatched: Qt's own handling of it
+      // comes first, and the close may end a loop that this event came
+      // through.
+      // The window as context: a widget gone meanwhile is not closed.
+      QTimer::singleShot(kServerShutdownGrace, window, [window] {
+        if (ServerAnswers()) window->close();
+      });
     }
     return false;  // Qt sees the event too
   }

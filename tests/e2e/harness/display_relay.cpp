@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -126,6 +127,62 @@ void DisplayRelay::HangUp() {
   }
 }
 
+void DisplayRelay::DestroyWindow(std::uint32_t window) {
+  const std::lock_guard lock(mutex_);
+  for (const auto& link : links_) {
+    link->destroyed = window;
+    TellDestroyedAtABoundary(*link);
+  }
+}
+
+void DisplayRelay::FollowServer(Link& link, const char* data, std::size_t size) {
+  while (size > 0) {
+    if (link.packetLeft > 0) {
+      const std::size_t skipped = std::min(size, link.packetLeft);
+      link.packetLeft -= skipped;
+      data += skipped;
+      size -= skipped;
+      continue;
+    }
+    const std::size_t taken = std::min(size, sizeof link.header - link.headerRead);
+    std::memcpy(link.header + link.headerRead, data, taken);
+    link.headerRead += taken;
+    data += taken;
+    size -= taken;
+    if (link.headerRead < sizeof link.header) return;
+    link.headerRead = 0;
+    // The client is on this machine: the server speaks in our byte order.
+    if (!link.setupRead) {
+      std::uint16_t words = 0;
+      std::memcpy(&words, link.header + 6, sizeof words);
+      link.packetLeft = std::size_t{4} * words;
+      link.setupRead = true;
+      continue;
+    }
+    constexpr std::uint8_t kReply = 1;
+    constexpr std::uint8_t kGenericEvent = 35;
+    const auto type = static_cast<std::uint8_t>(link.header[0] & 0x7f);
+    std::memcpy(&link.lastSequence, link.header + 2, sizeof link.lastSequence);
+    std::uint32_t words = 0;
+    if (type == kReply || type == kGenericEvent) std::memcpy(&words, link.header + 4, sizeof words);
+    link.packetLeft = 32 - sizeof link.header + std::size_t{4} * words;
+  }
+}
+
+void DisplayRelay::TellDestroyedAtABoundary(Link& link) {
+  if (!link.destroyed || !link.setupRead || link.headerRead > 0 || link.packetLeft > 0) return;
+  constexpr std::uint8_t kDestroyNotify = 17;
+  char event[32] = {};
+  event[0] = static_cast<char>(kDestroyNotify);
+  // The sequence of the last request the server has answered, as in any
+  // event of its own.
+  std::memcpy(event + 2, &link.lastSequence, sizeof link.lastSequence);
+  std::memcpy(event + 4, &*link.destroyed, sizeof *link.destroyed);  // the window that selected it: itself
+  std::memcpy(event + 8, &*link.destroyed, sizeof *link.destroyed);
+  link.destroyed.reset();
+  static_cast<void>(SendAll(link.client.Get(), event, sizeof event, nullptr, 0));
+}
+
 void DisplayRelay::Relay() {
   for (;;) {
     std::vector<pollfd> watched{{wake_.Get(), POLLIN, 0},
@@ -205,7 +262,14 @@ void DisplayRelay::Forward(Link& link, bool fromClient) {
   // Once writes are refused a client's socket holds only what it wrote
   // before, which goes on: a request whose reply never came would leave
   // the client waiting in a read, not writing.
+  if (fromClient) {
+    if (!SendAll(to, data, static_cast<std::size_t>(got), control, message.msg_controllen)) readable = false;
+    return;
+  }
+  const std::lock_guard lock(mutex_);
   if (!SendAll(to, data, static_cast<std::size_t>(got), control, message.msg_controllen)) readable = false;
+  FollowServer(link, data, static_cast<std::size_t>(got));
+  TellDestroyedAtABoundary(link);
 }
 
 }  // namespace qm47::test
