@@ -22,11 +22,14 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QGuiApplication>
-#include <QTimer>
+#include <QPointer>
+#include <QTimerEvent>
 #include <QWidget>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <xcb/xcb.h>
 
@@ -50,6 +53,37 @@ bool ServerAnswers() {
   return reply != nullptr;
 }
 
+// Closes, a moment after their DestroyNotify, the windows it was given, if
+// the server still answers then. A timer event of its own, not a functor
+// handed to QTimer: the static analysis follows this without a false leak.
+class PendingCloses final : public QObject {
+ public:
+  void Add(QWidget* window) {
+    windows_.emplace_back(window);
+    if (timer_ == 0) timer_ = startTimer(kServerShutdownGrace);
+  }
+
+ protected:
+  void timerEvent(QTimerEvent* event) override {
+    if (event->timerId() != timer_) {
+      QObject::timerEvent(event);
+      return;
+    }
+    killTimer(timer_);
+    timer_ = 0;
+    const std::vector<QPointer<QWidget>> windows = std::exchange(windows_, {});
+    if (!ServerAnswers()) return;
+    // A widget gone meanwhile is not closed.
+    for (const QPointer<QWidget>& window : windows) {
+      if (window) window->close();
+    }
+  }
+
+ private:
+  std::vector<QPointer<QWidget>> windows_;
+  int timer_ = 0;
+};
+
 class DestroyedWindowWatch final : public QAbstractNativeEventFilter {
  public:
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* /*result*/) override {
@@ -64,13 +98,13 @@ class DestroyedWindowWatch final : public QAbstractNativeEventFilter {
       // Also after the event has been dispatched: Qt's own handling of it
       // comes first, and the close may end a loop that this event came
       // through.
-      // The window as context: a widget gone meanwhile is not closed.
-      QTimer::singleShot(kServerShutdownGrace, window, [window] {
-        if (ServerAnswers()) window->close();
-      });
+      closes_.Add(window);
     }
     return false;  // Qt sees the event too
   }
+
+ private:
+  PendingCloses closes_;
 };
 
 }  // namespace
