@@ -19,12 +19,14 @@
 #include "child_process.h"
 #include "poll_until.h"
 #include "report_output.h"
+#include "visible_text.h"
 #include "row_name.h"
 #include "unique_fd.h"
 
 namespace qm47::test {
 
 using qm47::posix::UniqueFd;
+using qm47::winfile::posix::Visible;
 using qm47::winfile::posix::WriteReportLine;
 
 namespace {
@@ -140,6 +142,28 @@ INSTANTIATE_TEST_SUITE_P(Outputs, ReportOnStalledError,
                                          StalledCase{"TerminalStoppedByXoff", StoppedTerminal},
                                          StalledCase{"FullSocket", FullSocket}),
                          RowName());
+
+// The note names the program as every line does: a name with a terminal's
+// control bytes in it (a copy renamed by whoever could) stays one visible line.
+TEST(ReportOnStalledError, NamesTheProgramInTheNoteAsVisibleText) {
+  StalledOutput output = FullPipe();
+  const std::string result = RunInChild([&]() -> std::string {
+    ::alarm(5);
+    if (::dup2(output.errorEnd.Get(), STDERR_FILENO) < 0) return "dup2";
+    static char hostileName[] = "qm47\x1b[2J\nqm47";
+    program_invocation_short_name = hostileName;
+    WriteReportLine("first\n");
+    output.resume(output.readEnd.Get());
+    ReadAvailable(output.readEnd.Get());
+    WriteReportLine("second\n");
+    ::usleep(50'000);
+    return ReadAvailable(output.readEnd.Get());
+  });
+  EXPECT_EQ(result, Visible("qm47\x1b[2J\nqm47") +
+                        ": 1 line of this program's reports could not be written here and were dropped\n"
+                        "second\n");
+  EXPECT_EQ(result.find('\x1b'), std::string::npos) << result;
+}
 
 // A line that goes out as it comes, with nothing before it.
 TEST(ReportOnFreeError, WritesTheLineAsItIs) {

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "unique_fd.h"
+#include "visible_text.h"
 
 namespace qm47::winfile::posix {
 
@@ -74,7 +75,7 @@ ssize_t WriteNow(const std::string& text) {
 
 std::string DroppedNote() {
   const std::string lines = droppedLines == 1 ? "1 line" : std::to_string(droppedLines) + " lines";
-  return std::string(program_invocation_short_name) + ": " + lines +
+  return Visible(program_invocation_short_name) + ": " + lines +
          " of this program's reports could not be written here and were dropped\n";
 }
 
