@@ -28,12 +28,26 @@
 //                                     calls' bounded drain on it, its deadline already passed;
 //                                     whether it drained, its error and its time
 //   map-com1 [PATH]                   the machine's map links com1 to PATH; without PATH no map
+//   spawn-nobody                      spawn, the second agent as the user nobody (65534)
+//   open-report                       what the last open's line on standard error said
+//   second-node PATH                  a second node of ttyS0 (mknod PATH c 4 64), as a container has
+//   hold-flock PATH [nobody]          a process that holds PATH open with its flock and no more, as
+//                                     picocom does (as nobody: dropped as a program run by nobody is);
+//                                     its PID
+//   lock-file NAME                    /run/lock/NAME holding a live process's PID as minicom writes it;
+//                                     the PID
+//   lock-files                        the names of the lock files in /run/lock, or none
 //   reset | poweroff
 
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <dirent.h>
+#include <grp.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/sysmacros.h>
 #include <sys/reboot.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -53,7 +67,10 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
+#include <algorithm>
 
 #include "thread_alarm.h"
 #include "transmit_queue.h"
@@ -193,6 +210,49 @@ std::string DrainLate() {
   return reply;
 }
 
+constexpr const char* kLockFolder = "/run/lock";
+constexpr id_t kNobody = 65534;
+
+// As a program that nobody starts: no privilege, and its /proc entries its
+// own (a process that changed user is not dumpable until it is told).
+bool BecomeNobody() {
+  return ::setgroups(0, nullptr) == 0 && ::setresgid(kNobody, kNobody, kNobody) == 0 &&
+         ::setresuid(kNobody, kNobody, kNobody) == 0 && ::prctl(PR_SET_DUMPABLE, 1) == 0;
+}
+
+// Standard error, for the time of one file call, into a pipe: what its
+// line said.
+std::string StandardErrorOf(const std::function<void()>& call) {
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC | O_NONBLOCK) != 0) return "pipe2 failed";
+  const qm47::posix::UniqueFd reportRead(report[0]);
+  const qm47::posix::UniqueFd reportWrite(report[1]);
+  const qm47::posix::UniqueFd console(::dup(STDERR_FILENO));
+  ::dup2(reportWrite.Get(), STDERR_FILENO);
+  call();
+  ::dup2(console.Get(), STDERR_FILENO);
+  std::string said;
+  char text[4096];
+  for (ssize_t length = 0; (length = ::read(reportRead.Get(), text, sizeof text)) > 0;) {
+    said.append(text, static_cast<std::size_t>(length));
+  }
+  return said;
+}
+
+std::string LockFiles() {
+  std::vector<std::string> names;
+  if (DIR* folder = ::opendir(kLockFolder)) {
+    while (const dirent* entry = ::readdir(folder)) {
+      if (std::string_view(entry->d_name).starts_with("LCK..")) names.emplace_back(entry->d_name);
+    }
+    ::closedir(folder);
+  }
+  std::sort(names.begin(), names.end());
+  std::string text;
+  for (const auto& name : names) text += (text.empty() ? "" : " ") + name;
+  return text.empty() ? "none" : text;
+}
+
 void Interrupted(int /*signal*/) {}
 
 // SIGUSR1 at one thread every 20 ms, as a busy desktop's signals may come,
@@ -282,7 +342,17 @@ class Agent {
     if (verb == "termios") return Termios();
     if (verb == "crtscts") return SetHardwareFlowControl(rest == "1");
     if (verb == "queue-behind" && !rest.empty()) return QueueBehind(rest[0]);
-    if (verb == "spawn") return Spawn();
+    if (verb == "spawn") return Spawn(false);
+    if (verb == "spawn-nobody") return Spawn(true);
+    if (verb == "open-report") {
+      std::string line = lastOpenReport_;
+      std::replace(line.begin(), line.end(), '\n', ' ');
+      return line;
+    }
+    if (verb == "second-node") return SecondNode(rest);
+    if (verb == "hold-flock") return HoldFlock(rest);
+    if (verb == "lock-file") return PlantLockFile(rest);
+    if (verb == "lock-files") return LockFiles();
     if (verb == "child") return ChildCall(rest);
     if (verb == "child-send") return ChildSend(rest) ? "sent" : "no child";
     if (verb == "child-reply") return child_ ? ChildReply().value_or("child gone") : "no child";
@@ -322,8 +392,11 @@ class Agent {
   std::string Open() {
     if (port_ != INVALID_HANDLE_VALUE) return "already";
     const auto start = Clock::now();
-    port_ = CreateFileA("COM1", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    const DWORD error = GetLastError();
+    DWORD error = 0;
+    lastOpenReport_ = StandardErrorOf([&] {
+      port_ = CreateFileA("COM1", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      error = GetLastError();
+    });
     const long long took = MicrosecondsSince(start);
     return std::to_string(port_ != INVALID_HANDLE_VALUE ? 1 : 0) + ' ' + std::to_string(error) + ' ' +
            std::to_string(took);
@@ -333,22 +406,14 @@ class Agent {
   // a pipe takes for the time of the write.
   std::string Write(char byte) {
     DWORD written = 77;
-    int report[2];
-    if (::pipe2(report, O_CLOEXEC | O_NONBLOCK) != 0) return "pipe2 failed";
-    const qm47::posix::UniqueFd reportRead(report[0]);
-    const qm47::posix::UniqueFd reportWrite(report[1]);
-    const qm47::posix::UniqueFd console(::dup(STDERR_FILENO));
-    ::dup2(reportWrite.Get(), STDERR_FILENO);
+    BOOL result = FALSE;
+    DWORD error = 0;
     const auto start = Clock::now();
-    const BOOL result = WriteFile(port_, &byte, 1, &written, nullptr);
-    const DWORD error = GetLastError();
+    lastWriteReport_ = StandardErrorOf([&] {
+      result = WriteFile(port_, &byte, 1, &written, nullptr);
+      error = GetLastError();
+    });
     const long long took = MicrosecondsSince(start);
-    ::dup2(console.Get(), STDERR_FILENO);
-    lastWriteReport_.clear();
-    char text[4096];
-    for (ssize_t length = 0; (length = ::read(reportRead.Get(), text, sizeof text)) > 0;) {
-      lastWriteReport_.append(text, static_cast<std::size_t>(length));
-    }
     return std::to_string(result) + ' ' + std::to_string(error) + ' ' + std::to_string(written) + ' ' +
            std::to_string(took);
   }
@@ -368,8 +433,10 @@ class Agent {
     return std::to_string(result) + ' ' + std::to_string(error) + ' ' + std::to_string(took);
   }
 
-  std::string Spawn() {
+  std::string Spawn(bool asNobody) {
     if (child_) return "already";
+    // What nobody needs to open the port and take its lock file.
+    if (asNobody && (::chmod(kLine, 0666) != 0 || ::chmod(kLockFolder, 01777) != 0)) return "error";
     int commands[2];
     int replies[2];
     if (::pipe2(commands, O_CLOEXEC) != 0) return "error";
@@ -380,6 +447,7 @@ class Agent {
     if (pid == 0) {
       ::close(commands[1]);
       ::close(replies[0]);
+      if (asNobody && !BecomeNobody()) std::_Exit(1);
       Agent child(::fdopen(commands[0], "r"), ::fdopen(replies[1], "w"));
       child.Run();
       std::exit(0);  // as the program ends: its exit handler releases the port
@@ -437,6 +505,58 @@ class Agent {
     return status;
   }
 
+  std::string SecondNode(const std::string& path) {
+    ::unlink(path.c_str());
+    if (::mknod(path.c_str(), S_IFCHR | 0666, makedev(4, 64)) != 0 || ::chmod(path.c_str(), 0666) != 0) {
+      return std::string("failed: ") + std::strerror(errno);
+    }
+    madeNodes_.push_back(path);
+    return "ok";
+  }
+
+  // A process of its own until reset, its readiness said through a pipe.
+  std::string Helper(const std::function<bool()>& prepare) {
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0) return "error";
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) return "error";
+    if (pid == 0) {
+      ::close(ready[0]);
+      const char done = prepare() ? '1' : '0';
+      static_cast<void>(::write(ready[1], &done, 1));
+      for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char done = '0';
+    const bool told = ::read(ready[0], &done, 1) == 1;
+    ::close(ready[0]);
+    helpers_.push_back(pid);
+    return told && done == '1' ? std::to_string(pid) : "failed";
+  }
+
+  std::string HoldFlock(const std::string& arguments) {
+    std::istringstream words(arguments);
+    std::string path;
+    std::string user;
+    words >> path >> user;
+    return Helper([&] {
+      if (user == "nobody" && !BecomeNobody()) return false;
+      const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+      return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    });
+  }
+
+  // minicom's format, for a live process that is not the agent.
+  std::string PlantLockFile(const std::string& name) {
+    const std::string pid = Helper([] { return true; });
+    if (pid == "failed" || pid == "error") return pid;
+    char content[16];
+    std::snprintf(content, sizeof content, "%10d\n", std::stoi(pid));
+    std::ofstream(std::string(kLockFolder) + "/" + name) << content;
+    return pid;
+  }
+
   // Back to a closed port, no child and no flow control, whatever a case left.
   // The guest is a machine of its own: its /etc is the test's.
   static std::string MapCom1(const std::string& path) {
@@ -454,6 +574,19 @@ class Agent {
     if (child_) ChildKill();
     if (port_ != INVALID_HANDLE_VALUE) Close();
     driverDiscards = true;
+    for (const pid_t helper : helpers_) {
+      ::kill(helper, SIGKILL);
+      ::waitpid(helper, nullptr, 0);
+    }
+    helpers_.clear();
+    for (const auto& node : madeNodes_) ::unlink(node.c_str());
+    madeNodes_.clear();
+    if (DIR* folder = ::opendir(kLockFolder)) {
+      while (const dirent* entry = ::readdir(folder)) {
+        if (std::string_view(entry->d_name).starts_with("LCK..")) ::unlinkat(::dirfd(folder), entry->d_name, 0);
+      }
+      ::closedir(folder);
+    }
     return SetHardwareFlowControl(false);
   }
 
@@ -462,6 +595,9 @@ class Agent {
   HANDLE port_ = INVALID_HANDLE_VALUE;
   std::optional<Child> child_;
   std::string lastWriteReport_;
+  std::string lastOpenReport_;
+  std::vector<pid_t> helpers_;
+  std::vector<std::string> madeNodes_;
 };
 
 // The console echoes what it is sent, unless told not to.

@@ -569,5 +569,69 @@ TEST_F(AbsentUartTest, TheOpenFailsAsNoDeviceBehindThePort) {
   ASSERT_NO_FATAL_FAILURE(Open());  // ttyS0, whose UART is there
 }
 
+// A second node of ttyS0, as a container's own /dev has or mknod makes, is
+// a second inode: a peer's flock on one node is not on the other, and a
+// lock file takes the name of the node its program opened. It is still one
+// device, with one holder, whichever node either side opens.
+enum class Peer { None, Flock, LockFile };
+
+struct SecondNodeCase {
+  const char* name;
+  Peer peer;
+  const char* peerOn;  // Flock: the node it holds; LockFile: the file's name in /run/lock
+  const char* com1;    // the node COM1 is mapped to
+  bool asNobody;       // the peer and the opener
+};
+
+void PrintTo(const SecondNodeCase& row, std::ostream* out) { *out << row.name; }
+
+class SecondNodeTest : public SerialDriverTest, public ::testing::WithParamInterface<SecondNodeCase> {};
+
+TEST_P(SecondNodeTest, OneHolderWhateverNodeTheDeviceIsOpenedBy) {
+  const SecondNodeCase& row = GetParam();
+  ASSERT_EQ(Call("second-node /tmp/ttyS0b"), "ok");
+  ASSERT_EQ(Call(std::string("map-com1 ") + row.com1), "ok");
+  std::string caller;
+  if (row.asNobody) {
+    ASSERT_NE(Call("spawn-nobody"), "already");
+    caller = "child ";
+  }
+  std::string peer;
+  if (row.peer == Peer::Flock) {
+    peer = Call(std::string("hold-flock ") + row.peerOn + (row.asNobody ? " nobody" : ""));
+  } else if (row.peer == Peer::LockFile) {
+    peer = Call(std::string("lock-file ") + row.peerOn);
+  }
+  ASSERT_NE(peer, "failed");
+  const CallResult opened = FileCall(caller + "open");
+  const std::string report = Call(caller + "open-report");
+  if (row.peer == Peer::None) {
+    ASSERT_TRUE(opened.succeeded) << opened.text << ": " << report;
+    EXPECT_EQ(Call("lock-files"), "LCK..ttyS0") << "where peers that open /dev/ttyS0 look";
+    const CallResult write = FileCall(caller + "write X");
+    EXPECT_TRUE(write.succeeded) << write.text;
+    EXPECT_EQ(Guest().ReceiveOnLine(kQuiet), "X");
+    return;
+  }
+  EXPECT_FALSE(opened.succeeded) << opened.text;
+  EXPECT_EQ(opened.error, static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << opened.text;
+  EXPECT_NE(report.find("PID " + peer), std::string::npos) << "the holder unnamed: " << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Peers, SecondNodeTest,
+    ::testing::Values(
+        SecondNodeCase{"PicocomOnTtyS0AsRoot", Peer::Flock, "/dev/ttyS0", "/tmp/ttyS0b", false},
+        SecondNodeCase{"PicocomOnTtyS0AsNobody", Peer::Flock, "/dev/ttyS0", "/tmp/ttyS0b", true},
+        SecondNodeCase{"PicocomOnTheSecondNodeAsRoot", Peer::Flock, "/tmp/ttyS0b", "/dev/ttyS0", false},
+        SecondNodeCase{"PicocomOnTheSecondNodeAsNobody", Peer::Flock, "/tmp/ttyS0b", "/dev/ttyS0", true},
+        SecondNodeCase{"MinicomOnTtyS0AsRoot", Peer::LockFile, "LCK..ttyS0", "/tmp/ttyS0b", false},
+        SecondNodeCase{"MinicomOnTtyS0AsNobody", Peer::LockFile, "LCK..ttyS0", "/tmp/ttyS0b", true},
+        SecondNodeCase{"MinicomOnTheSecondNodeAsRoot", Peer::LockFile, "LCK..tmp_ttyS0b", "/tmp/ttyS0b", false},
+        SecondNodeCase{"MinicomOnTheSecondNodeAsNobody", Peer::LockFile, "LCK..tmp_ttyS0b", "/tmp/ttyS0b", true},
+        SecondNodeCase{"NoPeerAsRoot", Peer::None, nullptr, "/tmp/ttyS0b", false},
+        SecondNodeCase{"NoPeerAsNobody", Peer::None, nullptr, "/tmp/ttyS0b", true}),
+    RowName());
+
 }  // namespace
 }  // namespace qm47::test

@@ -8,6 +8,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "unique_fd.h"
 
@@ -69,7 +71,8 @@ bool Ended(int error) { return error == ENOENT || error == ESRCH; }
 // file's own file system is never asked: stat() would wait on a FUSE server
 // or NFS server for as long as it stays silent. A device node's number is
 // never out of date.
-Holds ProcessHolds(pid_t pid, const Device& device, Clock::time_point deadline) {
+template <typename Matches>
+Holds ProcessHolds(pid_t pid, const Matches& matches, Clock::time_point deadline) {
   const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
   const Directory descriptors(::opendir(folder.c_str()));
   if (!descriptors) return Ended(errno) ? Holds::No : Holds::CannotTell;
@@ -77,11 +80,11 @@ Holds ProcessHolds(pid_t pid, const Device& device, Clock::time_point deadline) 
     if (entry->d_name[0] == '.') continue;
     if (Clock::now() >= deadline) return Holds::OutOfTime;
     struct statx file {};
-    if (::statx(::dirfd(descriptors.get()), entry->d_name, AT_STATX_DONT_SYNC | AT_NO_AUTOMOUNT, STATX_TYPE,
-                &file) != 0) {
+    if (::statx(::dirfd(descriptors.get()), entry->d_name, AT_STATX_DONT_SYNC | AT_NO_AUTOMOUNT,
+                STATX_TYPE | STATX_INO, &file) != 0) {
       continue;  // closed meanwhile
     }
-    if (device.Is(file)) return Holds::Yes;
+    if (matches(file)) return Holds::Yes;
   }
   return Holds::No;
 }
@@ -91,6 +94,33 @@ Holds ProcessHolds(pid_t pid, const Device& device, Clock::time_point deadline) 
 struct CloseFile {
   void operator()(FILE* file) const { static_cast<void>(std::fclose(file)); }
 };
+
+struct FlockEntry {
+  pid_t pid;
+  dev_t device;  // of the file system that holds the locked file
+  ino_t inode;
+};
+
+// Each line: "1: FLOCK  ADVISORY  WRITE 4242 00:1a:6 0 EOF", the file as
+// its device's major and minor (hex) and its inode. A lock waited for is
+// marked "->" and held by nobody yet. Another process's only.
+std::vector<FlockEntry> FlocksOfOthers() {
+  std::vector<FlockEntry> flocks;
+  const std::unique_ptr<FILE, CloseFile> locks(std::fopen("/proc/locks", "re"));
+  if (!locks) return flocks;
+  char line[256];
+  while (std::fgets(line, sizeof line, locks.get()) != nullptr) {
+    char kind[16];
+    int pid = 0;
+    unsigned major = 0;
+    unsigned minor = 0;
+    unsigned long inode = 0;
+    if (std::sscanf(line, "%*d: %15s %*s %*s %d %x:%x:%lu", kind, &pid, &major, &minor, &inode) != 5) continue;
+    if (std::string_view(kind) != "FLOCK" || pid <= 0 || pid == ::getpid()) continue;
+    flocks.push_back({.pid = pid, .device = makedev(major, minor), .inode = inode});
+  }
+  return flocks;
+}
 
 }  // namespace
 
@@ -104,7 +134,7 @@ OtherOpeners FindOtherOpeners(int descriptor, Clock::time_point deadline) {
   while (const dirent* entry = ::readdir(processes.get())) {
     const auto pid = PidNamed(entry->d_name);
     if (!pid || *pid == self) continue;
-    switch (ProcessHolds(*pid, *device, deadline)) {
+    switch (ProcessHolds(*pid, [&](const struct statx& file) { return device->Is(file); }, deadline)) {
       case Holds::Yes:
         return {.maybeOpen = true, .opener = pid};
       case Holds::CannotTell:
@@ -119,24 +149,46 @@ OtherOpeners FindOtherOpeners(int descriptor, Clock::time_point deadline) {
   return found;
 }
 
-// Each line: "1: FLOCK  ADVISORY  WRITE 4242 00:1a:6 0 EOF", the file as
-// its device's major and minor (hex) and its inode. A lock waited for is
-// marked "->" and held by nobody yet.
 std::optional<pid_t> FlockHolder(int descriptor) {
   struct stat file {};
   if (::fstat(descriptor, &file) != 0) return std::nullopt;
-  const std::unique_ptr<FILE, CloseFile> locks(std::fopen("/proc/locks", "re"));
-  if (!locks) return std::nullopt;
-  char line[256];
-  while (std::fgets(line, sizeof line, locks.get()) != nullptr) {
-    char kind[16];
-    int pid = 0;
-    unsigned major = 0;
-    unsigned minor = 0;
-    unsigned long inode = 0;
-    if (std::sscanf(line, "%*d: %15s %*s %*s %d %x:%x:%lu", kind, &pid, &major, &minor, &inode) != 5) continue;
-    if (std::string_view(kind) != "FLOCK" || pid <= 0 || pid == ::getpid()) continue;
-    if (makedev(major, minor) == file.st_dev && inode == file.st_ino) return pid;
+  for (const FlockEntry& flock : FlocksOfOthers()) {
+    if (flock.device == file.st_dev && flock.inode == file.st_ino) return flock.pid;
+  }
+  return std::nullopt;
+}
+
+// /proc/locks names a locked file only by its inode, which says nothing of
+// the device a node stands for; a process that has that inode open as a
+// node of our device does. Only where some other file is locked at all are
+// the processes' descriptors looked through.
+std::optional<pid_t> FlockHolderOnAnotherNode(int descriptor, Clock::time_point deadline) {
+  struct stat own {};
+  if (::fstat(descriptor, &own) != 0) return std::nullopt;
+  std::vector<FlockEntry> flocks = FlocksOfOthers();
+  std::erase_if(flocks, [&](const FlockEntry& flock) { return flock.device == own.st_dev && flock.inode == own.st_ino; });
+  if (flocks.empty()) return std::nullopt;
+  const auto device = DeviceOpenOn(descriptor);
+  if (!device) return std::nullopt;
+  const Directory processes(::opendir("/proc"));
+  if (!processes) return std::nullopt;
+  const pid_t self = ::getpid();
+  std::optional<pid_t> holder;
+  const auto lockedNodeOfTheDevice = [&](const struct statx& file) {
+    if (!device->Is(file)) return false;
+    const dev_t fileSystem = makedev(file.stx_dev_major, file.stx_dev_minor);
+    const auto locked = std::find_if(flocks.begin(), flocks.end(), [&](const FlockEntry& flock) {
+      return flock.device == fileSystem && flock.inode == file.stx_ino;
+    });
+    if (locked != flocks.end()) holder = locked->pid;
+    return locked != flocks.end();
+  };
+  while (const dirent* entry = ::readdir(processes.get())) {
+    const auto pid = PidNamed(entry->d_name);
+    if (!pid || *pid == self) continue;
+    const Holds holds = ProcessHolds(*pid, lockedNodeOfTheDevice, deadline);
+    if (holds == Holds::Yes) return holder;
+    if (holds == Holds::OutOfTime) return std::nullopt;
   }
   return std::nullopt;
 }

@@ -32,6 +32,15 @@ OtherOpeners FindOtherOpeners(int descriptor, std::chrono::steady_clock::time_po
 // /proc/locks lists it; none when it cannot be told.
 std::optional<pid_t> FlockHolder(int descriptor);
 
+// The process holding a flock(2) on another node of the device open on
+// `descriptor` (a second inode with the same device number, made with
+// mknod or a container's own /dev): the lock is per inode, so the
+// descriptor's own flock does not see it. Found through the processes that
+// have that node open, until `deadline`; none when it cannot be found.
+std::optional<pid_t> FlockHolderOnAnotherNode(int descriptor, std::chrono::steady_clock::time_point deadline =
+                                                                  std::chrono::steady_clock::now() +
+                                                                  kOpenerScanTimeLimit);
+
 // The program a process runs, as /proc/<pid>/comm names it; empty when it
 // cannot be read.
 std::string ProgramName(pid_t pid);

@@ -36,6 +36,10 @@ std::string KernelName(const std::filesystem::path& entry) {
 
 }  // namespace
 
+std::string KernelDeviceName(dev_t device, const std::filesystem::path& deviceTree) {
+  return KernelName(SysfsEntry(device, deviceTree));
+}
+
 bool IsPtySlave(dev_t device) {
   return major(device) >= kFirstPtySlaveMajor && major(device) <= kLastPtySlaveMajor;
 }

@@ -43,6 +43,11 @@ CharacterDevice ClassifyCharacterDevice(dev_t device, std::optional<dev_t> contr
 bool IsSerialLine(dev_t device, std::optional<dev_t> controllingTerminal,
                   const std::filesystem::path& deviceTree = kSystemDeviceTree);
 
+// The kernel's name for a device under /dev ("ttyS0", "ttyUSB0"): DEVNAME
+// in its sysfs uevent, whatever node it was reached through. Empty where
+// sysfs has no entry for it (a pty's slave).
+std::string KernelDeviceName(dev_t device, const std::filesystem::path& deviceTree = kSystemDeviceTree);
+
 // A pty's slave end, by its number (136 to 143).
 bool IsPtySlave(dev_t device);
 

@@ -112,6 +112,9 @@ SerialPortOpening SerialPort::Open(const char* devicePath, const std::filesystem
     }
     return SystemFailure(errno);
   }
+  if (const auto holder = FlockHolderOnAnotherNode(fd.Get())) {
+    return Held({.evidence = PortHolder::Evidence::Flock, .pid = holder});
+  }
 
   // Exclusive mode refuses only unprivileged openers, so a privileged one
   // finds it already set by whoever holds the port: a peer that takes no
@@ -125,13 +128,15 @@ SerialPortOpening SerialPort::Open(const char* devicePath, const std::filesystem
     if (const OtherOpeners others = FindOtherOpeners(fd.Get()); others.maybeOpen) return Held(HolderAmong(others));
   }
 
-  // Named after the device that was checked, which the descriptor is.
-  auto lockAttempt = UucpLockFile::Take(lockFolder, devicePath);
+  // Named after the device that was checked, which the descriptor is, and
+  // after its kernel name, under which peers that open it by its usual /dev
+  // node look.
+  auto lockAttempt = UucpLockFile::Take(lockFolder, devicePath, KernelDeviceName(checked.st_rdev));
   if (lockAttempt.cannotTell) return SystemFailure(lockAttempt.systemError);
   if (lockAttempt.heldByAnother) {
     return Held({.evidence = PortHolder::Evidence::LockFile,
                  .pid = lockAttempt.holder,
-                 .lockFile = lockFolder / UucpLockFile::FileNameFor(devicePath)});
+                 .lockFile = lockAttempt.heldFile});
   }
   const LockFileOutcome lockFile{.made = lockAttempt.lock.has_value(),
                                  .folder = lockFolder,

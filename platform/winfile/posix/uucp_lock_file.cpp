@@ -207,13 +207,29 @@ std::string UucpLockFile::FileNameFor(std::string_view devicePath) {
   } else {
     while (devicePath.starts_with('/')) devicePath.remove_prefix(1);
   }
+  return FileNameForKernelName(devicePath);
+}
+
+std::string UucpLockFile::FileNameForKernelName(std::string_view kernelName) {
   std::string name = "LCK..";
-  for (const char c : devicePath) name += c == '/' ? '_' : c;
+  for (const char c : kernelName) name += c == '/' ? '_' : c;
   return name;
 }
 
-UucpLockAttempt UucpLockFile::Take(const std::filesystem::path& lockFolder, std::string_view devicePath) {
-  const std::filesystem::path lockPath = lockFolder / FileNameFor(devicePath);
+UucpLockAttempt UucpLockFile::Take(const std::filesystem::path& lockFolder, std::string_view devicePath,
+                                   std::string_view kernelName) {
+  const std::filesystem::path nodeLockPath = lockFolder / FileNameFor(devicePath);
+  const std::filesystem::path lockPath =
+      kernelName.empty() ? nodeLockPath : lockFolder / FileNameForKernelName(kernelName);
+  // A peer that opened this very node took its name's file; a stale one
+  // there is no one's to remove on its behalf, and is left as it is.
+  if (nodeLockPath != lockPath) {
+    const LockFileVerdict reading = Inspect(nodeLockPath);
+    if (reading.state == LockFileState::HeldByLiveProcess) {
+      return {.heldByAnother = true, .lock = std::nullopt, .holder = reading.holder, .heldFile = nodeLockPath};
+    }
+    if (reading.state == LockFileState::CannotTell) return {.systemError = reading.systemError, .cannotTell = true};
+  }
   const auto temporary = TemporaryLockFile::Create(lockFolder);
   const int temporaryError = temporary ? 0 : errno;
   const auto noLockFile = [](int error) { return UucpLockAttempt{.systemError = error}; };
@@ -223,7 +239,7 @@ UucpLockAttempt UucpLockFile::Take(const std::filesystem::path& lockFolder, std:
     const LockFileVerdict reading = Inspect(lockPath);
     switch (reading.state) {
       case LockFileState::HeldByLiveProcess:
-        return {.heldByAnother = true, .lock = std::nullopt, .holder = reading.holder};
+        return {.heldByAnother = true, .lock = std::nullopt, .holder = reading.holder, .heldFile = lockPath};
       case LockFileState::Stale:
         if (::unlink(lockPath.c_str()) != 0 && errno != ENOENT) return CannotRemove(lockPath, errno);
         break;
@@ -240,7 +256,7 @@ UucpLockAttempt UucpLockFile::Take(const std::filesystem::path& lockFolder, std:
     }
     if (errno != EEXIST) return noLockFile(errno);  // e.g. a file system without hard links
   }
-  return {.heldByAnother = true, .lock = std::nullopt};
+  return {.heldByAnother = true, .lock = std::nullopt, .heldFile = lockPath};
 }
 
 UucpLockFile::UucpLockFile(UucpLockFile&& other) noexcept

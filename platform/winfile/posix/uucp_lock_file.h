@@ -33,10 +33,18 @@ class UucpLockFile {
   // A folder that is missing or cannot be written takes no lock file, and
   // the attempt says so without calling the port held: the other two locks
   // still guard it.
-  static UucpLockAttempt Take(const std::filesystem::path& lockFolder, std::string_view devicePath);
+  // Two nodes of one device (a container's own /dev node, one made with
+  // mknod) name two files: a live one under either name holds the port,
+  // and ours is made under the kernel's name (kernelName, as DEVNAME gives
+  // it), where peers that open the device by its usual /dev name look. An
+  // empty kernelName, or one that gives the same file, is the node's name.
+  static UucpLockAttempt Take(const std::filesystem::path& lockFolder, std::string_view devicePath,
+                              std::string_view kernelName = {});
 
   // "LCK..ttyS0" for /dev/ttyS0, "LCK..pts_3" for /dev/pts/3.
   static std::string FileNameFor(std::string_view devicePath);
+  // "LCK..ttyS0" for the kernel's name "ttyS0", "LCK..pts_3" for "pts/3".
+  static std::string FileNameForKernelName(std::string_view kernelName);
 
   UucpLockFile(UucpLockFile&& other) noexcept;
   UucpLockFile& operator=(UucpLockFile&&) = delete;
@@ -71,6 +79,7 @@ struct UucpLockAttempt {
   bool heldByAnother = false;
   std::optional<UucpLockFile> lock{};  // empty when held, or when the folder takes no lock file
   std::optional<pid_t> holder{};     // the live PID the lock file names, when held and readable
+  std::filesystem::path heldFile{};  // the lock file that holds it, when held
   int systemError = 0;               // why no lock file was made, when none is held by another
   std::optional<UnremovableLockFile> unremovable{};  // what stood in the way of ours, when that was it
   // The file could not even be looked at (no descriptor left, EMFILE): the
