@@ -295,6 +295,21 @@ INSTANTIATE_TEST_SUITE_P(
                    "holding the line (flow control), or is switched off; the driver could not take them back: they "
                    "may still go out if the device resumes, unless the connection is closed first "
                    "(buCloseConnection), which discards them"},
+        ReportCase{"SendWithTheSignalQueueFull",
+                   [] {
+                     return WriteFailureLine("COM1", "/dev/ttyUSB0",
+                                             {.systemError = EAGAIN, .noTimer = true, .signalQueue = SignalQueue{0, 0}});
+                   },
+                   "cannot send to COM1 (/dev/ttyUSB0): no timer could be made for the send's 2-second time limit: "
+                   "this user's queued signals are at their limit (0 of 0, RLIMIT_SIGPENDING); raise it (ulimit -i) "
+                   "or end what holds them, then try again"},
+        ReportCase{"SendWithNoTimerAndRoomInTheSignalQueue",
+                   [] {
+                     return WriteFailureLine("COM1", "/dev/ttyUSB0",
+                                             {.systemError = EAGAIN, .noTimer = true, .signalQueue = SignalQueue{3, 100}});
+                   },
+                   "cannot send to COM1 (/dev/ttyUSB0): no timer could be made for the send's 2-second time limit "
+                   "(Resource temporarily unavailable)"},
         ReportCase{"SendToAStalledLine", [] { return WriteFailureLine("COM1", "/dev/ttyUSB0", {.systemError = ETIMEDOUT}); },
                    "cannot send to COM1 (/dev/ttyUSB0): the bytes did not leave within 2 seconds: the device is "
                    "holding the line (flow control), or is switched off"}),

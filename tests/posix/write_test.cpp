@@ -2,12 +2,15 @@
 // time limit, signals do not disturb it, and a gone device fails at once.
 
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <optional>
 #include <random>
 #include <thread>
 
+#include "child_process.h"
+#include "error_output.h"
 #include "port_fixture.h"
 #include "signal_storm.h"
 
@@ -158,6 +161,34 @@ TEST_F(WriteTest, FailsOnceTheDeviceIsGone) {
   EXPECT_EQ(WriteFile(port.Get(), "X", 1, &written, nullptr), FALSE);
   EXPECT_EQ(GetLastError(), ERROR_IO_DEVICE);
   EXPECT_EQ(written, 0u);
+}
+
+// A write's time limit is its thread's timer, which holds one queued
+// signal ready: with the user's queued signals at RLIMIT_SIGPENDING none can
+// be made. The send fails, writes nothing, and says which limit it is (not
+// "out of memory"). In a child, whose thread has no timer yet.
+using SignalLimitTest = PortTest;
+
+TEST_F(SignalLimitTest, AtZeroTheSendFailsNamingTheLimitAndSendsNothing) {
+  const std::string outcome = RunInChild([this] {
+    const rlimit none{.rlim_cur = 0, .rlim_max = 0};
+    if (::setrlimit(RLIMIT_SIGPENDING, &none) != 0) return std::string("setrlimit failed");
+    const PortHandle port = Open();
+    if (!port.Valid()) return "open failed: " + std::to_string(GetLastError());
+    const ErrorOutputCapture errors;
+    DWORD written = 77;
+    const BOOL sent = WriteFile(port.Get(), "X", 1, &written, nullptr);
+    const DWORD error = GetLastError();
+    return std::to_string(sent) + ' ' + std::to_string(error) + ' ' + std::to_string(written) + ' ' + errors.Text();
+  });
+  EXPECT_EQ(outcome.substr(0, outcome.find(' ', outcome.find(' ', outcome.find(' ') + 1) + 1)),
+            "0 " + std::to_string(ERROR_NOT_ENOUGH_QUOTA) + " 0")
+      << outcome;
+  // The count is the user's, whose other processes may hold some.
+  const std::size_t limit = outcome.find("this user's queued signals are at their limit (");
+  EXPECT_NE(limit, std::string::npos) << outcome;
+  EXPECT_NE(outcome.find(" of 0, RLIMIT_SIGPENDING); raise it", limit), std::string::npos) << outcome;
+  EXPECT_EQ(pty.ReceiveAll(), "");
 }
 
 struct BadWriteCase {

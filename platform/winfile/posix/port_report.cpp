@@ -275,7 +275,20 @@ std::string OpenFailureLine(std::string_view portName, const DeviceLookup& looku
 
 namespace {
 
+std::string NoTimerReason(const SendFailure& failure) {
+  std::string reason = "no timer could be made for the send's 2-second time limit";
+  // A limit of queued signals reached, not memory: what timer_create's
+  // EAGAIN means when SigQ is full.
+  if (failure.signalQueue && failure.signalQueue->queued >= failure.signalQueue->limit) {
+    return reason + ": this user's queued signals are at their limit (" + std::to_string(failure.signalQueue->queued) +
+           " of " + std::to_string(failure.signalQueue->limit) +
+           ", RLIMIT_SIGPENDING); raise it (ulimit -i) or end what holds them, then try again";
+  }
+  return reason + " (" + SystemMessage(failure.systemError) + ")";
+}
+
 std::string SendFailureReason(const SendFailure& failure) {
+  if (failure.noTimer) return NoTimerReason(failure);
   switch (failure.systemError) {
     case ETIMEDOUT: {
       std::string reason =

@@ -5,11 +5,13 @@
 // from where, why it failed in words, and what usually mends it. Made here
 // from what the lower layers found; nothing else decides its words.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "device_map.h"
 #include "open_fault.h"
+#include "thread_alarm.h"
 
 namespace qm47::winfile::posix {
 
@@ -26,6 +28,8 @@ struct SendFailure {
   int systemError = 0;         // the errno behind it
   bool leftQueued = false;     // the driver still holds some of it after the discard
   bool systemConsole = false;  // the device is the system console
+  bool noTimer = false;        // no timer for the time limit could be made (systemError is timer_create's)
+  std::optional<SignalQueue> signalQueue{};  // noTimer: the user's queued signals and their limit
 };
 
 // A send to an open port failed.

@@ -160,7 +160,7 @@ SerialPortOpening SerialPort::Open(const char* devicePath, const std::filesystem
 // arming of the thread's alarm.
 SerialPortWrite SerialPort::Write(const std::byte* data, std::size_t size, std::chrono::milliseconds timeLimit) {
   const auto alarm = ThreadAlarm::ArmAt(std::chrono::steady_clock::now() + timeLimit);
-  if (!alarm) return {.bytesWritten = 0, .systemError = errno};
+  if (!alarm) return {.bytesWritten = 0, .systemError = errno, .noTimer = true};
   const bool nothingQueued = std::exchange(allSent_, false);
   if (!nothingQueued) {
     if (auto failure = WaitUntilSent(0, *alarm)) return *failure;

@@ -33,6 +33,9 @@ struct SerialPortWrite {
   // A failure's bytes that the driver could not throw away: they may still
   // go out once the line resumes, unless the port is closed first.
   bool leftQueued = false;
+  // The write's time limit could not be set (the thread's timer, whose
+  // errno systemError is): nothing was written.
+  bool noTimer = false;
 };
 
 class SerialPort {

@@ -67,4 +67,9 @@ DWORD Win32ErrorFromOpenFault(const OpenFault& fault) {
   return Win32ErrorFromErrno(fault.systemError);
 }
 
+DWORD Win32ErrorFromSend(int error, bool noTimer) {
+  if (noTimer && error == EAGAIN) return ERROR_NOT_ENOUGH_QUOTA;
+  return Win32ErrorFromErrno(error);
+}
+
 }  // namespace qm47::winfile::posix

@@ -11,6 +11,10 @@ namespace qm47::winfile::posix {
 
 DWORD Win32ErrorFromErrno(int error);
 
+// Why a send failed: a timer refused for the time limit is a quota
+// reached (RLIMIT_SIGPENDING), not an error of the port's.
+DWORD Win32ErrorFromSend(int error, bool noTimer);
+
 // Why a port name found no device node to open.
 DWORD Win32ErrorFromDeviceLookup(const DeviceLookup& lookup);
 

@@ -108,8 +108,10 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
     Report(WriteFailureLine(port->Name(), port->DevicePath(),
                             {.systemError = result.systemError,
                              .leftQueued = result.leftQueued,
-                             .systemConsole = port->IsSystemConsole()}));
-    return Fail(Win32ErrorFromErrno(result.systemError));
+                             .systemConsole = port->IsSystemConsole(),
+                             .noTimer = result.noTimer,
+                             .signalQueue = result.noTimer ? ThisUsersSignalQueue() : std::nullopt}));
+    return Fail(Win32ErrorFromSend(result.systemError, result.noTimer));
   }
   return TRUE;
 }

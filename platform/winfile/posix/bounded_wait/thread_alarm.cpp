@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <string>
 #include <utility>
 
 namespace qm47::winfile::posix {
@@ -77,10 +80,9 @@ ThreadTimer* TheThreadsTimer() {
   event._sigev_un._tid = ::gettid();
   timer_t timer{};
   // steady_clock is CLOCK_MONOTONIC.
-  if (::timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) {
-    if (errno == EAGAIN) errno = ENOMEM;  // what timer_create says when the kernel has no room
-    return nullptr;
-  }
+  // EAGAIN, most often, is the user's queued signals at RLIMIT_SIGPENDING:
+  // each timer holds one ready.
+  if (::timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) return nullptr;
   threadTimer = new ThreadTimer{timer};
   static_cast<void>(::pthread_setspecific(key, threadTimer));
   return threadTimer;
@@ -133,6 +135,18 @@ ThreadAlarm::~ThreadAlarm() {
     ::pthread_sigmask(SIG_BLOCK, &alarmOnly, nullptr);
   }
   errno = savedErrno;
+}
+
+// "SigQ:\t3/62811": the signals queued for the process's real user, and
+// their limit.
+std::optional<SignalQueue> ThisUsersSignalQueue() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    SignalQueue queue{};
+    if (std::sscanf(line.c_str(), "SigQ: %lu/%lu", &queue.queued, &queue.limit) == 2) return queue;
+  }
+  return std::nullopt;
 }
 
 }  // namespace qm47::winfile::posix

@@ -50,4 +50,13 @@ class ThreadAlarm {
   bool armed_ = false;  // false once moved from
 };
 
+// The signals queued for this process's real user and their limit
+// (RLIMIT_SIGPENDING), which a thread's timer counts against; none when
+// /proc does not say.
+struct SignalQueue {
+  unsigned long queued = 0;
+  unsigned long limit = 0;
+};
+std::optional<SignalQueue> ThisUsersSignalQueue();
+
 }  // namespace qm47::winfile::posix
