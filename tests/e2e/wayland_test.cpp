@@ -68,6 +68,24 @@ TEST_P(CompositorGoes, TheProgramFailsAndGivesThePortBack) {
   }
 }
 
+// A click on the window a box blocks gives that window the keyboard on a
+// Wayland desktop: the box still takes Return, and the window still nothing.
+TEST(WaylandMessageBox, TakesReturnAfterAClickOnItsWindow) {
+  Qm47WaylandSession session(device::Pty::Slave::Locked);
+  session.Click(buOpenConnection);
+  ASSERT_TRUE(session.MessageBoxUp(kWindowTimeout)) << "the failed open must be reported";
+  ASSERT_TRUE(session.Desktop().WaitUntilFocused(kMessageBoxTitle, kWindowTimeout));
+
+  session.Click(buOpenConnection);
+  ASSERT_TRUE(session.Desktop().WaitUntilFocused(kMainWindowTitle, kWindowTimeout))
+      << "the compositor no longer gives the clicked window the keyboard: the case shows nothing";
+  session.Desktop().PressKey("Return");
+
+  EXPECT_TRUE(session.Desktop().WaitUntilNoWindow(kMessageBoxTitle, kWindowTimeout)) << "Return did not reach the box";
+  EXPECT_FALSE(session.MessageBoxUp(kQuietPeriod)) << "the blocked click or the Return tried to open the port again";
+  EXPECT_EQ(session.Quit(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Wayland, CompositorGoes,
     testing::Combine(testing::Values(CompositorEnd{"Term", SIGTERM}, CompositorEnd{"Kill", SIGKILL}),
@@ -76,3 +94,4 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace qm47::test
+

@@ -6,13 +6,17 @@
 // A child, so that the window system knows the box belongs to that window
 // and keeps it above it: on X, WM_TRANSIENT_FOR and the modal hints; on
 // Wayland, xdg_toplevel.set_parent, without which a compositor may open the
-// box below the window, or let a click on the window cover it.
+// box below the window. Where the compositor raises whatever is clicked
+// (sway does), the box may still come to lie under its window; it takes its
+// keys all the same, and a click brings it back.
 
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeySequence>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QString>
 
@@ -42,6 +46,18 @@ class CentredMessageBox : public QMessageBox {
   }
 };
 
+// The box answers its keys from whichever of the program's windows has the
+// keyboard. A Wayland compositor gives the keyboard to any window clicked,
+// the one the box blocks too (on X, Qt passes the focus on to the box), and
+// Qt drops the keys of a blocked window: Return would reach nothing.
+void AnswerKeysFromEveryWindow(QMessageBox& box) {
+  for (const QKeySequence& keys : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Escape)}) {
+    auto* shortcut = new QShortcut(keys, &box);
+    shortcut->setContext(Qt::ApplicationShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, &box, [&box] { box.button(QMessageBox::Ok)->click(); });
+  }
+}
+
 QWidget* OwningWindow() {
   const TForm* form = Application.MainForm();
   return form == nullptr ? nullptr : qm47::vcl::qt::NativeWidget(*form);
@@ -62,5 +78,6 @@ void ShowMessage(const AnsiString& Msg) {
   // Some desktop themes put a tick on OK; the box has no picture at all.
   box.button(QMessageBox::Ok)->setIcon(QIcon());
   box.setWindowModality(Qt::ApplicationModal);
+  AnswerKeysFromEveryWindow(box);
   box.exec();
 }
