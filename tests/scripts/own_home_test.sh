@@ -1,31 +1,101 @@
 #!/usr/bin/env bash
-# A test program, and what it starts, write into a HOME, XDG folders and a
-# runtime folder of its own, removed as it ends (tests/support/own_home.cpp):
-# the Qt tests offscreen (Qt's runtime folder, which it would make under
-# TMPDIR and leave) and the end-to-end tests (the real program on Xvfb, with fontconfig
-# and a session bus), each run here with a HOME and a TMPDIR that must stay
-# as they were, with no XDG folder named.
-#   own_home_test.sh QT_TESTS E2E_TESTS
+# What `make test` starts leaves the user's home, /tmp and /run/lock as it
+# found them: each kind of program the suites run, started here as a test
+# starts it, with a HOME and a TMPDIR that must stay as they were and no XDG
+# folder named. Every test program makes a home and a runtime folder of its
+# own and removes them as it ends (tests/support/own_home.cpp); Wine's runs
+# have theirs beside the prefix (scripts/wine-run). The kinds:
+#   - the Qt tests offscreen (Qt would make its runtime folder under TMPDIR);
+#   - the real program on Xvfb, with fontconfig and a session bus;
+#   - the real program natively on a headless sway;
+#   - a Wine prefix made from nothing (wineboot's menus and fontconfig).
+# All of it runs in a mount namespace of its own whose /tmp and /run/lock are
+# empty (but for /tmp/.X11-unix, as on any desktop), so that what lands
+# there is seen whoever else writes to the real ones meanwhile.
+#   own_home_test.sh WORK QT_TESTS E2E_TESTS WINE_RUN
 set -uo pipefail
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+work=$1 qt_tests=$2 e2e_tests=$3 wine_run=$4
+
+# The namespace: as root a mount namespace; as a user one inside a user
+# namespace of the same user (no root anywhere), whose capabilities serve
+# only to mount the two folders and are then dropped.
+case "${QM47_OWN_HOME_STEP:-}" in
+  "")
+    if [ "$(id -u)" -eq 0 ]; then
+      enter=(unshare --mount --propagation private)
+    else
+      enter=(unshare --user --map-current-user --mount --propagation private --keep-caps)
+    fi
+    if ! refusal=$("${enter[@]}" true 2>&1); then
+      echo "SKIPPED: no mount namespace here: $refusal"
+      exit 77
+    fi
+    exec "${enter[@]}" env QM47_OWN_HOME_STEP=mount "$0" "$@"
+    ;;
+  mount)
+    mount -t tmpfs -o mode=1777 own-tmp /tmp || exit 1
+    mount -t tmpfs -o mode=1777 own-run-lock /run/lock || exit 1
+    mkdir -m 1777 /tmp/.X11-unix || exit 1
+    if [ "$(id -u)" -ne 0 ]; then
+      exec setpriv --inh-caps=-all --ambient-caps=-all --bounding-set=-all \
+        env QM47_OWN_HOME_STEP=run "$0" "$@"
+    fi
+    export QM47_OWN_HOME_STEP=run
+    ;;
+esac
+
+rm -rf "${work:?}"
 mkdir -p "$work/home/.config" "$work/tmp"
+trap 'rm -rf "$work"' EXIT
 failures=0
-run() {  # run NAME PROGRAM FILTER
-  local status=0
-  env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME -u XDG_RUNTIME_DIR \
-    HOME="$work/home" TMPDIR="$work/tmp" QT_QPA_PLATFORM=offscreen "$2" --gtest_filter="$3" >"$work/$1.out" 2>&1 || status=$?
-  # 77: the end-to-end tests can make no private namespace here; what ran up to there still counts.
-  if [ "$status" -ne 0 ] && [ "$status" -ne 77 ]; then
-    echo "FAILED: $1 ended with $status:"; tail -n 20 "$work/$1.out"; failures=$((failures + 1))
+
+# Each line of `find` below a folder, sorted.
+entries() { (cd "$1" && find . -mindepth 1 | sort); }
+
+# HOME, TMPDIR, /tmp and /run/lock as they were after the run NAME; then
+# made so again, so that the next run is judged on what it leaves.
+check() {
+  local name=$1 left=0 home tmp system_tmp run_lock
+  home=$(entries "$work/home")
+  tmp=$(entries "$work/tmp")
+  system_tmp=$(entries /tmp)
+  run_lock=$(entries /run/lock)
+  [ "$home" = "./.config" ] || { echo "FAILED: $name left in HOME:"; echo "$home"; left=1; }
+  [ -z "$tmp" ] || { echo "FAILED: $name left in TMPDIR:"; echo "$tmp"; left=1; }
+  [ "$system_tmp" = "./.X11-unix" ] || { echo "FAILED: $name left in /tmp:"; echo "$system_tmp"; left=1; }
+  [ -z "$run_lock" ] || { echo "FAILED: $name left in /run/lock:"; echo "$run_lock"; left=1; }
+  if [ "$left" -eq 0 ]; then
+    echo "$name: HOME, TMPDIR, /tmp and /run/lock as they were"
+  else
+    failures=$((failures + 1))
+    rm -rf "${work:?}/home" "${work:?}/tmp"
+    find /tmp /run/lock -mindepth 1 -maxdepth 1 ! -path /tmp/.X11-unix -exec rm -rf {} +
+    mkdir -p "$work/home/.config" "$work/tmp"
   fi
-  local home tmp
-  home=$(cd "$work/home" && find . -mindepth 1 | sort)
-  tmp=$(cd "$work/tmp" && find . -mindepth 1 | sort)
-  [ "$home" = "./.config" ] || { echo "FAILED: $1 left in HOME:"; echo "$home"; failures=$((failures + 1)); }
-  [ -z "$tmp" ] || { echo "FAILED: $1 left in TMPDIR:"; echo "$tmp"; failures=$((failures + 1)); }
-  echo "$1: HOME and TMPDIR as they were"
 }
-run qt "$1" 'MainWindowTest.*'
-run e2e "$2" 'Port.OpenHoldsThePortAndCloseReleasesIt'
+
+run() {  # run NAME COMMAND...
+  local name=$1 status=0
+  shift
+  env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME -u XDG_RUNTIME_DIR \
+    -u DBUS_SESSION_BUS_ADDRESS -u DISPLAY -u WAYLAND_DISPLAY -u QM47_WINEPREFIX \
+    HOME="$work/home" TMPDIR="$work/tmp" "$@" >"$work/$name.out" 2>&1 || status=$?
+  # 77: the end-to-end tests can make no private namespace here; what ran up to there still counts.
+  if [ "$status" -eq 77 ]; then
+    echo "$name: its cases skipped: $(grep -m1 -i 'skip' "$work/$name.out")"
+  elif [ "$status" -ne 0 ]; then
+    echo "FAILED: $name ended with $status:"; tail -n 20 "$work/$name.out"; failures=$((failures + 1))
+  fi
+  rm -f "$work/$name.out"
+  check "$name"
+}
+
+run qt env QT_QPA_PLATFORM=offscreen "$qt_tests" --gtest_filter='MainWindowTest.*'
+run x "$e2e_tests" --gtest_filter='Port.OpenHoldsThePortAndCloseReleasesIt'
+run wayland "$e2e_tests" --gtest_filter='Wayland/Sending.EachClickSendsItsOneByte/*'
+# A prefix of its own, made here, then its server stopped; it is removed
+# with the work folder (it is no part of the home).
+# shellcheck disable=SC2016 # the inner shell expands its own arguments
+run wine sh -c '"$1" --prefix "$2" hostname && "$1" --prefix "$2" --stop' wine "$wine_run" "$work/prefix"
+rm -rf "$work/prefix" "$work/prefix.home" "$work/prefix.lock"
 [ "$failures" -eq 0 ]
