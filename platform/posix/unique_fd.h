@@ -1,6 +1,6 @@
 #pragma once
-// Owns one file descriptor and closes it, once: for the file calls, the
-// tools, the tests and the bench alike (target posix_unique_fd).
+// Owns one file descriptor and closes it, once: the file calls hold theirs
+// in it, and so do the tools, the tests and the bench (target platform_posix).
 
 #include <unistd.h>
 
