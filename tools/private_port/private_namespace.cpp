@@ -16,7 +16,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "device_map.h"
+#include "device_map_folders.h"
 #include "unique_fd.h"
 
 namespace qm47::private_port {
