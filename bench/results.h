@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "click_series.h"
+#include "click_figures.h"
 
 namespace qm47::bench {
 
