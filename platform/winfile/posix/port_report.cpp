@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "other_openers.h"
@@ -13,12 +14,22 @@
 #include "report_output.h"
 #include "system_console.h"
 #include "visible_text.h"
+#include "write_time_limit.h"
 
 namespace qm47::winfile::posix {
 
 namespace {
 
 std::string SystemMessage(int error) { return std::strerror(error); }
+
+// "2 seconds", or "1500 ms" for a bound that is no whole number of them.
+std::string InWords(std::chrono::milliseconds duration) {
+  if (duration % std::chrono::seconds{1} != std::chrono::milliseconds::zero()) {
+    return std::to_string(duration.count()) + " ms";
+  }
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(duration).count();
+  return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
+}
 
 std::string EntryName(std::string_view portName) {
   std::string name;
@@ -291,9 +302,8 @@ std::string SendFailureReason(const SendFailure& failure) {
   if (failure.noTimer) return NoTimerReason(failure);
   switch (failure.systemError) {
     case ETIMEDOUT: {
-      std::string reason =
-          "the bytes did not leave within 2 seconds: the device is holding the line (flow control), or is switched "
-          "off";
+      std::string reason = "the bytes did not leave within " + InWords(kWriteTimeLimit) +
+                           ": the device is holding the line (flow control), or is switched off";
       // The USB serial drivers keep what they have in flight (cdc_acm
       // before Linux 6.6 all of it): the user who saw the send fail must
       // not be surprised when it arrives.

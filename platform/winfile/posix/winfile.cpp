@@ -1,8 +1,8 @@
 // The Win32 file calls the program uses, over POSIX:
 // - CreateFileA: "COM1".."COM9" as the device map says (device_map.h),
 //   write-only and exclusive
-// - WriteFile: one write, done once its bytes have left the line, within two
-//   seconds
+// - WriteFile: one write, done once its bytes have left the line, within
+//   kWriteTimeLimit (write_time_limit.h)
 // - CloseHandle: gives the port back, without waiting on a stalled line
 // - GetLastError (last_error.cpp)
 //
@@ -11,7 +11,6 @@
 
 #include <winfile.h>
 
-#include <chrono>
 #include <cstddef>
 
 #include "device_map.h"
@@ -21,14 +20,11 @@
 #include "port_name.h"
 #include "port_report.h"
 #include "win32_error.h"
+#include "write_time_limit.h"
 
 using namespace qm47::winfile::posix;
 
 namespace {
-
-// Long enough for any line speed to take a few bytes; short enough that a
-// stalled device shows as a failed send instead of a frozen window.
-constexpr std::chrono::milliseconds kWriteTimeLimit{2000};
 
 BOOL Fail(DWORD error) {
   SetLastWin32Error(error);
