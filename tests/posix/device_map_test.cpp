@@ -279,7 +279,7 @@ TEST_P(DeviceLookupTest, FindsTheNodeTheMapNamesOrSaysWhyNot) {
   folders.machine = world.MachineMap();
   folders.devices = world.Devices();
 
-  const DeviceLookup lookup = qm47::winfile::posix::LookUpPortDevice(row.port, folders);
+  const DeviceLookup lookup = qm47::winfile::posix::LookUpPortDevice(qm47::winfile::posix::ComPort(row.port), folders);
   EXPECT_EQ(world.Describe(lookup), row.outcome);
   EXPECT_EQ(static_cast<bool>(lookup), lookup.fault == DeviceLookupFault::None);
   EXPECT_EQ(lookup.node.empty(), !lookup);
@@ -426,7 +426,7 @@ TEST_P(DeviceLookupPlaceTest, SaysWhichEntryOrWhereItLooked) {
   folders.machine = world.MachineMap();
   folders.devices = world.Devices();
 
-  const DeviceLookup lookup = qm47::winfile::posix::LookUpPortDevice(1, folders);
+  const DeviceLookup lookup = qm47::winfile::posix::LookUpPortDevice(qm47::winfile::posix::ComPort(1), folders);
   const auto fromRoot = [&](const fs::path& path) { return path.empty() ? "" : path.lexically_relative(world.Root()).string(); };
   EXPECT_EQ(fromRoot(lookup.entry), row.entry);
   EXPECT_EQ(fromRoot(lookup.path), row.path);

@@ -12,7 +12,7 @@
 
 #include "child_process.h"
 #include "device_map.h"
-#include "open_serial_device.h"
+#include "serial_port.h"
 #include "win32_error.h"
 #include "port_fixture.h"
 #include "unique_fd.h"
@@ -181,7 +181,7 @@ TEST(DeviceLookup, AtTheDescriptorLimitWithNoMapFolderIsNoUnreadableFolder) {
     UseUpDescriptorsBut(0);
     const qm47::winfile::posix::DeviceMapFolders folders{
         .user = "/nonexistent/qm47/dosdevices", .machine = "/nonexistent/etc/qm47/dosdevices", .devices = "/dev"};
-    const auto lookup = qm47::winfile::posix::LookUpPortDevice(1, folders);
+    const auto lookup = qm47::winfile::posix::LookUpPortDevice(qm47::winfile::posix::ComPort(1), folders);
     return lookup.fault == qm47::winfile::posix::DeviceLookupFault::SystemError ? ::strerrorname_np(lookup.systemError)
                                                                                  : "another fault";
   });
@@ -196,15 +196,15 @@ TEST_F(PortTest, APtyNumberOffItsDevptsIsSaidToBeSo) {
   ASSERT_EQ(::stat(pty.SlavePath().c_str(), &slave), 0);
   const auto node = lockFolder.Path() / "ptsb";
   ASSERT_EQ(::mknod(node.c_str(), S_IFCHR | 0600, slave.st_rdev), 0) << std::strerror(errno);
-  qm47::winfile::posix::DeviceOpenFindings findings;
-  const HANDLE port = qm47::winfile::posix::OpenSerialDevice(node.c_str(), lockFolder.Path(), &findings);
-  if (findings.fault.systemError == EACCES) {
+  const auto opening =
+      qm47::winfile::posix::SerialPort::Open(qm47::winfile::posix::ComPort(1), DeviceAt(node), lockFolder.Path());
+  if (opening.fault.systemError == EACCES) {
     ::unlink(node.c_str());
     GTEST_SKIP() << "the temporary folder's file system allows no device nodes (nodev)";
   }
-  EXPECT_EQ(port, INVALID_HANDLE_VALUE);
-  EXPECT_TRUE(findings.fault.ptyOutsideDevpts);
-  EXPECT_EQ(findings.fault.systemError, EIO);
+  EXPECT_EQ(opening.port, nullptr);
+  EXPECT_TRUE(opening.fault.ptyOutsideDevpts);
+  EXPECT_EQ(opening.fault.systemError, EIO);
   ::unlink(node.c_str());
 }
 

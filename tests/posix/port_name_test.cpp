@@ -13,7 +13,7 @@
 
 namespace qm47::test {
 
-using qm47::winfile::posix::PortNumberForName;
+using qm47::winfile::posix::PortForName;
 using qm47::winfile::posix::UucpLockFile;
 
 namespace {
@@ -28,9 +28,16 @@ class PortNameTest : public ::testing::TestWithParam<PortNameCase> {};
 
 TEST_P(PortNameTest, IsItsPortOrNone) {
   const char* name = GetParam().name;
-  const auto number = PortNumberForName(name);
+  const auto port = PortForName(name);
+  const std::optional<int> number = port ? std::optional(port->number) : std::nullopt;
   ASSERT_EQ(number, GetParam().port) << name;
-  if (number) return;  // opening it would touch this machine's real port
+  if (port) {
+    // Named alike from here on, whichever way the program spelt it: the
+    // report's name and the device map's link.
+    EXPECT_EQ(port->name, "COM" + std::to_string(*number)) << name;
+    EXPECT_EQ(port->entryName, "com" + std::to_string(*number)) << name;
+    return;  // opening it would touch this machine's real port
+  }
 
   // CreateFileA goes by the same mapping and opens nothing for these.
   const HANDLE handle = OpenLikeTheProgram(name);

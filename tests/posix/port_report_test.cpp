@@ -47,6 +47,7 @@ DeviceLookup Broken(DeviceLookup lookup, DeviceLookupFault fault, int systemErro
   return lookup;
 }
 
+const ComPort kCom1(1);
 const DeviceLookup kAdapter = FromEntry("/home/ann/.config/qm47/dosdevices/com1", "/dev/ttyUSB0");
 const LockFileOutcome kLockFileMade{.made = true, .folder = "/run/lock", .systemError = 0};
 
@@ -71,21 +72,21 @@ TEST_P(PortReportTest, SaysWhichDeviceFromWhereWhyAndWhatMendsIt) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, PortReportTest,
     ::testing::Values(
-        ReportCase{"OpenedThroughTheUsersMap", [] { return OpenedLine("COM1", kAdapter, kLockFileMade); },
+        ReportCase{"OpenedThroughTheUsersMap", [] { return OpenedLine(kCom1, kAdapter, kLockFileMade); },
                    "COM1 is /dev/ttyUSB0 (map entry /home/ann/.config/qm47/dosdevices/com1)"},
-        ReportCase{"OpenedByDefault", [] { return OpenedLine("COM1", ByDefault("/dev/ttyS0"), kLockFileMade); },
+        ReportCase{"OpenedByDefault", [] { return OpenedLine(kCom1, ByDefault("/dev/ttyS0"), kLockFileMade); },
                    "COM1 is /dev/ttyS0 (the default /dev/ttyS0, no link com1 in "
                    "/home/ann/.config/qm47/dosdevices or /etc/qm47/dosdevices)"},
         ReportCase{"OpenedByDefaultWithOnlyTheMachinesMap",
                    [] {
                      DeviceLookup lookup = ByDefault("/dev/ttyS0");
                      lookup.foldersSearched = {kMachineMap};
-                     return OpenedLine("COM1", lookup, kLockFileMade);
+                     return OpenedLine(kCom1, lookup, kLockFileMade);
                    },
                    "COM1 is /dev/ttyS0 (the default /dev/ttyS0, no link com1 in /etc/qm47/dosdevices)"},
         ReportCase{"OpenedWithoutALockFile",
                    [] {
-                     return OpenedLine("COM1", kAdapter, {.made = false, .folder = "/run/lock", .systemError = EACCES});
+                     return OpenedLine(kCom1, kAdapter, {.made = false, .folder = "/run/lock", .systemError = EACCES});
                    },
                    "COM1 is /dev/ttyUSB0 (map entry /home/ann/.config/qm47/dosdevices/com1); no lock file was made "
                    "in /run/lock (Permission denied), so only flock and exclusive mode keep other programs off it"},
@@ -94,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         // and one whose owner and group have no names.
         ReportCase{"PermissionDeniedByAnotherUsersNodeOfNoNames",
                    [] {
-                     return OpenFailureLine("COM1", kAdapter,
+                     return OpenFailureLine(kCom1, kAdapter,
                                             Denied({.owner = 1000, .group = 1000, .mode = S_IFCHR | 0620}));
                    },
                    "cannot open COM1, which is /dev/ttyUSB0 (map entry /home/ann/.config/qm47/dosdevices/com1): "
@@ -102,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "in: join it (sudo usermod -aG 1000 $USER), then log out and in again"},
         ReportCase{"PermissionDeniedByAnotherUsersNodeOfNoGroup",
                    [] {
-                     return OpenFailureLine("COM1", kAdapter,
+                     return OpenFailureLine(kCom1, kAdapter,
                                             Denied({.owner = 1000, .group = 1000, .mode = S_IFCHR | 0600,
                                                     .ownerName = "ann", .groupName = "ann"}));
                    },
@@ -112,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "to it in ${XDG_CONFIG_HOME:-$HOME/.config}/qm47/dosdevices (see /dev/serial/by-id)"},
         ReportCase{"HeldByALockFile",
                    [] {
-                     return OpenFailureLine("COM1", kAdapter,
+                     return OpenFailureLine(kCom1, kAdapter,
                                             HeldBy({.evidence = PortHolder::Evidence::LockFile,
                                                     .pid = 4242,
                                                     .program = "minicom",
@@ -123,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "close its connection, then try again"},
         ReportCase{"HeldByALockFileWeMayNotRead",
                    [] {
-                     return OpenFailureLine("COM1", kAdapter,
+                     return OpenFailureLine(kCom1, kAdapter,
                                             HeldBy({.evidence = PortHolder::Evidence::LockFile,
                                                     .lockFile = "/run/lock/LCK..ttyUSB0"}));
                    },
@@ -132,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "it; end that program or close its connection, then try again"},
         ReportCase{"HeldByAFlock",
                    [] {
-                     return OpenFailureLine("COM1", kAdapter,
+                     return OpenFailureLine(kCom1, kAdapter,
                                             HeldBy({.evidence = PortHolder::Evidence::Flock, .pid = 77, .program = "picocom"}));
                    },
                    "cannot open COM1, which is /dev/ttyUSB0 (map entry /home/ann/.config/qm47/dosdevices/com1): in "
@@ -141,21 +142,21 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"HeldOpenByAProgram",
                    [] {
                      return OpenFailureLine(
-                         "COM1", kAdapter,
+                         kCom1, kAdapter,
                          HeldBy({.evidence = PortHolder::Evidence::OpenDescriptor, .pid = 78, .program = "tio"}));
                    },
                    "cannot open COM1, which is /dev/ttyUSB0 (map entry /home/ann/.config/qm47/dosdevices/com1): in "
                    "use by PID 78 (tio), which has it open; end that program or close its connection, then try again"},
         ReportCase{"HeldByNobodyFoundInTime",
                    [] {
-                     return OpenFailureLine("COM1", kAdapter,
+                     return OpenFailureLine(kCom1, kAdapter,
                                             HeldBy({.evidence = PortHolder::Evidence::Unseen, .searchOutOfTime = true}));
                    },
                    "cannot open COM1, which is /dev/ttyUSB0 (map entry /home/ann/.config/qm47/dosdevices/com1): in use "
                    "by another program, which could not be found: the search of the other processes' open files "
                    "stopped after 2 seconds; end that program or close its connection, then try again"},
         ReportCase{"HeldByNobodyToBeSeen",
-                   [] { return OpenFailureLine("COM1", kAdapter, HeldBy({.evidence = PortHolder::Evidence::Unseen})); },
+                   [] { return OpenFailureLine(kCom1, kAdapter, HeldBy({.evidence = PortHolder::Evidence::Unseen})); },
                    "cannot open COM1, which is /dev/ttyUSB0 (map entry /home/ann/.config/qm47/dosdevices/com1): in "
                    "use by another program, which could not be told (another user's?); end that program or close its "
                    "connection, then try again"},
@@ -163,36 +164,36 @@ INSTANTIATE_TEST_SUITE_P(
                    [] {
                      DeviceLookup lookup = Broken(kAdapter, DeviceLookupFault::SystemError, ENOENT);
                      lookup.linkTarget = "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0";
-                     return LookupFailureLine("COM1", lookup);
+                     return LookupFailureLine(kCom1, lookup);
                    },
                    "cannot open COM1 (map entry /home/ann/.config/qm47/dosdevices/com1): the link's target "
                    "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0 does not exist: the adapter is unplugged, or the "
                    "link names the wrong device"},
         ReportCase{"NoTtyS0",
-                   [] { return LookupFailureLine("COM1", Broken(ByDefault(""), DeviceLookupFault::SystemError, ENOENT)); },
+                   [] { return LookupFailureLine(kCom1, Broken(ByDefault(""), DeviceLookupFault::SystemError, ENOENT)); },
                    "cannot open COM1 (the default /dev/ttyS0, no link com1 in /home/ann/.config/qm47/dosdevices or "
                    "/etc/qm47/dosdevices): /dev/ttyS0 does not exist on this machine; for a USB adapter, link com1 to "
                    "it in ${XDG_CONFIG_HOME:-$HOME/.config}/qm47/dosdevices (see /dev/serial/by-id)"},
-        ReportCase{"NoUartBehindTtyS0", [] { return OpenFailureLine("COM1", ByDefault("/dev/ttyS0"), Errno(EIO)); },
+        ReportCase{"NoUartBehindTtyS0", [] { return OpenFailureLine(kCom1, ByDefault("/dev/ttyS0"), Errno(EIO)); },
                    "cannot open COM1, which is /dev/ttyS0 (the default /dev/ttyS0, no link com1 in "
                    "/home/ann/.config/qm47/dosdevices or /etc/qm47/dosdevices): the device does not answer "
                    "(Input/output error): is it unplugged?"},
         ReportCase{"NoDeviceBehindTheNode",
-                   [] { return OpenFailureLine("COM1", ByDefault("/dev/ttyS0"), Errno(ENXIO)); },
+                   [] { return OpenFailureLine(kCom1, ByDefault("/dev/ttyS0"), Errno(ENXIO)); },
                    "cannot open COM1, which is /dev/ttyS0 (the default /dev/ttyS0, no link com1 in "
                    "/home/ann/.config/qm47/dosdevices or /etc/qm47/dosdevices): no device answers behind it (No such "
                    "device or address); for a USB adapter, link com1 to it in "
                    "${XDG_CONFIG_HOME:-$HOME/.config}/qm47/dosdevices (see /dev/serial/by-id)"},
         ReportCase{"PtyNumberOffItsDevpts",
                    [] {
-                     return OpenFailureLine("COM1", FromEntry("/home/ann/.config/qm47/dosdevices/com1", "/srv/pts7"),
+                     return OpenFailureLine(kCom1, FromEntry("/home/ann/.config/qm47/dosdevices/com1", "/srv/pts7"),
                                             {.systemError = EIO, .ptyOutsideDevpts = true});
                    },
                    "cannot open COM1, which is /srv/pts7 (map entry /home/ann/.config/qm47/dosdevices/com1): a pty's "
                    "number on a node outside the pty's own file system, which the kernel does not open: link com1 to "
                    "the pty's node under /dev/pts instead"},
         ReportCase{"NoUartBehindTheNode",
-                   [] { return OpenFailureLine("COM1", ByDefault("/dev/ttyS0"), {.systemError = ENXIO, .noUart = true}); },
+                   [] { return OpenFailureLine(kCom1, ByDefault("/dev/ttyS0"), {.systemError = ENXIO, .noUart = true}); },
                    "cannot open COM1, which is /dev/ttyS0 (the default /dev/ttyS0, no link com1 in "
                    "/home/ann/.config/qm47/dosdevices or /etc/qm47/dosdevices): no UART is behind it: the serial "
                    "driver found no hardware at this port; for a USB adapter, link com1 to it in "
@@ -200,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"NotASerialLine",
                    [] {
                      return OpenFailureLine(
-                         "COM1", FromEntry("/home/ann/.config/qm47/dosdevices/com1", "/dev/null"),
+                         kCom1, FromEntry("/home/ann/.config/qm47/dosdevices/com1", "/dev/null"),
                          NotALine({.kind = Kind::OfAnotherClass, .number = makedev(1, 3), .deviceClass = "mem",
                                    .kernelName = "null"}));
                    },
@@ -209,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "${XDG_CONFIG_HOME:-$HOME/.config}/qm47/dosdevices (see /dev/serial/by-id)"},
         ReportCase{"NotASerialLineButADeviceOfAnotherClass",
                    [] {
-                     return OpenFailureLine("COM1", ByDefault("/dev/ttyS0"),
+                     return OpenFailureLine(kCom1, ByDefault("/dev/ttyS0"),
                                             NotALine({.kind = Kind::OfAnotherClass, .number = makedev(10, 130),
                                                       .deviceClass = "misc", .kernelName = "watchdog"}));
                    },
@@ -219,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "${XDG_CONFIG_HOME:-$HOME/.config}/qm47/dosdevices (see /dev/serial/by-id)"},
         ReportCase{"NotASerialLineButTheUsersOwnTerminal",
                    [] {
-                     return OpenFailureLine("COM1", FromEntry("/home/ann/.config/qm47/dosdevices/com1", "/dev/pts/3"),
+                     return OpenFailureLine(kCom1, FromEntry("/home/ann/.config/qm47/dosdevices/com1", "/dev/pts/3"),
                                             NotALine({.kind = Kind::OwnTerminal, .number = makedev(136, 3)}));
                    },
                    "cannot open COM1, which is /dev/pts/3 (map entry /home/ann/.config/qm47/dosdevices/com1): not a "
@@ -227,31 +228,31 @@ INSTANTIATE_TEST_SUITE_P(
                    "${XDG_CONFIG_HOME:-$HOME/.config}/qm47/dosdevices (see /dev/serial/by-id)"},
         ReportCase{"NotASerialLineButAVirtualConsole",
                    [] {
-                     return OpenFailureLine("COM1", FromEntry("/home/ann/.config/qm47/dosdevices/com1", "/dev/tty2"),
+                     return OpenFailureLine(kCom1, FromEntry("/home/ann/.config/qm47/dosdevices/com1", "/dev/tty2"),
                                             NotALine({.kind = Kind::VirtualConsole, .number = makedev(4, 2)}));
                    },
                    "cannot open COM1, which is /dev/tty2 (map entry /home/ann/.config/qm47/dosdevices/com1): not a "
                    "serial line: /dev/tty2 is a virtual console (4:2); for a USB adapter, link com1 to it in "
                    "${XDG_CONFIG_HOME:-$HOME/.config}/qm47/dosdevices (see /dev/serial/by-id)"},
         ReportCase{"NoTerminalAtAll",
-                   [] { return OpenFailureLine("COM1", kAdapter, Errno(ENOTTY)); },
+                   [] { return OpenFailureLine(kCom1, kAdapter, Errno(ENOTTY)); },
                    "cannot open COM1, which is /dev/ttyUSB0 (map entry /home/ann/.config/qm47/dosdevices/com1): not a "
                    "serial line (no terminal at all); for a USB adapter, link com1 to it in "
                    "${XDG_CONFIG_HOME:-$HOME/.config}/qm47/dosdevices (see /dev/serial/by-id)"},
         ReportCase{"DeviceSwappedWhileOpening",
-                   [] { return OpenFailureLine("COM1", kAdapter, {.changedWhileOpening = true}); },
+                   [] { return OpenFailureLine(kCom1, kAdapter, {.changedWhileOpening = true}); },
                    "cannot open COM1, which is /dev/ttyUSB0 (map entry /home/ann/.config/qm47/dosdevices/com1): the "
                    "device changed while it was being opened; try again"},
         ReportCase{"LinkToARegularFile",
                    [] {
-                     return LookupFailureLine("COM1",
+                     return LookupFailureLine(kCom1,
                                               Broken(kAdapter, DeviceLookupFault::NotACharacterDevice, 0, S_IFREG));
                    },
                    "cannot open COM1 (map entry /home/ann/.config/qm47/dosdevices/com1): not a serial line: the link "
                    "leads to a regular file; for a USB adapter, link com1 to it in "
                    "${XDG_CONFIG_HOME:-$HOME/.config}/qm47/dosdevices (see /dev/serial/by-id)"},
         ReportCase{"EntryNotALink",
-                   [] { return LookupFailureLine("COM1", Broken(kAdapter, DeviceLookupFault::EntryNotALink, 0, S_IFREG)); },
+                   [] { return LookupFailureLine(kCom1, Broken(kAdapter, DeviceLookupFault::EntryNotALink, 0, S_IFREG)); },
                    "cannot open COM1 (map entry /home/ann/.config/qm47/dosdevices/com1): the entry is a regular file, "
                    "not a symbolic link; make it a link to the device (ln -sfn DEVICE "
                    "/home/ann/.config/qm47/dosdevices/com1)"},
@@ -259,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [] {
                      DeviceLookup lookup = Broken(kAdapter, DeviceLookupFault::EntriesDisagree);
                      lookup.otherEntry = "/home/ann/.config/qm47/dosdevices/COM1";
-                     return LookupFailureLine("COM1", lookup);
+                     return LookupFailureLine(kCom1, lookup);
                    },
                    "cannot open COM1 (map entry /home/ann/.config/qm47/dosdevices/com1): it and "
                    "/home/ann/.config/qm47/dosdevices/COM1 differ only in case and lead to different devices; remove "
@@ -268,36 +269,36 @@ INSTANTIATE_TEST_SUITE_P(
                    [] {
                      DeviceLookup lookup = Broken(ByDefault(""), DeviceLookupFault::MapFolderUnreadable, EACCES);
                      lookup.path = kUserMap;
-                     return LookupFailureLine("COM1", lookup);
+                     return LookupFailureLine(kCom1, lookup);
                    },
                    "cannot open COM1: the map folder /home/ann/.config/qm47/dosdevices cannot be read (Permission "
                    "denied)"},
         ReportCase{"MapNotLookedUpForWantOfDescriptors",
-                   [] { return LookupFailureLine("COM1", Broken(ByDefault(""), DeviceLookupFault::SystemError, EMFILE)); },
+                   [] { return LookupFailureLine(kCom1, Broken(ByDefault(""), DeviceLookupFault::SystemError, EMFILE)); },
                    "cannot open COM1: the device map could not be looked up (Too many open files)"},
         ReportCase{"MapFolderLinkedToTheAdapter",
                    [] {
                      DeviceLookup lookup = Broken(ByDefault(""), DeviceLookupFault::MapFolderNotAFolder, 0, S_IFCHR);
                      lookup.path = kUserMap;
                      lookup.linkTarget = "/dev/serial/by-id/usb-FTDI-if00";
-                     return LookupFailureLine("COM1", lookup);
+                     return LookupFailureLine(kCom1, lookup);
                    },
                    "cannot open COM1: the map folder /home/ann/.config/qm47/dosdevices is a character device (a link "
                    "to /dev/serial/by-id/usb-FTDI-if00), not a folder; make it a folder that holds a link com1 to "
                    "the device (rm /home/ann/.config/qm47/dosdevices; mkdir /home/ann/.config/qm47/dosdevices; ln -s "
                    "DEVICE /home/ann/.config/qm47/dosdevices/com1)"},
-        ReportCase{"SendToAnUnpluggedAdapter", [] { return WriteFailureLine("COM1", "/dev/ttyUSB0", {.systemError = EIO}); },
+        ReportCase{"SendToAnUnpluggedAdapter", [] { return WriteFailureLine(kCom1, "/dev/ttyUSB0", {.systemError = EIO}); },
                    "cannot send to COM1 (/dev/ttyUSB0): the device is gone (Input/output error); plug the adapter "
                    "back in, then close the connection and open it again"},
         ReportCase{"SendToAStalledLineWhoseDriverKeepsTheByte",
-                   [] { return WriteFailureLine("COM1", "/dev/ttyACM0", {.systemError = ETIMEDOUT, .leftQueued = true}); },
+                   [] { return WriteFailureLine(kCom1, "/dev/ttyACM0", {.systemError = ETIMEDOUT, .leftQueued = true}); },
                    "cannot send to COM1 (/dev/ttyACM0): the bytes did not leave within 2 seconds: the device is "
                    "holding the line (flow control), or is switched off; the driver could not take them back: they "
                    "may still go out if the device resumes, unless the connection is closed first "
                    "(buCloseConnection), which discards them"},
         ReportCase{"SendWithTheSignalQueueFull",
                    [] {
-                     return WriteFailureLine("COM1", "/dev/ttyUSB0",
+                     return WriteFailureLine(kCom1, "/dev/ttyUSB0",
                                              {.systemError = EAGAIN, .noTimer = true, .signalQueue = SignalQueue{0, 0}});
                    },
                    "cannot send to COM1 (/dev/ttyUSB0): no timer could be made for the send's 2-second time limit: "
@@ -305,12 +306,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "or end what holds them, then try again"},
         ReportCase{"SendWithNoTimerAndRoomInTheSignalQueue",
                    [] {
-                     return WriteFailureLine("COM1", "/dev/ttyUSB0",
+                     return WriteFailureLine(kCom1, "/dev/ttyUSB0",
                                              {.systemError = EAGAIN, .noTimer = true, .signalQueue = SignalQueue{3, 100}});
                    },
                    "cannot send to COM1 (/dev/ttyUSB0): no timer could be made for the send's 2-second time limit "
                    "(Resource temporarily unavailable)"},
-        ReportCase{"SendToAStalledLine", [] { return WriteFailureLine("COM1", "/dev/ttyUSB0", {.systemError = ETIMEDOUT}); },
+        ReportCase{"SendToAStalledLine", [] { return WriteFailureLine(kCom1, "/dev/ttyUSB0", {.systemError = ETIMEDOUT}); },
                    "cannot send to COM1 (/dev/ttyUSB0): the bytes did not leave within 2 seconds: the device is "
                    "holding the line (flow control), or is switched off"}),
     RowName());
@@ -323,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReportCase{"HolderNamedToClearTheScreenAndForgeALine",
                    [] {
-                     return OpenFailureLine("COM1", kAdapter,
+                     return OpenFailureLine(kCom1, kAdapter,
                                             HeldBy({.evidence = PortHolder::Evidence::LockFile,
                                                     .pid = 4242,
                                                     .program = "\x1b[2J\nqm47: FAKE",
@@ -336,14 +337,14 @@ INSTANTIATE_TEST_SUITE_P(
                    [] {
                      DeviceLookup lookup = Broken(kAdapter, DeviceLookupFault::SystemError, ENOENT);
                      lookup.linkTarget = "/dev/serial/by-id/\xff\xc2\x9b" "2J";
-                     return LookupFailureLine("COM1", lookup);
+                     return LookupFailureLine(kCom1, lookup);
                    },
                    "cannot open COM1 (map entry /home/ann/.config/qm47/dosdevices/com1): the link's target "
                    "/dev/serial/by-id/\\xff\\xc2\\x9b2J does not exist: the adapter is unplugged, or the link "
                    "names the wrong device"},
         ReportCase{"GroupNamedWithANewline",
                    [] {
-                     return OpenFailureLine("COM1", kAdapter,
+                     return OpenFailureLine(kCom1, kAdapter,
                                             Denied({.owner = 0, .group = 20, .mode = S_IFCHR | 0660,
                                                     .ownerName = "root", .groupName = "dial\nqm47: out"}));
                    },
@@ -353,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "then log out and in again"},
         ReportCase{"MapEntryAndNodeWithControlBytes",
                    [] {
-                     return OpenedLine("COM1", FromEntry("/home/ann/.config/qm47/dosdevices/com1\r", "/dev/tty\x7fUSB0"),
+                     return OpenedLine(kCom1, FromEntry("/home/ann/.config/qm47/dosdevices/com1\r", "/dev/tty\x7fUSB0"),
                                        kLockFileMade);
                    },
                    "COM1 is /dev/tty\\x7fUSB0 (map entry /home/ann/.config/qm47/dosdevices/com1\\r)"}),

@@ -4,14 +4,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
-
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
 
 #include "out_of_resources.h"
+#include "port_name.h"
 #include "system_console.h"
 
 namespace qm47::winfile::posix {
@@ -55,14 +54,6 @@ DeviceLookup FromEntry(const std::filesystem::path& entry) {
   std::error_code ignored;  // a link replaced meanwhile: the lookup says what it found
   lookup.linkTarget = std::filesystem::read_symlink(entry, ignored);
   return lookup;
-}
-
-bool EqualsIgnoringCase(std::string_view text, std::string_view lowerCase) {
-  if (text.size() != lowerCase.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != lowerCase[i]) return false;
-  }
-  return true;
 }
 
 struct DirectoryCloser {
@@ -143,14 +134,13 @@ DeviceMapFolders DeviceMapFoldersFromEnvironment() {
   return {.user = UserDeviceMapFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"))};
 }
 
-DeviceLookup LookUpPortDevice(int portNumber, const DeviceMapFolders& folders) {
-  const std::string entryName = "com" + std::to_string(portNumber);  // lower case, as Wine's links are
+DeviceLookup LookUpPortDevice(const ComPort& port, const DeviceMapFolders& folders) {
   const std::filesystem::path* const mapsInOrder[] = {folders.user ? &*folders.user : nullptr, &folders.machine};
   std::vector<std::filesystem::path> searched;
   for (const auto* map : mapsInOrder) {
     if (map == nullptr) continue;
     searched.push_back(*map);
-    const FolderEntries found = EntriesNamed(*map, entryName);
+    const FolderEntries found = EntriesNamed(*map, port.entryName);
     DeviceLookup lookup;
     if (OutOfResources(found.systemError)) {
       lookup = Fault(DeviceLookupFault::SystemError, found.systemError);  // nothing wrong with the folder
@@ -171,7 +161,7 @@ DeviceLookup LookUpPortDevice(int portNumber, const DeviceMapFolders& folders) {
     lookup.foldersSearched = std::move(searched);
     return lookup;
   }
-  const auto defaultNode = folders.devices / ("ttyS" + std::to_string(portNumber - 1));
+  const auto defaultNode = folders.devices / ("ttyS" + std::to_string(port.number - 1));
   DeviceLookup lookup = NodeAtEndOf(defaultNode);
   lookup.path = defaultNode;
   lookup.foldersSearched = std::move(searched);

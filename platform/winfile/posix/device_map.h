@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "device_map_folders.h"
+#include "port_name.h"
 
 namespace qm47::winfile::posix {
 
@@ -51,6 +52,6 @@ struct DeviceLookup {
 // Entries match the port's name in any case (com1, COM1, Com1), as Windows
 // port names do; entries of one folder that differ only in case must lead
 // to the same node.
-DeviceLookup LookUpPortDevice(int portNumber, const DeviceMapFolders& folders);
+DeviceLookup LookUpPortDevice(const ComPort& port, const DeviceMapFolders& folders);
 
 }  // namespace qm47::winfile::posix

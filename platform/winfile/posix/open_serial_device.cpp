@@ -2,25 +2,28 @@
 
 #include "handle_registry.h"
 #include "last_error.h"
+#include "port_report.h"
 #include "serial_port.h"
 #include "win32_error.h"
 
 namespace qm47::winfile::posix {
 
-HANDLE OpenSerialDevice(const char* devicePath, const std::filesystem::path& lockFolder,
-                        DeviceOpenFindings* findings) {
-  auto opening = SerialPort::Open(devicePath, lockFolder);
-  if (findings != nullptr) {
-    findings->fault = opening.fault;
-    findings->lockFile = opening.lockFile;
-  }
+HANDLE OpenSerialDevice(const ComPort& port, const DeviceLookup& device, const std::filesystem::path& lockFolder) {
+  auto opening = SerialPort::Open(port, device, lockFolder);
   if (!opening.port) {
+    Report(OpenFailureLine(port, device, opening.fault));
     SetLastWin32Error(Win32ErrorFromOpenFault(opening.fault));
     return INVALID_HANDLE_VALUE;
   }
   const HANDLE handle = RegisterHandle(std::move(opening.port));
-  // Refused only once the process has begun to end, the port released again.
-  SetLastWin32Error(handle == INVALID_HANDLE_VALUE ? ERROR_GEN_FAILURE : ERROR_SUCCESS);
+  if (handle == INVALID_HANDLE_VALUE) {
+    // Refused only once the process has begun to end, the port released again.
+    Report(OpenFailureLine(port, device, opening.fault));
+    SetLastWin32Error(ERROR_GEN_FAILURE);
+    return handle;
+  }
+  Report(OpenedLine(port, device, opening.lockFile));
+  SetLastWin32Error(ERROR_SUCCESS);
   return handle;
 }
 

@@ -1,27 +1,20 @@
 #pragma once
-// CreateFileA after its arguments are checked, without the port name: opens a
-// device path with its UUCP lock file in lockFolder. Tests give it ptys and a
-// folder of their own.
+// CreateFileA after its arguments are checked and its port looked up: opens
+// the device found with its UUCP lock file in lockFolder, and leaves the
+// open's line (port_report.h). Tests give it ptys and a folder of their own.
 
 #include <winfile.h>
 
 #include <filesystem>
 
-#include "open_fault.h"
+#include "device_map.h"
+#include "port_name.h"
 
 namespace qm47::winfile::posix {
 
 inline constexpr const char* kSystemLockFolder = "/run/lock";
 
-// What was found on the way, for the report of the open: filled in when
-// given.
-struct DeviceOpenFindings {
-  OpenFault fault;           // on failure
-  LockFileOutcome lockFile;  // on success
-};
-
 // Write-only and exclusive, as CreateFileA opens a port (winfile.cpp).
-HANDLE OpenSerialDevice(const char* devicePath, const std::filesystem::path& lockFolder,
-                        DeviceOpenFindings* findings = nullptr);
+HANDLE OpenSerialDevice(const ComPort& port, const DeviceLookup& device, const std::filesystem::path& lockFolder);
 
 }  // namespace qm47::winfile::posix

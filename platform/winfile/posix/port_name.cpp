@@ -4,7 +4,8 @@
 
 namespace qm47::winfile::posix {
 
-namespace {
+ComPort::ComPort(int portNumber)
+    : number(portNumber), name("COM" + std::to_string(portNumber)), entryName("com" + std::to_string(portNumber)) {}
 
 bool EqualsIgnoringCase(std::string_view text, std::string_view lowerCase) {
   if (text.size() != lowerCase.size()) return false;
@@ -14,9 +15,7 @@ bool EqualsIgnoringCase(std::string_view text, std::string_view lowerCase) {
   return true;
 }
 
-}  // namespace
-
-std::optional<int> PortNumberForName(std::string_view portName) {
+std::optional<ComPort> PortForName(std::string_view portName) {
   constexpr std::string_view kDeviceNamespace = "\\\\.\\";
   if (portName.starts_with(kDeviceNamespace)) {
     portName.remove_prefix(kDeviceNamespace.size());
@@ -26,7 +25,7 @@ std::optional<int> PortNumberForName(std::string_view portName) {
   if (portName.size() != 4 || !EqualsIgnoringCase(portName.substr(0, 3), "com")) return std::nullopt;
   const char digit = portName[3];
   if (digit < '1' || digit > '9') return std::nullopt;
-  return digit - '0';
+  return ComPort(digit - '0');
 }
 
 }  // namespace qm47::winfile::posix

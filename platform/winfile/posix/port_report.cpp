@@ -4,7 +4,6 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -31,12 +30,6 @@ std::string InWords(std::chrono::milliseconds duration) {
   return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
 }
 
-std::string EntryName(std::string_view portName) {
-  std::string name;
-  for (const char c : portName) name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return name;
-}
-
 // Where a link was looked for: "a, b or c", in the order of the search.
 std::string FolderList(const DeviceLookup& lookup) {
   std::string list;
@@ -48,19 +41,19 @@ std::string FolderList(const DeviceLookup& lookup) {
 }
 
 // "map entry X" or "the default /dev/ttyS0, no link com1 in A or B".
-std::string Source(std::string_view portName, const DeviceLookup& lookup) {
+std::string Source(const ComPort& port, const DeviceLookup& lookup) {
   if (!lookup.entry.empty()) return "map entry " + Visible(lookup.entry.string());
   const std::string source = "the default " + Visible(lookup.path.string());
   if (lookup.foldersSearched.empty()) return source + ", no map folder";
-  return source + ", no link " + EntryName(portName) + " in " + FolderList(lookup);
+  return source + ", no link " + port.entryName + " in " + FolderList(lookup);
 }
 
 // "cannot open COM1, which is /dev/ttyUSB0 (map entry X): ", without the
 // device when none was reached.
-std::string Head(std::string_view portName, const DeviceLookup& lookup) {
-  std::string head = "cannot open " + std::string(portName);
+std::string Head(const ComPort& port, const DeviceLookup& lookup) {
+  std::string head = "cannot open " + port.name;
   if (!lookup.node.empty()) head += ", which is " + Visible(lookup.node);
-  return head + " (" + Source(portName, lookup) + "): ";
+  return head + " (" + Source(port, lookup) + "): ";
 }
 
 std::string FileKind(unsigned fileType) {
@@ -79,18 +72,18 @@ std::string FileKind(unsigned fileType) {
 // The folder itself linked to the adapter is an easy slip (ln -sfn DEVICE
 // .../dosdevices), and nothing else may stand in for the map it was meant
 // to be.
-std::string MapFolderNotAFolder(std::string_view portName, const DeviceLookup& lookup) {
+std::string MapFolderNotAFolder(const ComPort& port, const DeviceLookup& lookup) {
   const std::string folder = Visible(lookup.path.string());
-  std::string line = "cannot open " + std::string(portName) + ": the map folder " + folder + " is " +
+  std::string line = "cannot open " + port.name + ": the map folder " + folder + " is " +
                      FileKind(lookup.fileType);
   if (!lookup.linkTarget.empty()) line += " (a link to " + Visible(lookup.linkTarget.string()) + ")";
-  return line + ", not a folder; make it a folder that holds a link " + EntryName(portName) +
+  return line + ", not a folder; make it a folder that holds a link " + port.entryName +
          " to the device (rm " + folder + "; mkdir " + folder + "; ln -s DEVICE " + folder + "/" +
-         EntryName(portName) + ")";
+         port.entryName + ")";
 }
 
-std::string MapAdvice(std::string_view portName) {
-  return "for a USB adapter, link " + EntryName(portName) +
+std::string MapAdvice(const ComPort& port) {
+  return "for a USB adapter, link " + port.entryName +
          " to it in ${XDG_CONFIG_HOME:-$HOME/.config}/qm47/dosdevices (see /dev/serial/by-id)";
 }
 
@@ -117,18 +110,18 @@ std::string WhatTheDeviceIs(const CharacterDevice& device) {
   return "a device of the class " + deviceClass + " here, " + Visible(device.kernelName) + number;
 }
 
-std::string NotASerialLine(std::string_view portName, const std::string& node, const OpenFault& fault) {
+std::string NotASerialLine(const ComPort& port, const std::string& node, const OpenFault& fault) {
   std::string reason = "not a serial line";
   if (fault.device) reason += ": " + Visible(node) + " is " + WhatTheDeviceIs(*fault.device);
-  return reason + "; " + MapAdvice(portName);
+  return reason + "; " + MapAdvice(port);
 }
 
-std::string NotThere(std::string_view portName, const DeviceLookup& lookup) {
+std::string NotThere(const ComPort& port, const DeviceLookup& lookup) {
   if (!lookup.entry.empty()) {
     return "the link's target " + Visible(lookup.linkTarget.string()) +
            " does not exist: the adapter is unplugged, or the link names the wrong device";
   }
-  return Visible(lookup.path.string()) + " does not exist on this machine; " + MapAdvice(portName);
+  return Visible(lookup.path.string()) + " does not exist on this machine; " + MapAdvice(port);
 }
 
 // "crw-rw----", as ls shows a device's mode.
@@ -146,14 +139,14 @@ std::string NameOrNumber(const std::string& name, unsigned number) {
 // Which of the three holds: the device is no group's to join, the user is
 // not in its group, or is but only from the next login on. Never the advice
 // to join a group that would not help.
-std::string PermissionDenied(std::string_view portName, const std::string& node, const DeviceAccess& access) {
+std::string PermissionDenied(const ComPort& port, const std::string& node, const DeviceAccess& access) {
   const std::string owner = NameOrNumber(access.ownerName, access.owner);
   const std::string group = NameOrNumber(access.groupName, access.group);
   const std::string device = Visible(node) + " is " + ModeText(access.mode) + " " + owner + " " + group;
   if ((access.mode & S_IWGRP) == 0) {
     const std::string mayOpen = access.owner == 0 ? "root" : "its owner, " + owner + ", and root";
     return "permission denied: " + device + ", which no group may write to: only " + mayOpen +
-           " may open it, so joining a group does not help; " + MapAdvice(portName);
+           " may open it, so joining a group does not help; " + MapAdvice(port);
   }
   if (access.inGroupNow) {
     return "permission denied: " + device + ", and this program has the group " + group +
@@ -201,31 +194,31 @@ std::string Holder(const PortHolder& holder) {
   return std::string("in use by another program, which could not be told (another user's?)") + kAdvice;
 }
 
-std::string OpenFailureReason(std::string_view portName, const DeviceLookup& lookup, const OpenFault& fault) {
+std::string OpenFailureReason(const ComPort& port, const DeviceLookup& lookup, const OpenFault& fault) {
   if (fault.holder) return Holder(*fault.holder);
-  if (fault.notASerialLine) return NotASerialLine(portName, lookup.node, fault);
+  if (fault.notASerialLine) return NotASerialLine(port, lookup.node, fault);
   if (fault.changedWhileOpening) return "the device changed while it was being opened; try again";
   if (fault.ptyOutsideDevpts) {
     return "a pty's number on a node outside the pty's own file system, which the kernel does not open: link " +
-           EntryName(portName) + " to the pty's node under /dev/pts instead";
+           port.entryName + " to the pty's node under /dev/pts instead";
   }
   if (fault.noUart) {
-    return "no UART is behind it: the serial driver found no hardware at this port; " + MapAdvice(portName);
+    return "no UART is behind it: the serial driver found no hardware at this port; " + MapAdvice(port);
   }
   switch (fault.systemError) {
     case EACCES:
     case EPERM:
-      if (fault.access) return PermissionDenied(portName, lookup.node, *fault.access);
+      if (fault.access) return PermissionDenied(port, lookup.node, *fault.access);
       return "permission denied (" + SystemMessage(fault.systemError) + ")";
     case ENOENT:
       return "it is gone: the adapter is unplugged";
     case ENXIO:
     case ENODEV:
-      return "no device answers behind it (" + SystemMessage(fault.systemError) + "); " + MapAdvice(portName);
+      return "no device answers behind it (" + SystemMessage(fault.systemError) + "); " + MapAdvice(port);
     case EIO:
       return "the device does not answer (" + SystemMessage(fault.systemError) + "): is it unplugged?";
     case ENOTTY:
-      return "not a serial line (no terminal at all); " + MapAdvice(portName);
+      return "not a serial line (no terminal at all); " + MapAdvice(port);
     default:
       return SystemMessage(fault.systemError);
   }
@@ -233,8 +226,8 @@ std::string OpenFailureReason(std::string_view portName, const DeviceLookup& loo
 
 }  // namespace
 
-std::string OpenedLine(std::string_view portName, const DeviceLookup& lookup, const LockFileOutcome& lockFile) {
-  std::string line = std::string(portName) + " is " + Visible(lookup.node) + " (" + Source(portName, lookup) + ")";
+std::string OpenedLine(const ComPort& port, const DeviceLookup& lookup, const LockFileOutcome& lockFile) {
+  std::string line = port.name + " is " + Visible(lookup.node) + " (" + Source(port, lookup) + ")";
   if (!lockFile.made && lockFile.unremovable) {
     const UnremovableLockFile& stale = *lockFile.unremovable;
     const std::string file = Visible(stale.path.string());
@@ -251,8 +244,8 @@ std::string OpenedLine(std::string_view portName, const DeviceLookup& lookup, co
   return line + ConsoleNote(lookup.node, lookup.systemConsole);
 }
 
-std::string LookupFailureLine(std::string_view portName, const DeviceLookup& lookup) {
-  const std::string head = Head(portName, lookup);
+std::string LookupFailureLine(const ComPort& port, const DeviceLookup& lookup) {
+  const std::string head = Head(port, lookup);
   switch (lookup.fault) {
     case DeviceLookupFault::None:
       break;
@@ -260,28 +253,28 @@ std::string LookupFailureLine(std::string_view portName, const DeviceLookup& loo
       return head + "the entry is " + FileKind(lookup.fileType) +
              ", not a symbolic link; make it a link to the device (ln -sfn DEVICE " + Visible(lookup.entry.string()) + ")";
     case DeviceLookupFault::NotACharacterDevice:
-      return head + "not a serial line: the link leads to " + FileKind(lookup.fileType) + "; " + MapAdvice(portName);
+      return head + "not a serial line: the link leads to " + FileKind(lookup.fileType) + "; " + MapAdvice(port);
     case DeviceLookupFault::EntriesDisagree:
       return head + "it and " + Visible(lookup.otherEntry.string()) +
              " differ only in case and lead to different devices; remove one";
     case DeviceLookupFault::MapFolderUnreadable:
-      return "cannot open " + std::string(portName) + ": the map folder " + Visible(lookup.path.string()) +
+      return "cannot open " + port.name + ": the map folder " + Visible(lookup.path.string()) +
              " cannot be read (" + SystemMessage(lookup.systemError) + ")";
     case DeviceLookupFault::MapFolderNotAFolder:
-      return MapFolderNotAFolder(portName, lookup);
+      return MapFolderNotAFolder(port, lookup);
     case DeviceLookupFault::SystemError:
       if (OutOfResources(lookup.systemError)) {
-        return "cannot open " + std::string(portName) + ": the device map could not be looked up (" +
+        return "cannot open " + port.name + ": the device map could not be looked up (" +
                SystemMessage(lookup.systemError) + ")";
       }
-      if (lookup.systemError == ENOENT || lookup.systemError == ENOTDIR) return head + NotThere(portName, lookup);
+      if (lookup.systemError == ENOENT || lookup.systemError == ENOTDIR) return head + NotThere(port, lookup);
       return head + SystemMessage(lookup.systemError);
   }
   return head + "no device";
 }
 
-std::string OpenFailureLine(std::string_view portName, const DeviceLookup& lookup, const OpenFault& fault) {
-  return Head(portName, lookup) + OpenFailureReason(portName, lookup, fault) + ConsoleNote(lookup.node, lookup.systemConsole);
+std::string OpenFailureLine(const ComPort& port, const DeviceLookup& lookup, const OpenFault& fault) {
+  return Head(port, lookup) + OpenFailureReason(port, lookup, fault) + ConsoleNote(lookup.node, lookup.systemConsole);
 }
 
 namespace {
@@ -325,8 +318,8 @@ std::string SendFailureReason(const SendFailure& failure) {
 
 }  // namespace
 
-std::string WriteFailureLine(std::string_view portName, std::string_view device, const SendFailure& failure) {
-  return "cannot send to " + std::string(portName) + " (" + Visible(device) + "): " + SendFailureReason(failure) +
+std::string WriteFailureLine(const ComPort& port, std::string_view device, const SendFailure& failure) {
+  return "cannot send to " + port.name + " (" + Visible(device) + "): " + SendFailureReason(failure) +
          ConsoleNote(device, failure.systemConsole);
 }
 

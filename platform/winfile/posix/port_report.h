@@ -11,18 +11,19 @@
 
 #include "device_map.h"
 #include "open_fault.h"
+#include "port_name.h"
 #include "thread_alarm.h"
 
 namespace qm47::winfile::posix {
 
 // "COM1 is /dev/ttyUSB0, from the map entry ...": the open succeeded.
-std::string OpenedLine(std::string_view portName, const DeviceLookup& lookup, const LockFileOutcome& lockFile);
+std::string OpenedLine(const ComPort& port, const DeviceLookup& lookup, const LockFileOutcome& lockFile);
 
 // The map named no device that could be opened.
-std::string LookupFailureLine(std::string_view portName, const DeviceLookup& lookup);
+std::string LookupFailureLine(const ComPort& port, const DeviceLookup& lookup);
 
 // The device was found but could not be taken.
-std::string OpenFailureLine(std::string_view portName, const DeviceLookup& lookup, const OpenFault& fault);
+std::string OpenFailureLine(const ComPort& port, const DeviceLookup& lookup, const OpenFault& fault);
 
 struct SendFailure {
   int systemError = 0;         // the errno behind it
@@ -33,7 +34,7 @@ struct SendFailure {
 };
 
 // A send to an open port failed.
-std::string WriteFailureLine(std::string_view portName, std::string_view device, const SendFailure& failure);
+std::string WriteFailureLine(const ComPort& port, std::string_view device, const SendFailure& failure);
 
 // Writes "<program>: <line>\n" to standard error, never waiting on it
 // (report_output.h).

@@ -71,13 +71,15 @@ int PollTimeout(std::chrono::steady_clock::duration left) {
 // number before the open. The path is walked again by the open, and a
 // folder on it may have changed in between, so the descriptor must be the
 // very device that was checked.
-SerialPortOpening SerialPort::Open(const char* devicePath, const std::filesystem::path& lockFolder) {
+SerialPortOpening SerialPort::Open(const ComPort& port, const DeviceLookup& device,
+                                   const std::filesystem::path& lockFolder) {
+  const char* const devicePath = device.node.c_str();
   struct stat checked {};
   if (::stat(devicePath, &checked) != 0) return SystemFailure(errno);
   if (!S_ISCHR(checked.st_mode)) return NotASerialLine();
-  if (auto device = ClassifyCharacterDevice(checked.st_rdev, ControllingTerminal());
-      device.kind != CharacterDevice::Kind::SerialLine) {
-    return NotASerialLine(std::move(device));
+  if (auto found = ClassifyCharacterDevice(checked.st_rdev, ControllingTerminal());
+      found.kind != CharacterDevice::Kind::SerialLine) {
+    return NotASerialLine(std::move(found));
   }
   // O_NONBLOCK: without it, opening a serial line waits for carrier detect.
   // It stays on, and writes wait with poll instead, under a time limit.
@@ -147,7 +149,7 @@ SerialPortOpening SerialPort::Open(const char* devicePath, const std::filesystem
   ExclusiveTerminal exclusive(fd.Get());
 
   return {.port = std::unique_ptr<SerialPort>(
-              new SerialPort(devicePath, std::move(fd), std::move(lockAttempt.lock), std::move(exclusive))),
+              new SerialPort(port, device, std::move(fd), std::move(lockAttempt.lock), std::move(exclusive))),
           .fault = {},
           .lockFile = lockFile};
 }

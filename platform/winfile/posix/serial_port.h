@@ -10,8 +10,10 @@
 #include <string>
 
 #include "crash_release.h"
+#include "device_map.h"
 #include "exclusive_terminal.h"
 #include "open_fault.h"
+#include "port_name.h"
 #include "serial_descriptor.h"
 #include "thread_alarm.h"
 #include "unique_fd.h"
@@ -40,31 +42,31 @@ struct SerialPortWrite {
 
 class SerialPort {
  public:
-  // Write-only and exclusive; the line settings are left as they are.
-  static SerialPortOpening Open(const char* devicePath, const std::filesystem::path& lockFolder);
+  // The device port's lookup found, write-only and exclusive; the line
+  // settings are left as they are.
+  static SerialPortOpening Open(const ComPort& port, const DeviceLookup& device,
+                                const std::filesystem::path& lockFolder);
 
   // Succeeds once all of data has left the line, within timeLimit in total.
   // When the time runs out, what is still queued is thrown away, so that
   // nothing of a failed write goes out later where the driver can help it.
   SerialPortWrite Write(const std::byte* data, std::size_t size, std::chrono::milliseconds timeLimit);
 
-  // How the port is named in what is reported of it: the device's path
-  // until the caller gives it the port's name ("COM1").
+  // What is reported of it: the port and its device.
+  const ComPort& Port() const { return port_; }
   const std::string& DevicePath() const { return devicePath_; }
-  const std::string& Name() const { return name_; }
-  void SetName(std::string name) { name_ = std::move(name); }
-  // The device is the system console, as its open found, which every line
+  // The device is the system console, as its lookup found, which every line
   // about it says.
   bool IsSystemConsole() const { return systemConsole_; }
-  void SetSystemConsole(bool systemConsole) { systemConsole_ = systemConsole; }
 
  private:
   using Deadline = std::chrono::steady_clock::time_point;
 
-  SerialPort(std::string devicePath, qm47::posix::UniqueFd fd, std::optional<UucpLockFile> lockFile,
-             ExclusiveTerminal exclusive)
-      : devicePath_(devicePath),
-        name_(std::move(devicePath)),
+  SerialPort(ComPort port, const DeviceLookup& device, qm47::posix::UniqueFd fd,
+             std::optional<UucpLockFile> lockFile, ExclusiveTerminal exclusive)
+      : port_(std::move(port)),
+        devicePath_(device.node),
+        systemConsole_(device.systemConsole),
         fd_(std::move(fd)),
         lockFile_(std::move(lockFile)),
         exclusive_(std::move(exclusive)),
@@ -84,9 +86,9 @@ class SerialPort {
   // flock is the first lock taken and the last let go, so among openers
   // that take it, only its holder ever makes or removes a lock file. The
   // descriptor's close is the one step that can wait on the line.
+  ComPort port_;
   std::string devicePath_;
-  std::string name_;
-  bool systemConsole_ = false;
+  bool systemConsole_;
   SerialDescriptor fd_;
   std::optional<UucpLockFile> lockFile_;
   ExclusiveTerminal exclusive_;

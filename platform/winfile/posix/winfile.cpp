@@ -54,8 +54,8 @@ DWORD CheckArguments(DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES
 HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                    LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                    DWORD dwFlagsAndAttributes, HANDLE hTemplateFile) {
-  const auto portNumber = lpFileName == nullptr ? std::nullopt : PortNumberForName(lpFileName);
-  if (!portNumber) {
+  const auto port = lpFileName == nullptr ? std::nullopt : PortForName(lpFileName);
+  if (!port) {
     SetLastWin32Error(lpFileName == nullptr ? ERROR_INVALID_PARAMETER : ERROR_FILE_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
@@ -70,23 +70,13 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
   // The node, not the name the map gave: the locks others look for are the
   // node's (flock and exclusive mode belong to it, and a lock file is named
   // after it, LCK..ttyUSB0, whatever link led there).
-  const std::string portName = "COM" + std::to_string(*portNumber);
-  const auto device = LookUpPortDevice(*portNumber, DeviceMapFoldersFromEnvironment());
+  const auto device = LookUpPortDevice(*port, DeviceMapFoldersFromEnvironment());
   if (!device) {
-    Report(LookupFailureLine(portName, device));
+    Report(LookupFailureLine(*port, device));
     SetLastWin32Error(Win32ErrorFromDeviceLookup(device));
     return INVALID_HANDLE_VALUE;
   }
-  DeviceOpenFindings findings;
-  const HANDLE handle = OpenSerialDevice(device.node.c_str(), kSystemLockFolder, &findings);
-  if (handle == INVALID_HANDLE_VALUE) {
-    Report(OpenFailureLine(portName, device, findings.fault));
-    return handle;
-  }
-  FindHandle(handle)->SetName(portName);
-  FindHandle(handle)->SetSystemConsole(device.systemConsole);
-  Report(OpenedLine(portName, device, findings.lockFile));
-  return handle;
+  return OpenSerialDevice(*port, device, kSystemLockFolder);
 }
 
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
@@ -101,7 +91,7 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
   const auto result = port->Write(static_cast<const std::byte*>(lpBuffer), nNumberOfBytesToWrite, kWriteTimeLimit);
   *lpNumberOfBytesWritten = static_cast<DWORD>(result.bytesWritten);
   if (result.systemError != 0) {
-    Report(WriteFailureLine(port->Name(), port->DevicePath(),
+    Report(WriteFailureLine(port->Port(), port->DevicePath(),
                             {.systemError = result.systemError,
                              .leftQueued = result.leftQueued,
                              .systemConsole = port->IsSystemConsole(),
