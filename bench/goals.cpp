@@ -39,6 +39,13 @@ void JudgeAgainst(Verdict& verdict, const StartupComparison& startup, const char
 
 }  // namespace
 
+std::string ExecutableSizeGoalText() {
+  if (kExecutableSizeGoal % 1024 != 0) return "at most " + std::to_string(kExecutableSizeGoal) + " bytes";
+  return "at most " + std::to_string(kExecutableSizeGoal / 1024) + " KiB";
+}
+
+bool ExecutableSizeGoalMet(std::uint64_t size) { return size <= kExecutableSizeGoal; }
+
 double Ratio(double value, double floor) { return floor > 0 ? value / floor : 0; }
 
 double Median(const std::vector<double>& values) { return Summarize(values).median; }

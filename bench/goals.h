@@ -33,7 +33,9 @@ inline constexpr char kWin32ButtonsFloor[] = "win32-buttons";
 // 1 / 1.25 of the floor's clicks per second.
 inline constexpr double kClickP99Goal = 1.25;
 inline constexpr double kBurstRateGoal = 1 / kClickP99Goal;
-inline constexpr std::uint64_t kExecutableSizeGoal = std::uint64_t{1024} * 1024;  // QM47.exe under 1 MiB
+// QM47.exe is no bigger than its build's check lets it be
+// (QM47_EXECUTABLE_SIZE_LIMIT, in the top CMakeLists.txt).
+inline constexpr std::uint64_t kExecutableSizeGoal = QM47_EXECUTABLE_SIZE_LIMIT;
 
 inline constexpr char kStartupDefinition[] =
     "spawn to the MapNotify of the program's top-level window on the root (mapped), and on to the first byte "
@@ -58,6 +60,10 @@ inline constexpr char kClickDefinition[] =
 inline constexpr char kBurstDefinition[] =
     "clicks alternating buSendX and buSendY sent with XTest without waiting, every byte read by a thread; "
     "clicks per second = clicks / (last byte - first click)";
+
+// "at most 64 KiB", and whether a QM47.exe of this many bytes meets it.
+std::string ExecutableSizeGoalText();
+bool ExecutableSizeGoalMet(std::uint64_t size);
 
 // value / floor, 0 without a floor.
 double Ratio(double value, double floor);

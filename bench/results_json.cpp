@@ -207,7 +207,7 @@ Json FilesJson(const std::vector<FileFootprint>& files) {
     if (file.strippedSize) entry["stripped_bytes"] = *file.strippedSize;
     if (!file.importedDlls.empty()) entry["imported_dlls"] = file.importedDlls;
     if (file.label == "QM47.exe")
-      entry["goal"] = {{"goal", "under 1 MiB"}, {"met", file.size < kExecutableSizeGoal}};
+      entry["goal"] = {{"goal", ExecutableSizeGoalText()}, {"met", ExecutableSizeGoalMet(file.size)}};
     entries.push_back(entry);
   }
   return entries;

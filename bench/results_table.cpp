@@ -197,8 +197,8 @@ void PrintFootprint(Table& table, const Results& results) {
     std::string text = file.label + ": " + std::to_string(file.size);
     if (file.strippedSize) text += " (stripped " + std::to_string(*file.strippedSize) + ")";
     if (file.label == "QM47.exe")
-      text += "   goal: under 1 MiB (" + std::to_string(kExecutableSizeGoal) + "): " +
-              VerdictText(file.size < kExecutableSizeGoal);
+      text += "   goal: " + ExecutableSizeGoalText() + " (" + std::to_string(kExecutableSizeGoal) + "): " +
+              VerdictText(ExecutableSizeGoalMet(file.size));
     table.Note("  " + text);
     if (!file.importedDlls.empty())
       table.Note("    imports " + std::to_string(file.importedDlls.size()) + " DLLs: " + Joined(file.importedDlls));

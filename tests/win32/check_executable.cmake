@@ -1,8 +1,9 @@
 # Checks the built QM47.exe from the outside, with the cross binutils:
 #   cmake -DEXECUTABLE=QM47.exe -DOBJDUMP=... -DSTRINGS=... -DVERSION=x.y.z
-#         -DXP_FUNCTIONS=windows_xp_functions.txt -P check_executable.cmake
+#         -DSIZE_LIMIT=bytes -DXP_FUNCTIONS=windows_xp_functions.txt -P check_executable.cmake
 # a 32-bit PE for Intel 80386, the GUI subsystem, a header that Windows XP
-# loads, marked as aware of terminal servers, at most 64 KiB, the MAINICON
+# loads, marked as aware of terminal servers, at most SIZE_LIMIT bytes
+# (QM47_EXECUTABLE_SIZE_LIMIT in the top CMakeLists.txt), the MAINICON
 # icon group with its 16, 32 and 48 pixel images in 16 colours and in 32
 # bits among its eleven, a manifest resource, the version information (FileDescription the
 # program's name, as Task Manager shows it), and imports from Windows' own
@@ -11,7 +12,7 @@
 
 cmake_minimum_required(VERSION 3.25)
 
-foreach(variable EXECUTABLE OBJDUMP STRINGS VERSION XP_FUNCTIONS)
+foreach(variable EXECUTABLE OBJDUMP STRINGS VERSION SIZE_LIMIT XP_FUNCTIONS)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "${variable} not given")
   endif()
@@ -77,10 +78,9 @@ endif()
 # A small tool stays small: the C++ runtime's unused parts are left out
 # (docs/internals.md), and what is left is the program and its resources.
 file(SIZE ${EXECUTABLE} size)
-math(EXPR limit "64 * 1024")
-message(STATUS "Size: ${size} bytes (limit ${limit})")
-if(size GREATER limit)
-  fail("${size} bytes, more than 64 KiB")
+message(STATUS "Size: ${size} bytes (limit ${SIZE_LIMIT})")
+if(size GREATER SIZE_LIMIT)
+  fail("${size} bytes, more than ${SIZE_LIMIT}")
 endif()
 
 # The resource directory as objdump prints it: the type table's entries are

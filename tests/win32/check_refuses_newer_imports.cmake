@@ -2,7 +2,7 @@
 # and GetTickCount64, and passes only when the check fails on each of them
 # by name:
 #   cmake -DCHECK=check_executable.cmake -DEXECUTABLE=newer_import.exe
-#         -DOBJDUMP=... -DSTRINGS=... -DVERSION=... -DXP_FUNCTIONS=... -P this
+#         -DOBJDUMP=... -DSTRINGS=... -DVERSION=... -DSIZE_LIMIT=... -DXP_FUNCTIONS=... -P this
 # or, given -DEXPECTED=TEXT, only when its failure says TEXT.
 cmake_minimum_required(VERSION 3.25)
 if(DEFINED EXPECTED)
@@ -12,7 +12,7 @@ else()
                         "imports GetTickCount64 from kernel32.dll, which needs Windows Vista")
 endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -DEXECUTABLE=${EXECUTABLE} -DOBJDUMP=${OBJDUMP} -DSTRINGS=${STRINGS}
-                        -DVERSION=${VERSION} -DXP_FUNCTIONS=${XP_FUNCTIONS} -P ${CHECK}
+                        -DVERSION=${VERSION} -DSIZE_LIMIT=${SIZE_LIMIT} -DXP_FUNCTIONS=${XP_FUNCTIONS} -P ${CHECK}
                 RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(status EQUAL 0)
   message(FATAL_ERROR "the check passed a program that Windows XP cannot load:\n${output}")
