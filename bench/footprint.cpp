@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "file_text.h"
+#include "unique_dir.h"
 
 namespace qm47::bench {
 namespace {
@@ -68,7 +69,7 @@ std::vector<std::string> SharedLibraries(pid_t pid) {
 }
 
 std::optional<pid_t> ProcessInGroup(pid_t group, const std::string& executableName) {
-  const std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir("/proc"), ::closedir);
+  const auto proc = posix::OpenDirectory("/proc");
   if (!proc) return std::nullopt;
   while (const dirent* entry = ::readdir(proc.get())) {
     const std::string name = entry->d_name;

@@ -17,6 +17,7 @@
 
 #include "file_text.h"
 #include "pidfd_calls.h"
+#include "unique_dir.h"
 #include "unique_fd.h"
 
 namespace qm47::desktop {
@@ -56,7 +57,7 @@ std::string NameOf(const ProcessEntry& entry) {
 
 std::vector<ProcessEntry> AllProcesses() {
   std::vector<ProcessEntry> entries;
-  const std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir("/proc"), ::closedir);
+  const auto proc = posix::OpenDirectory("/proc");
   if (!proc) throw std::system_error(errno, std::generic_category(), "opendir /proc");
   while (const dirent* entry = ::readdir(proc.get())) {
     const std::string name = entry->d_name;

@@ -12,6 +12,7 @@
 #include "out_of_resources.h"
 #include "port_name.h"
 #include "system_console.h"
+#include "unique_dir.h"
 
 namespace qm47::winfile::posix {
 
@@ -56,10 +57,6 @@ DeviceLookup FromEntry(const std::filesystem::path& entry) {
   return lookup;
 }
 
-struct DirectoryCloser {
-  void operator()(DIR* directory) const { ::closedir(directory); }
-};
-
 struct FolderEntries {
   std::vector<std::filesystem::path> entries;  // the lower-case name first, if there
   int systemError = 0;                         // the folder could not be read
@@ -79,7 +76,7 @@ unsigned WhatIsInsteadOfAFolder(const std::filesystem::path& folder) {
 // The entries of folder named entryName in any case. A folder that may be
 // searched but not listed still answers for the name as Wine writes it.
 FolderEntries EntriesNamed(const std::filesystem::path& folder, const std::string& entryName) {
-  const std::unique_ptr<DIR, DirectoryCloser> listing(::opendir(folder.c_str()));
+  const auto listing = qm47::posix::OpenDirectory(folder.c_str());
   if (!listing) {
     // Something there that is no folder is a slip of the user's (the folder
     // itself linked to the adapter): not the same as no map at all.

@@ -18,16 +18,13 @@
 #include <string_view>
 #include <vector>
 
+#include "unique_dir.h"
 #include "unique_fd.h"
 
 namespace qm47::winfile::posix {
 
 namespace {
 
-struct DirectoryCloser {
-  void operator()(DIR* directory) const { ::closedir(directory); }
-};
-using Directory = std::unique_ptr<DIR, DirectoryCloser>;
 using Clock = std::chrono::steady_clock;
 
 std::optional<pid_t> PidNamed(std::string_view name) {
@@ -74,7 +71,7 @@ bool Ended(int error) { return error == ENOENT || error == ESRCH; }
 template <typename Matches>
 Holds ProcessHolds(pid_t pid, const Matches& matches, Clock::time_point deadline) {
   const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
-  const Directory descriptors(::opendir(folder.c_str()));
+  const auto descriptors = qm47::posix::OpenDirectory(folder.c_str());
   if (!descriptors) return Ended(errno) ? Holds::No : Holds::CannotTell;
   while (const dirent* entry = ::readdir(descriptors.get())) {
     if (entry->d_name[0] == '.') continue;
@@ -127,7 +124,7 @@ std::vector<FlockEntry> FlocksOfOthers() {
 OtherOpeners FindOtherOpeners(int descriptor, Clock::time_point deadline) {
   const auto device = DeviceOpenOn(descriptor);
   if (!device) return {.maybeOpen = true};
-  const Directory processes(::opendir("/proc"));
+  const auto processes = qm47::posix::OpenDirectory("/proc");
   if (!processes) return {.maybeOpen = true};
   const pid_t self = ::getpid();
   OtherOpeners found;
@@ -170,7 +167,7 @@ std::optional<pid_t> FlockHolderOnAnotherNode(int descriptor, Clock::time_point 
   if (flocks.empty()) return std::nullopt;
   const auto device = DeviceOpenOn(descriptor);
   if (!device) return std::nullopt;
-  const Directory processes(::opendir("/proc"));
+  const auto processes = qm47::posix::OpenDirectory("/proc");
   if (!processes) return std::nullopt;
   const pid_t self = ::getpid();
   std::optional<pid_t> holder;
