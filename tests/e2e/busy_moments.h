@@ -1,14 +1,17 @@
 #pragma once
 // What the tables of the Linux program's endings share (ending_test.cpp on
-// X, wayland_test.cpp): the port opened and proven so, and the moments at
-// which an end may come to the program then.
+// X, wayland_test.cpp): the port opened and proven so, the moments at which
+// an end may come to the program then, and how each is brought about.
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <ostream>
+#include <thread>
 
 #include "program_session.h"
+#include "qm47_session.h"
 
 namespace qm47::test {
 
@@ -39,5 +42,23 @@ inline void PrintTo(const BusyCase& row, std::ostream* out) { *out << row.name; 
 
 inline constexpr std::array kBusyMoments{BusyCase{"Idle", Busy::Idle}, BusyCase{"WithAMessageBoxUp", Busy::MessageBoxUp},
                                          BusyCase{"InAStalledWrite", Busy::InAStalledWrite}};
+
+// Brings a session whose port is open to the busy moment, by a click on
+// buSendX with the line stalled: its failure reported in a box, or the send
+// still waiting intoTheWrite after the click (of the write's two seconds).
+// clicked, when given, is set to the moment of that click.
+template <typename Session>
+void BeBusy(Session& session, Busy busy, std::chrono::milliseconds intoTheWrite,
+            std::chrono::steady_clock::time_point* clicked = nullptr) {
+  if (busy == Busy::Idle) return;
+  session.Device().Stall();
+  session.Click(buSendX);
+  if (clicked != nullptr) *clicked = std::chrono::steady_clock::now();
+  if (busy == Busy::MessageBoxUp) {
+    ASSERT_TRUE(session.MessageBoxUp(kWindowTimeout)) << "the stalled send must be reported first";
+  } else {
+    std::this_thread::sleep_for(intoTheWrite);
+  }
+}
 
 }  // namespace qm47::test

@@ -81,24 +81,13 @@ TEST_P(EndsBySignal, AsQuitDoesAndGivesThePortBack) {
   Qm47Session session;
   ASSERT_NO_FATAL_FAILURE(OpenThePort(session));
   std::optional<Clock::time_point> writeBegan;
-  switch (busy.busy) {
-    case Busy::Idle:
-      break;
-    case Busy::MessageBoxUp:
-      session.Device().Stall();
-      session.Click(buSendX);
-      ASSERT_TRUE(session.MessageBox()) << "the stalled send must be reported before the signal";
-      break;
-    case Busy::InAStalledWrite:
-      session.Device().Stall();
-      session.Screen().WatchMappedWindows();
-      session.Click(buSendX);
-      writeBegan = Clock::now();
-      // Halfway through the write's two seconds, once the click has long
-      // been taken up.
-      std::this_thread::sleep_for(milliseconds(1000));
-      break;
+  if (busy.busy == Busy::InAStalledWrite) {
+    session.Screen().WatchMappedWindows();
+    writeBegan = Clock::time_point::max();  // until the click sets it: no time waited out
   }
+  // Halfway through the write's two seconds, once the click has long been
+  // taken up.
+  ASSERT_NO_FATAL_FAILURE(BeBusy(session, busy.busy, milliseconds(1000), writeBegan ? &*writeBegan : nullptr));
   ASSERT_EQ(::kill(session.Program().Pid(), signal.number), 0);
   const auto signalled = Clock::now();
 
@@ -279,23 +268,13 @@ TEST_P(EndsWithItsDisplay, FailingWithoutACrashAndGivesThePortBack) {
   if (row.loss != Loss::ServerDies) options.displayPath = DisplayPath::Relayed;
   Qm47Session session(options);
   ASSERT_NO_FATAL_FAILURE(OpenThePort(session));
+  // A quarter of the way into the write's two seconds: the box that will
+  // report it is not up yet.
+  ASSERT_NO_FATAL_FAILURE(BeBusy(session, row.busy, milliseconds(500)));
   std::optional<desktop::XWindow> box;
-  switch (row.busy) {
-    case Busy::Idle:
-      break;
-    case Busy::MessageBoxUp:
-      session.Device().Stall();
-      session.Click(buSendX);
-      box = session.MessageBox();
-      ASSERT_TRUE(box) << "the stalled send must be reported before the display goes";
-      break;
-    case Busy::InAStalledWrite:
-      session.Device().Stall();
-      session.Click(buSendX);
-      // A quarter of the way into the write's two seconds: the box that
-      // will report it is not up yet.
-      std::this_thread::sleep_for(milliseconds(500));
-      break;
+  if (row.busy == Busy::MessageBoxUp) {
+    box = session.MessageBox();
+    ASSERT_TRUE(box) << "the box that reported the stalled send is gone before the display goes";
   }
   switch (row.loss) {
     case Loss::ServerDies:

@@ -38,21 +38,8 @@ TEST_P(CompositorGoes, TheProgramFailsAndGivesThePortBack) {
   const auto& [end, busy] = GetParam();
   Qm47WaylandSession session;
   ASSERT_NO_FATAL_FAILURE(OpenThePort(session));
-  switch (busy.busy) {
-    case Busy::Idle:
-      break;
-    case Busy::MessageBoxUp:
-      session.Device().Stall();
-      session.Click(buSendX);
-      ASSERT_TRUE(session.MessageBoxUp(kWindowTimeout)) << "the stalled send must be reported first";
-      break;
-    case Busy::InAStalledWrite:
-      session.Device().Stall();
-      session.Click(buSendX);
-      // A quarter of the way into the write's two seconds.
-      std::this_thread::sleep_for(milliseconds(500));
-      break;
-  }
+  // A quarter of the way into the write's two seconds.
+  ASSERT_NO_FATAL_FAILURE(BeBusy(session, busy.busy, milliseconds(500)));
   const auto killed = Clock::now();
   session.KillCompositor(end.signal);
 
