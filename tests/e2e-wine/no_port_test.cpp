@@ -37,7 +37,7 @@ class WineNoPort : public testing::TestWithParam<Dismissal> {};
 TEST_P(WineNoPort, OpenShowsMessageAndChangesNoButton) {
   Qm47WineSession session(Com1::Missing);
   session.Click(buOpenConnection);
-  const auto box = session.MessageBox();
+  const auto box = session.WaitForMessageBox();
   ASSERT_TRUE(box) << "a failed open must be reported";
 
   const auto controls = session.ControlsOf(kWineMessageBoxTitle);
@@ -63,7 +63,7 @@ TEST_P(WineNoPort, OpenShowsMessageAndChangesNoButton) {
   GetParam().dismiss(session, *box, *ok);
   EXPECT_TRUE(session.Screen().WaitUntilNoWindow(kWineMessageBoxTitle, kWineWindowTimeout))
       << "the box must close on " << GetParam().name;
-  EXPECT_FALSE(session.MessageBox(std::chrono::seconds(1))) << "the click on the main window while the box was up "
+  EXPECT_FALSE(session.WaitForMessageBox(std::chrono::seconds(1))) << "the click on the main window while the box was up "
                                                                "must not have opened a second one";
 
   // Send buttons still disabled (an enabled one would say "Unable to send"
@@ -71,7 +71,7 @@ TEST_P(WineNoPort, OpenShowsMessageAndChangesNoButton) {
   session.Click(buSendX);
   session.Click(buSendY);
   session.Click(buOpenConnection);
-  ASSERT_TRUE(session.MessageBox()) << "Open must still be enabled";
+  ASSERT_TRUE(session.WaitForMessageBox()) << "Open must still be enabled";
   const auto controlsAgain = session.ControlsOf(kWineMessageBoxTitle);
   const Control* again = VisibleControl(controlsAgain, "Static");
   ASSERT_NE(again, nullptr);

@@ -62,7 +62,7 @@ Qm47WineSession::Qm47WineSession(Com1 com1, desktop::ScreenSize screen, const Wi
   if (!options.wineDebug.empty()) run.environment["QM47_WINEDEBUG"] = options.wineDebug;
   program_ = std::make_unique<desktop::Process>(UnderWine(com1, device_ ? device_->SlavePath() : "", {executable}),
                                        run);
-  const auto window = screen_.FindWindow(kMainWindowTitle, kWineWindowTimeout);
+  const auto window = screen_.WaitForWindowTitled(kMainWindowTitle, kWineWindowTimeout);
   if (!window) throw std::runtime_error("the main window did not appear");
   mainWindow_ = *window;
 }
@@ -77,8 +77,8 @@ std::string Qm47WineSession::BytesReceived() {
   return device_->ReceiveAll(kQuietPeriod);
 }
 
-std::optional<desktop::XWindow> Qm47WineSession::MessageBox(std::chrono::milliseconds timeout) {
-  return screen_.FindWindow(kWineMessageBoxTitle, timeout);
+std::optional<desktop::XWindow> Qm47WineSession::WaitForMessageBox(std::chrono::milliseconds timeout) {
+  return screen_.WaitForWindowTitled(kWineMessageBoxTitle, timeout);
 }
 
 const SessionMaker kQm47Exe{"QM47exe", [](desktop::ScreenSize screen) -> std::unique_ptr<ProgramSession> {

@@ -64,7 +64,7 @@ class Qm47WineSession : public XProgramSession {
   void Click(const ButtonPlace& button) override;
   // For Com1::Device only.
   std::string BytesReceived() override;
-  std::optional<desktop::XWindow> MessageBox(std::chrono::milliseconds timeout = kWineWindowTimeout) override;
+  std::optional<desktop::XWindow> WaitForMessageBox(std::chrono::milliseconds timeout = kWineWindowTimeout) override;
   std::optional<int> WaitForExit() override;
   // The main window's, as OuterRectangleOf has it; never none, as Windows
   // always has one (throws when window-text.exe cannot tell it).

@@ -55,7 +55,7 @@ TEST_P(WineReason, GoesToTheDebuggerAndARedirectedStandardErrorBesideTheUnchange
   Qm47WineSession session(row.com1, desktop::kDefaultScreen, run);
   session.Click(buOpenConnection);
   if (row.click != nullptr) session.Click(*row.click);
-  const auto box = session.MessageBox();
+  const auto box = session.WaitForMessageBox();
   ASSERT_TRUE(box);
   const auto controls = session.ControlsOf(kWineMessageBoxTitle);
   EXPECT_TRUE(std::any_of(controls.begin(), controls.end(),

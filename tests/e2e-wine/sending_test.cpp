@@ -14,12 +14,12 @@ namespace {
 TEST(WineSending, FailedSendShowsMessageAndStaysConnected) {
   Qm47WineSession session(Com1::Unplugged);
   session.Click(buOpenConnection);
-  EXPECT_FALSE(session.MessageBox(kQuietPeriod)) << "Wine opens a mapped COM1 even with no device behind it";
+  EXPECT_FALSE(session.WaitForMessageBox(kQuietPeriod)) << "Wine opens a mapped COM1 even with no device behind it";
 
   for (const ButtonPlace* send : {&buSendX, &buSendY}) {
     SCOPED_TRACE(send->name);
     session.Click(*send);
-    const auto box = session.MessageBox();
+    const auto box = session.WaitForMessageBox();
     ASSERT_TRUE(box) << "a write that failed must be reported";
     const auto controls = session.ControlsOf(kWineMessageBoxTitle);
     EXPECT_TRUE(std::any_of(controls.begin(), controls.end(), [](const Control& control) {
@@ -32,11 +32,11 @@ TEST(WineSending, FailedSendShowsMessageAndStaysConnected) {
   // A failed send leaves the connection as it was, until Close ends it...
   session.Click(buCloseConnection);
   session.Click(buSendX);
-  EXPECT_FALSE(session.MessageBox(kQuietPeriod)) << "after Close nothing must be sent";
+  EXPECT_FALSE(session.WaitForMessageBox(kQuietPeriod)) << "after Close nothing must be sent";
   // ...and Open makes it again.
   session.Click(buOpenConnection);
   session.Click(buSendX);
-  EXPECT_TRUE(session.MessageBox()) << "after a new Open the send must be tried";
+  EXPECT_TRUE(session.WaitForMessageBox()) << "after a new Open the send must be tried";
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ TEST(WineWindow, TheTitleComesFromAPathLongerThanMaxPath) {
   run.program = copy.string();
   Qm47WineSession session(Com1::Missing, desktop::kDefaultScreen, run);
   session.Click(buOpenConnection);
-  EXPECT_TRUE(session.MessageBox(std::chrono::seconds(30))) << "no message box titled " << kWineMessageBoxTitle;
+  EXPECT_TRUE(session.WaitForMessageBox(std::chrono::seconds(30))) << "no message box titled " << kWineMessageBoxTitle;
 }
 
 }  // namespace

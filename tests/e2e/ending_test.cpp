@@ -56,13 +56,13 @@ INSTANTIATE_TEST_SUITE_P(
                     // program left running without its window would hold the
                     // port with nothing to give it back.
                     Ending{"WindowDestroyedByAnotherClient",
-                           [](Qm47Session& session) { session.Screen().DestroyWindow(session.MainWindow()); }},
+                           [](Qm47Session& session) { session.Screen().DestroyAsAnotherClient(session.MainWindow()); }},
                     Ending{"WindowDestroyedWithAMessageBoxUp",
                            [](Qm47Session& session) {
                              session.Device().Stall();
                              session.Click(buSendX);
-                             ASSERT_TRUE(session.MessageBox()) << "the stalled send must be reported first";
-                             session.Screen().DestroyWindow(session.MainWindow());
+                             ASSERT_TRUE(session.WaitForMessageBox()) << "the stalled send must be reported first";
+                             session.Screen().DestroyAsAnotherClient(session.MainWindow());
                            }}),
     RowName());
 
@@ -273,7 +273,7 @@ TEST_P(EndsWithItsDisplay, FailingWithoutACrashAndGivesThePortBack) {
   ASSERT_NO_FATAL_FAILURE(BeBusy(session, row.busy, milliseconds(500)));
   std::optional<desktop::XWindow> box;
   if (row.busy == Busy::MessageBoxUp) {
-    box = session.MessageBox();
+    box = session.WaitForMessageBox();
     ASSERT_TRUE(box) << "the box that reported the stalled send is gone before the display goes";
   }
   switch (row.loss) {

@@ -26,7 +26,7 @@ bool PortFreedWithin(Qm47Session& session, std::chrono::milliseconds bound) {
 TEST(Port, OpenWithNoDeviceShowsMessageAndChangesNothing) {
   Qm47Session session(device::Pty::Slave::Locked);
   session.Click(buOpenConnection);
-  auto message = session.MessageBox();
+  auto message = session.WaitForMessageBox();
   ASSERT_TRUE(message) << "a failed open must be reported";
   // On the centre of the screen, which is also where a display without a
   // window manager leaves it.
@@ -46,10 +46,10 @@ TEST(Port, OpenWithNoDeviceShowsMessageAndChangesNothing) {
   // Still not connected: a send button that had been enabled would now try
   // a write on no port and report it.
   session.Click(buSendX);
-  EXPECT_FALSE(session.MessageBox(kQuietPeriod));
+  EXPECT_FALSE(session.WaitForMessageBox(kQuietPeriod));
   // And Open is still there to try again.
   session.Click(buOpenConnection);
-  message = session.MessageBox();
+  message = session.WaitForMessageBox();
   ASSERT_TRUE(message) << "buOpenConnection must stay enabled after a failed open";
   session.Dismiss(*message);
   EXPECT_TRUE(session.Program().Running());
@@ -90,7 +90,7 @@ TEST(Port, EachOpenLeavesOneLineOnStandardError) {
     options.captureErrorOutput = true;
     Qm47Session session(options);
     session.Click(buOpenConnection);
-    const auto message = session.MessageBox();
+    const auto message = session.WaitForMessageBox();
     ASSERT_TRUE(message) << "a failed open must be reported";
     session.Dismiss(*message);
     const auto lines = PortLines(session, 1);

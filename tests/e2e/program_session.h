@@ -83,12 +83,12 @@ class XProgramSession : public ProgramSession {
   virtual desktop::XSession& Screen() = 0;
   virtual desktop::XWindow MainWindow() const = 0;
   // The message box, if one comes up within the timeout.
-  virtual std::optional<desktop::XWindow> MessageBox(std::chrono::milliseconds timeout) = 0;
+  virtual std::optional<desktop::XWindow> WaitForMessageBox(std::chrono::milliseconds timeout) = 0;
 
   void PressKey(const char* keysym) override { Screen().PressKey(MainWindow(), keysym); }
   // WM_DELETE_WINDOW, which the window's close box sends.
   void RequestClose() override { Screen().RequestClose(MainWindow()); }
-  bool MessageBoxUp(std::chrono::milliseconds timeout) override { return MessageBox(timeout).has_value(); }
+  bool MessageBoxUp(std::chrono::milliseconds timeout) override { return WaitForMessageBox(timeout).has_value(); }
   desktop::WindowGeometry ShownScreen() override { return Screen().ScreenGeometry(); }
   std::optional<desktop::WindowGeometry> ClientArea() override { return Screen().Geometry(MainWindow()); }
 };

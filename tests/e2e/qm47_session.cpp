@@ -32,7 +32,7 @@ Qm47Session::Qm47Session(const SessionOptions& options)
   command.emplace_back(QM47_PROGRAM);
   program_ = std::make_unique<desktop::Process>(port_.Inside(command),
                                                 ProgramEnvironment(relay_ ? relay_->Display() : xvfb_.Display(), options));
-  const auto window = screen_->FindWindow(kMainWindowTitle, kWindowTimeout);
+  const auto window = screen_->WaitForWindowTitled(kMainWindowTitle, kWindowTimeout);
   if (!window) throw std::runtime_error("the main window did not appear");
   mainWindow_ = *window;
 }
@@ -46,8 +46,8 @@ std::string Qm47Session::BytesReceived() {
   return port_.Device().ReceiveAll(kQuietPeriod);
 }
 
-std::optional<desktop::XWindow> Qm47Session::MessageBox(std::chrono::milliseconds timeout) {
-  return screen_->FindWindow(kMessageBoxTitle, timeout);
+std::optional<desktop::XWindow> Qm47Session::WaitForMessageBox(std::chrono::milliseconds timeout) {
+  return screen_->WaitForWindowTitled(kMessageBoxTitle, timeout);
 }
 
 const SessionMaker kQm47Program{"qm47", [](desktop::ScreenSize screen) -> std::unique_ptr<ProgramSession> {

@@ -59,7 +59,7 @@ class Qm47Session : public XProgramSession {
 
   void Click(const ButtonPlace& button) override;
   std::string BytesReceived() override;
-  std::optional<desktop::XWindow> MessageBox(std::chrono::milliseconds timeout = kWindowTimeout) override;
+  std::optional<desktop::XWindow> WaitForMessageBox(std::chrono::milliseconds timeout = kWindowTimeout) override;
   std::optional<int> WaitForExit() override;
   // None: the program draws no frame of its own, and with no window manager
   // nobody draws one.

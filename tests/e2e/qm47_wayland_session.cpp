@@ -69,7 +69,7 @@ Qm47WaylandSession::Qm47WaylandSession(device::Pty::Slave slave)
       runtimeFolder_("qm47-wayland-client") {
   program_ = std::make_unique<desktop::Process>(
       port_.Inside({QM47_PROGRAM}), ProgramEnvironment(compositor_->Display(), runtimeFolder_.Path().string()));
-  if (!desktop_->FindWindow(kMainWindowTitle, kWindowTimeout)) throw std::runtime_error("the main window did not appear");
+  if (!desktop_->WaitForWindowTitled(kMainWindowTitle, kWindowTimeout)) throw std::runtime_error("the main window did not appear");
   // As on X, where the session starts once the window is up and can be
   // worked, the keyboard included.
   if (!desktop_->WaitUntilFocused(kMainWindowTitle, kWindowTimeout)) {
@@ -101,7 +101,7 @@ void Qm47WaylandSession::RequestClose() { desktop_->RequestClose(kMainWindowTitl
 std::string Qm47WaylandSession::BytesReceived() { return port_.Device().ReceiveAll(kQuietPeriod); }
 
 bool Qm47WaylandSession::MessageBoxUp(std::chrono::milliseconds timeout) {
-  return desktop_->FindWindow(kMessageBoxTitle, timeout).has_value();
+  return desktop_->WaitForWindowTitled(kMessageBoxTitle, timeout).has_value();
 }
 
 std::optional<int> Qm47WaylandSession::WaitForExit() { return program_->WaitFor(kExitTimeout); }
@@ -109,7 +109,7 @@ std::optional<int> Qm47WaylandSession::WaitForExit() { return program_->WaitFor(
 desktop::WindowGeometry Qm47WaylandSession::ShownScreen() { return desktop_->Output(); }
 
 std::optional<desktop::WindowGeometry> Qm47WaylandSession::ClientArea() {
-  return desktop_->FindWindow(kMainWindowTitle, std::chrono::milliseconds(0));
+  return desktop_->WaitForWindowTitled(kMainWindowTitle, std::chrono::milliseconds(0));
 }
 
 void Qm47WaylandSession::KillCompositor(int signal) {

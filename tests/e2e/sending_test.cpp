@@ -14,7 +14,7 @@ TEST(LinuxSending, StalledLineShowsMessageAndReleasedLineSendsAgain) {
   session.Device().Stall();
   session.Click(buSendX);
 
-  const auto message = session.MessageBox();
+  const auto message = session.WaitForMessageBox();
   ASSERT_TRUE(message) << "a send the line never took must be reported";
   // Tied to the main window, so that a window manager keeps it above.
   EXPECT_EQ(session.Screen().TransientFor(*message), session.MainWindow());

@@ -75,7 +75,7 @@ std::optional<XWindow> XSession::FindShownWindow(XWindow under, std::string_view
   return found;
 }
 
-std::optional<XWindow> XSession::FindWindow(std::string_view title, std::chrono::milliseconds timeout) {
+std::optional<XWindow> XSession::WaitForWindowTitled(std::string_view title, std::chrono::milliseconds timeout) {
   return posix::PollUntil(timeout, kPollInterval, [&] { return FindShownWindow(DefaultRootWindow(display_), title); });
 }
 
@@ -170,7 +170,7 @@ void XSession::RequestClose(XWindow window) {
   XSync(display_, False);
 }
 
-void XSession::DestroyWindow(XWindow window) {
+void XSession::DestroyAsAnotherClient(XWindow window) {
   XDestroyWindow(display_, window);
   XSync(display_, False);
 }

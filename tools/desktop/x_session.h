@@ -57,7 +57,7 @@ class XSession {
 
   // The first shown window whose title is exactly `title`, waiting for it up
   // to the timeout.
-  std::optional<XWindow> FindWindow(std::string_view title, std::chrono::milliseconds timeout);
+  std::optional<XWindow> WaitForWindowTitled(std::string_view title, std::chrono::milliseconds timeout);
   // True once no shown window is titled `title` (within the timeout).
   bool WaitUntilNoWindow(std::string_view title, std::chrono::milliseconds timeout);
 
@@ -82,7 +82,7 @@ class XSession {
   void RequestClose(XWindow window);
   // What `xdotool windowclose` or any other client's XDestroyWindow does:
   // the window is gone without its owner being asked.
-  void DestroyWindow(XWindow window);
+  void DestroyAsAnotherClient(XWindow window);
 
   // From now on, every top-level window that is mapped is noted, however
   // briefly it stays: a window that comes and goes between two looks at

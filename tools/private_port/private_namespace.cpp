@@ -42,7 +42,7 @@ void Bind(const fs::path& what, const fs::path& where, unsigned long flags = 0) 
         "binding " + what.string() + " on " + where.string());
 }
 
-void WriteFile(const std::string& path, const std::string& text) {
+void WriteTextFile(const std::string& path, const std::string& text) {
   std::ofstream file(path);
   file << text;
   file.flush();
@@ -93,9 +93,9 @@ void EnterUserNamespaceAsOneself() {
     const int error = errno;  // before the limit is read
     throw std::system_error(error, std::generic_category(), UserNamespaceRefusal());
   }
-  WriteFile("/proc/self/setgroups", "deny");
-  WriteFile("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1");
-  WriteFile("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1");
+  WriteTextFile("/proc/self/setgroups", "deny");
+  WriteTextFile("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1");
+  WriteTextFile("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1");
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ WaylandSession::~WaylandSession() {
   if (inputProgram_) static_cast<void>(inputProgram_->WaitFor(std::chrono::seconds(2)));
 }
 
-std::optional<WindowGeometry> WaylandSession::FindWindow(std::string_view title, std::chrono::milliseconds timeout) {
+std::optional<WindowGeometry> WaylandSession::WaitForWindowTitled(std::string_view title, std::chrono::milliseconds timeout) {
   return posix::PollUntil(timeout, kPollInterval, [&]() -> std::optional<WindowGeometry> {
     const auto tree = nlohmann::json::parse(compositor_.Ask(HeadlessSway::kGetTree));
     const auto* view = FindView(tree, title);
@@ -111,7 +111,7 @@ bool WaylandSession::WaitUntilNoWindow(std::string_view title, std::chrono::mill
 }
 
 void WaylandSession::Click(std::string_view title, int x, int y) {
-  const auto window = FindWindow(title, std::chrono::milliseconds(0));
+  const auto window = WaitForWindowTitled(title, std::chrono::milliseconds(0));
   if (!window) throw std::runtime_error("no window to click: " + std::string(title));
   Tell("click " + std::to_string(window->x + x) + " " + std::to_string(window->y + y) + " " +
        std::to_string(output_.width) + " " + std::to_string(output_.height));

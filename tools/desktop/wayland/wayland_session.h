@@ -29,7 +29,7 @@ class WaylandSession {
   // The surface of the first window titled exactly `title`, on the output,
   // waiting for it up to the timeout. Wayland tells a client nothing of
   // where its windows are: only the compositor knows.
-  std::optional<WindowGeometry> FindWindow(std::string_view title, std::chrono::milliseconds timeout);
+  std::optional<WindowGeometry> WaitForWindowTitled(std::string_view title, std::chrono::milliseconds timeout);
   // Once the compositor has given the window titled `title` the keyboard
   // focus; false if it has not within the timeout.
   bool WaitUntilFocused(std::string_view title, std::chrono::milliseconds timeout);
