@@ -25,8 +25,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
 #include <forms.h>
+
+#include "poll_with_deadline.h"
 
 namespace qm47::vcl::qt {
 
@@ -104,7 +107,7 @@ void WatchForEndingSignals() {
 bool EndingRequested() {
   if (wakeRead < 0) return false;
   pollfd wake{.fd = wakeRead, .events = POLLIN, .revents = 0};
-  if (::poll(&wake, 1, 0) != 1) return false;
+  if (qm47::posix::PollWithDeadline(wake, std::chrono::steady_clock::now()) != 1) return false;
   EndAsQuitDoes();
   return true;
 }

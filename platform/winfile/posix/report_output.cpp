@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <string>
 
+#include "retry_on_interrupt.h"
 #include "unique_fd.h"
 #include "visible_text.h"
 
@@ -87,10 +88,7 @@ void WriteReportLine(std::string_view line) {
   const std::size_t before = text.size();
   text += line;
   // One write, so that no other thread's output cuts into the line.
-  ssize_t written = 0;
-  do {
-    written = WriteNow(text);
-  } while (written < 0 && errno == EINTR);
+  const ssize_t written = qm47::posix::RetryOnInterrupt([&] { return WriteNow(text); });
   if (written == static_cast<ssize_t>(text.size())) {
     droppedLines = 0;
     lineCut = false;

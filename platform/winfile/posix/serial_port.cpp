@@ -12,11 +12,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <utility>
 
 #include "device_access.h"
 #include "other_openers.h"
+#include "poll_with_deadline.h"
+#include "retry_on_interrupt.h"
 #include "serial_line.h"
 #include "thread_alarm.h"
 #include "transmit_queue.h"
@@ -58,11 +59,6 @@ PortHolder OpenerOf(const char* devicePath) {
 bool IsPtyNumberOffItsDevpts(const char* devicePath, dev_t device) {
   struct statfs filesystem {};
   return IsPtySlave(device) && ::statfs(devicePath, &filesystem) == 0 && filesystem.f_type != DEVPTS_SUPER_MAGIC;
-}
-
-int PollTimeout(std::chrono::steady_clock::duration left) {
-  const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-  return milliseconds > INT_MAX ? INT_MAX : static_cast<int>(milliseconds);
 }
 
 }  // namespace
@@ -175,9 +171,8 @@ SerialPortWrite SerialPort::Write(const std::byte* data, std::size_t size, std::
 }
 
 // A pty whose device has sent XOFF, or a full output buffer, takes nothing
-// and never becomes writable: the deadline is what ends the wait. A signal
-// ends poll early with EINTR; the loop goes on with what is left of the
-// time. The write comes first: a line that takes the bytes at once, as it
+// and never becomes writable: the deadline is what ends the wait, a signal
+// only a moment of it (PollWithDeadline). The write comes first: a line that takes the bytes at once, as it
 // mostly does, needs no poll.
 SerialPort::HandOver SerialPort::HandOverBefore(const std::byte* data, std::size_t size, Deadline deadline) const {
   std::size_t taken = 0;
@@ -185,18 +180,17 @@ SerialPort::HandOver SerialPort::HandOverBefore(const std::byte* data, std::size
     const auto left = deadline - std::chrono::steady_clock::now();
     if (left <= std::chrono::steady_clock::duration::zero()) return {taken, ETIMEDOUT};
 
-    const ssize_t written = ::write(fd_.Get(), data + taken, size - taken);
+    const ssize_t written = qm47::posix::RetryOnInterrupt([&] { return ::write(fd_.Get(), data + taken, size - taken); });
     if (written >= 0) {
       taken += static_cast<std::size_t>(written);
       continue;
     }
-    if (errno == EINTR) continue;
     if (errno != EAGAIN) return {taken, errno};
 
     pollfd port{.fd = fd_.Get(), .events = POLLOUT, .revents = 0};
-    const int ready = ::poll(&port, 1, PollTimeout(left));
-    if (ready < 0 && errno != EINTR) return {taken, errno};
-    if (ready <= 0) continue;
+    const int ready = qm47::posix::PollWithDeadline(port, deadline);
+    if (ready < 0) return {taken, errno};
+    if (ready == 0) continue;
     if ((port.revents & POLLNVAL) != 0) return {taken, EBADF};
     if ((port.revents & (POLLERR | POLLHUP)) != 0) return {taken, EIO};
   }

@@ -20,6 +20,7 @@
 
 #include "device_access.h"
 #include "out_of_resources.h"
+#include "retry_on_interrupt.h"
 #include "unique_fd.h"
 
 namespace qm47::winfile::posix {
@@ -100,10 +101,7 @@ LockFileReading Read(const std::filesystem::path& lockPath) {
   const qm47::posix::UniqueFd fd(::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (!fd) return InspectUnopened(lockPath, errno);
   char content[64];
-  ssize_t length = 0;
-  do {
-    length = ::read(fd.Get(), content, sizeof content);
-  } while (length < 0 && errno == EINTR);
+  const ssize_t length = qm47::posix::RetryOnInterrupt([&] { return ::read(fd.Get(), content, sizeof content); });
   if (length < 0) return {.state = LockFileState::Stale};
   const std::string_view text(content, static_cast<std::size_t>(length));
   const auto owners = OwnersNamedBy(text);
