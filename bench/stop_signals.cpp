@@ -16,6 +16,7 @@
 
 #include "process.h"
 #include "process_sweep.h"
+#include "retry_on_interrupt.h"
 
 namespace qm47::bench {
 namespace {
@@ -61,8 +62,7 @@ void NoteRequest(int signal) {
 
 void Watch(int readEnd) {
   char byte;
-  while (::read(readEnd, &byte, 1) < 0 && errno == EINTR) {
-  }
+  static_cast<void>(posix::RetryOnInterrupt([&] { return ::read(readEnd, &byte, 1); }));
   std::this_thread::sleep_for(kOwnWayOut);
   EndTheBenchItself();
 }

@@ -15,6 +15,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "retry_on_interrupt.h"
+
 namespace {
 
 // The main form's client area under an X server without a window manager.
@@ -35,9 +37,8 @@ class Port {
     if (fd_ < 0) fd_ = ::open(path_, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0) return false;
     for (;;) {
-      const ssize_t sent = ::write(fd_, &byte, 1);
+      const ssize_t sent = qm47::posix::RetryOnInterrupt([&] { return ::write(fd_, &byte, 1); });
       if (sent == 1) return true;
-      if (sent < 0 && errno == EINTR) continue;
       if (sent < 0 && errno == EAGAIN) {
         pollfd writable{fd_, POLLOUT, 0};
         if (::poll(&writable, 1, 2000) > 0) continue;

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "file_text.h"
+#include "poll_with_deadline.h"
 #include "private_port.h"
 #include "unique_fd.h"
 
@@ -39,10 +40,7 @@ std::unique_ptr<desktop::Process> StartNamespaceKeeper(const std::string& device
       WithPrivatePort(device, {"sh", "-c", "echo ready >&3 && exec 3>&- && exec sleep infinity"}), options);
   writeEnd.Reset();
   pollfd ready{readEnd.Get(), POLLIN, 0};
-  int polled = 0;
-  do {
-    polled = ::poll(&ready, 1, static_cast<int>(std::chrono::milliseconds(kStartTimeout).count()));
-  } while (polled < 0 && errno == EINTR);
+  const int polled = posix::PollWithDeadline(ready, std::chrono::steady_clock::now() + kStartTimeout);
   char answer[6] = {};
   if (polled != 1 || ::read(readEnd.Get(), answer, sizeof answer) != sizeof answer) {
     throw std::runtime_error("the private port's namespace did not come up");

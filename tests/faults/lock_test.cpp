@@ -19,6 +19,7 @@
 #include "open_like_the_program.h"
 #include "private_case.h"
 #include "recorded_form.h"
+#include "retry_on_interrupt.h"
 #include "row_name.h"
 #include "unique_fd.h"
 
@@ -110,8 +111,7 @@ class ProgramHoldingThePort {
     }
     writeEnd.Reset();
     char answer = 0;
-    while (::read(readEnd.Get(), &answer, 1) < 0 && errno == EINTR) {
-    }
+    static_cast<void>(qm47::posix::RetryOnInterrupt([&] { return ::read(readEnd.Get(), &answer, 1); }));
     opened_ = answer == 'o';
   }
   ProgramHoldingThePort(const ProgramHoldingThePort&) = delete;
@@ -124,8 +124,7 @@ class ProgramHoldingThePort {
   void Kill() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGKILL);
-    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    static_cast<void>(qm47::posix::RetryOnInterrupt([&] { return ::waitpid(pid_, nullptr, 0); }));
     pid_ = -1;
   }
 

@@ -11,6 +11,8 @@
 #include <exception>
 #include <string>
 
+#include "retry_on_interrupt.h"
+
 namespace qm47::test {
 namespace {
 
@@ -50,8 +52,7 @@ void RunWithPrivatePort(LockFolder lockFolder, const std::function<void(PrivateP
   ASSERT_GE(pid, 0) << "fork: " << std::strerror(errno);
   if (pid == 0) RunCase(lockFolder, body);
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  static_cast<void>(qm47::posix::RetryOnInterrupt([&] { return ::waitpid(pid, &status, 0); }));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
       << "the case's child: " << Describe(status) << " (its failures are printed above)";
 }

@@ -15,6 +15,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "poll_with_deadline.h"
+#include "retry_on_interrupt.h"
+
 namespace qm47::test {
 namespace {
 
@@ -22,11 +25,6 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 [[noreturn]] void Throw(const std::string& what) { throw std::runtime_error(what + ": " + std::strerror(errno)); }
-
-int MillisecondsUntil(Clock::time_point deadline) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left < 0 ? 0 : static_cast<int>(left);
-}
 
 std::vector<std::string> Words(const std::string& text) {
   std::istringstream stream(text);
@@ -122,11 +120,11 @@ bool QemuGuest::ReadConsoleLine(std::string& line, Clock::time_point deadline) {
       return true;
     }
     pollfd console{.fd = console_.MasterFd(), .events = POLLIN, .revents = 0};
-    if (::poll(&console, 1, MillisecondsUntil(deadline)) <= 0) return false;
+    if (posix::PollWithDeadline(console, deadline) <= 0) return false;
     char buffer[4096];
-    const ssize_t length = ::read(console_.MasterFd(), buffer, sizeof buffer);
+    const ssize_t length = posix::RetryOnInterrupt([&] { return ::read(console_.MasterFd(), buffer, sizeof buffer); });
     if (length > 0) pending_.append(buffer, static_cast<std::size_t>(length));
-    if (length < 0 && errno != EAGAIN && errno != EINTR) return false;
+    if (length < 0 && errno != EAGAIN) return false;
   }
 }
 

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "retry_on_interrupt.h"
 #include "unique_fd.h"
 
 namespace qm47::test {
@@ -31,16 +32,14 @@ pid_t ForkOrThrow() {
 
 int Reap(pid_t pid) {
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  static_cast<void>(qm47::posix::RetryOnInterrupt([&] { return ::waitpid(pid, &status, 0); }));
   return status;
 }
 
 void WriteAll(int fd, const std::string& text) {
   std::size_t sent = 0;
   while (sent < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + sent, text.size() - sent);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = qm47::posix::RetryOnInterrupt([&] { return ::write(fd, text.data() + sent, text.size() - sent); });
     if (n <= 0) return;
     sent += static_cast<std::size_t>(n);
   }
@@ -68,8 +67,7 @@ StartedChild StartChild(const std::function<std::string()>& body, bool exitNorma
     readEnd.Reset();
     char ignored = 0;
     if (startSignal >= 0) {
-      while (::read(startSignal, &ignored, 1) < 0 && errno == EINTR) {
-      }
+      static_cast<void>(qm47::posix::RetryOnInterrupt([&] { return ::read(startSignal, &ignored, 1); }));
     }
     std::string result;
     try {
@@ -89,8 +87,7 @@ std::string Finish(StartedChild& child) {
   std::string output;
   char buffer[4096];
   for (;;) {
-    const ssize_t n = ::read(child.output.Get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = qm47::posix::RetryOnInterrupt([&] { return ::read(child.output.Get(), buffer, sizeof buffer); });
     if (n <= 0) break;
     output.append(buffer, static_cast<std::size_t>(n));
   }
@@ -172,8 +169,7 @@ ChildProcess ChildProcess::Prepared(const std::function<std::string()>& prepare)
   std::string answer;
   char buffer[256];
   for (;;) {
-    const ssize_t n = ::read(readEnd.Get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = qm47::posix::RetryOnInterrupt([&] { return ::read(readEnd.Get(), buffer, sizeof buffer); });
     if (n <= 0) break;
     answer.append(buffer, static_cast<std::size_t>(n));
   }

@@ -30,6 +30,7 @@
 #include "poll_until.h"
 #include "port_fixture.h"
 #include "private_namespace.h"
+#include "retry_on_interrupt.h"
 #include "unique_fd.h"
 
 namespace qm47::test {
@@ -226,8 +227,7 @@ pid_t StartPausing() {
 
 void EndAndReap(pid_t pid) {
   ::kill(pid, SIGKILL);
-  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-  }
+  static_cast<void>(qm47::posix::RetryOnInterrupt([&] { return ::waitpid(pid, nullptr, 0); }));
 }
 
 // The process's real /proc entry, held by a bind mount.

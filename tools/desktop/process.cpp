@@ -12,6 +12,8 @@
 #include <system_error>
 
 #include "pidfd_calls.h"
+#include "poll_with_deadline.h"
+#include "retry_on_interrupt.h"
 
 extern char** environ;
 
@@ -117,20 +119,13 @@ Process::~Process() { Stop(); }
 std::optional<int> Process::WaitFor(std::chrono::milliseconds timeout) {
   if (exitCode_) return exitCode_;
   pollfd ended{exitNotice_.Get(), POLLIN, 0};
-  int ready;
-  do {
-    ready = ::poll(&ended, 1, static_cast<int>(timeout.count()));
-  } while (ready < 0 && errno == EINTR);
-  if (ready <= 0) return std::nullopt;
+  if (posix::PollWithDeadline(ended, std::chrono::steady_clock::now() + timeout) <= 0) return std::nullopt;
 
   // Until it is reaped the leader's PID, and so the group's, cannot be reused:
   // the last moment at which stragglers of the group can be stopped safely.
   static_cast<void>(::kill(-pid_, SIGKILL));
   int status = 0;
-  pid_t reaped;
-  do {
-    reaped = ::waitpid(pid_, &status, 0);
-  } while (reaped < 0 && errno == EINTR);
+  const pid_t reaped = posix::RetryOnInterrupt([&] { return ::waitpid(pid_, &status, 0); });
   if (reaped == pid_) exitCode_ = ExitCodeOf(status);
   return exitCode_;
 }

@@ -17,6 +17,8 @@
 
 #include "file_text.h"
 #include "pidfd_calls.h"
+#include "poll_with_deadline.h"
+#include "retry_on_interrupt.h"
 #include "unique_dir.h"
 #include "unique_fd.h"
 
@@ -79,8 +81,7 @@ void ReapIfChild(pid_t pid) {
   const auto entry = EntryOf(pid);
   if (!entry || entry->parent != ::getpid() || !Ended(entry->state)) return;
   int status = 0;
-  while (::waitpid(pid, &status, WNOHANG) < 0 && errno == EINTR) {
-  }
+  static_cast<void>(qm47::posix::RetryOnInterrupt([&] { return ::waitpid(pid, &status, WNOHANG); }));
 }
 
 // Waits until each pidfd is readable (its process ended) or the time is up.
@@ -88,15 +89,8 @@ void WaitForEnd(const std::vector<std::pair<StrayProcess, qm47::posix::UniqueFd>
                 std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (const auto& [process, handle] : handles) {
-    for (;;) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return;
-      pollfd ended{handle.Get(), POLLIN, 0};
-      const int ready = ::poll(&ended, 1, static_cast<int>(left.count()));
-      if (ready < 0 && errno == EINTR) continue;
-      break;
-    }
+    pollfd ended{handle.Get(), POLLIN, 0};
+    if (qm47::posix::PollWithDeadline(ended, deadline) == 0) return;
   }
 }
 

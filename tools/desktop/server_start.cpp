@@ -8,6 +8,9 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "poll_with_deadline.h"
+#include "retry_on_interrupt.h"
+
 namespace qm47::desktop {
 namespace {
 
@@ -15,16 +18,12 @@ std::string ReadLine(int fd, Process& server, const std::string& name, std::chro
   std::string text;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (text.find('\n') == std::string::npos) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0)
+    pollfd pipe{fd, POLLIN, 0};
+    if (posix::PollWithDeadline(pipe, deadline) <= 0)
       throw std::runtime_error(name + " was not ready within " + std::to_string(timeout.count()) +
                                " ms: " + server.ErrorOutput());
-    pollfd pipe{fd, POLLIN, 0};
-    const int ready = ::poll(&pipe, 1, static_cast<int>(left.count()));
-    if (ready <= 0) continue;
     char buffer[256];
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
+    const ssize_t got = posix::RetryOnInterrupt([&] { return ::read(fd, buffer, sizeof buffer); });
     if (got <= 0) throw std::runtime_error(name + " ended before it was ready: " + server.ErrorOutput());
     text.append(buffer, static_cast<std::size_t>(got));
   }

@@ -11,6 +11,8 @@
 #include <system_error>
 
 #include "poll_until.h"
+#include "poll_with_deadline.h"
+#include "retry_on_interrupt.h"
 
 namespace qm47::device {
 namespace {
@@ -22,29 +24,21 @@ constexpr std::uint8_t kXoff = 0x13;
   throw std::system_error(errno, std::generic_category(), what);
 }
 
-int MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-  return static_cast<int>(std::max(left.count(), std::chrono::milliseconds::rep{0}));
-}
-
 // Waits for the master to have bytes; false when none came in time.
-bool AwaitInput(int master, int timeoutMs) {
-  for (;;) {
-    pollfd device{.fd = master, .events = POLLIN, .revents = 0};
-    const int ready = ::poll(&device, 1, timeoutMs);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) ThrowErrno("poll pty master");
-    return ready == 1;
-  }
+bool AwaitInput(int master, posix::Deadline deadline) {
+  pollfd device{.fd = master, .events = POLLIN, .revents = 0};
+  const int ready = posix::PollWithDeadline(device, deadline);
+  if (ready < 0) ThrowErrno("poll pty master");
+  return ready == 1;
 }
 
 // Up to `size` bytes that are there now, appended; false when the line has
 // nothing more to give (hung up or empty).
 bool ReadSome(int master, std::string& into, std::size_t size) {
   char buffer[65536];
-  const ssize_t got = ::read(master, buffer, std::min(sizeof buffer, size));
+  const ssize_t got = posix::RetryOnInterrupt([&] { return ::read(master, buffer, std::min(sizeof buffer, size)); });
   if (got > 0) into.append(buffer, static_cast<std::size_t>(got));
-  if (got < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+  if (got < 0 && errno == EAGAIN) return true;
   return got > 0;
 }
 
@@ -83,11 +77,11 @@ void Pty::ApplySlaveSettings(const termios& settings) const {
 std::optional<std::uint8_t> Pty::ReadByte(std::chrono::milliseconds timeout) const {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
-    if (!AwaitInput(master_.Get(), MillisecondsLeft(deadline))) return std::nullopt;
+    if (!AwaitInput(master_.Get(), deadline)) return std::nullopt;
     std::uint8_t byte = 0;
-    const ssize_t got = ::read(master_.Get(), &byte, 1);
+    const ssize_t got = posix::RetryOnInterrupt([&] { return ::read(master_.Get(), &byte, 1); });
     if (got == 1) return byte;
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (got < 0 && errno == EAGAIN) continue;
     if (got < 0 && errno != EIO) ThrowErrno("read pty master");
     return std::nullopt;  // hung up: nobody has the port open
   }
@@ -97,8 +91,8 @@ std::string Pty::ReceiveAll(std::chrono::milliseconds quiet, std::chrono::millis
   const auto deadline = std::chrono::steady_clock::now() + limit;
   std::string received;
   while (std::chrono::steady_clock::now() < deadline) {
-    const int wait = std::min(static_cast<int>(quiet.count()), MillisecondsLeft(deadline));
-    if (!AwaitInput(master_.Get(), wait) || !ReadSome(master_.Get(), received, SIZE_MAX)) break;
+    const auto quietEnds = std::min(deadline, std::chrono::steady_clock::now() + quiet);
+    if (!AwaitInput(master_.Get(), quietEnds) || !ReadSome(master_.Get(), received, SIZE_MAX)) break;
   }
   return received;
 }
@@ -107,21 +101,15 @@ std::string Pty::Receive(std::size_t size, std::chrono::milliseconds limit) cons
   const auto deadline = std::chrono::steady_clock::now() + limit;
   std::string received;
   while (received.size() < size) {
-    const int left = MillisecondsLeft(deadline);
-    if (left == 0) break;
-    if (!AwaitInput(master_.Get(), left)) continue;
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    if (!AwaitInput(master_.Get(), deadline)) continue;
     if (!ReadSome(master_.Get(), received, size - received.size())) break;
   }
   return received;
 }
 
 void Pty::Send(std::uint8_t byte) const {
-  for (;;) {
-    const ssize_t sent = ::write(master_.Get(), &byte, 1);
-    if (sent == 1) return;
-    if (sent < 0 && errno == EINTR) continue;
-    ThrowErrno("write pty master");
-  }
+  if (posix::RetryOnInterrupt([&] { return ::write(master_.Get(), &byte, 1); }) != 1) ThrowErrno("write pty master");
 }
 
 // The line discipline takes the master's bytes in later, from a work queue:

@@ -19,6 +19,7 @@
 #include "byte_line.h"
 #include "keyboard.h"
 #include "pty.h"
+#include "retry_on_interrupt.h"
 
 namespace {
 
@@ -81,8 +82,8 @@ int Usage() {
 // Reads keys until the user quits; false when the device should stop.
 bool HandleKey(Pty& pty) {
   char key = 0;
-  const ssize_t got = ::read(STDIN_FILENO, &key, 1);
-  if (got < 0) return errno == EINTR || errno == EAGAIN;
+  const ssize_t got = qm47::posix::RetryOnInterrupt([&] { return ::read(STDIN_FILENO, &key, 1); });
+  if (got < 0) return errno == EAGAIN;
   if (got == 0 || key == 0x04 || key == 'q') return false;  // EOF, Ctrl-D
   if (key == 's') {
     pty.Stall();

@@ -17,6 +17,7 @@
 #include <system_error>
 
 #include "device_map_folders.h"
+#include "retry_on_interrupt.h"
 #include "unique_fd.h"
 
 namespace qm47::private_port {
@@ -134,11 +135,10 @@ std::optional<std::string> PrivateMountNamespaceRefusal() {
   std::string refusal;
   char buffer[512];
   ssize_t got = 0;
-  while ((got = ::read(readEnd.Get(), buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)) {
-    if (got > 0) refusal.append(buffer, static_cast<std::size_t>(got));
+  while ((got = qm47::posix::RetryOnInterrupt([&] { return ::read(readEnd.Get(), buffer, sizeof buffer); })) > 0) {
+    refusal.append(buffer, static_cast<std::size_t>(got));
   }
-  while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-  }
+  static_cast<void>(qm47::posix::RetryOnInterrupt([&] { return ::waitpid(child, nullptr, 0); }));
   if (refusal.empty()) return std::nullopt;
   return refusal;
 }

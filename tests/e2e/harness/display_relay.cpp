@@ -14,6 +14,9 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "poll_with_deadline.h"
+#include "retry_on_interrupt.h"
+
 namespace qm47::test {
 namespace {
 
@@ -66,8 +69,7 @@ bool SendAll(int fd, const char* data, std::size_t size, void* control, std::siz
   message.msg_control = controlSize > 0 ? control : nullptr;
   message.msg_controllen = controlSize;
   while (part.iov_len > 0) {
-    const ssize_t sent = ::sendmsg(fd, &message, MSG_NOSIGNAL);
-    if (sent < 0 && errno == EINTR) continue;
+    const ssize_t sent = posix::RetryOnInterrupt([&] { return ::sendmsg(fd, &message, MSG_NOSIGNAL); });
     if (sent <= 0) return false;
     part.iov_base = static_cast<char*>(part.iov_base) + sent;
     part.iov_len -= static_cast<std::size_t>(sent);
@@ -203,10 +205,7 @@ void DisplayRelay::Relay() {
         }
       }
     }
-    if (::poll(watched.data(), watched.size(), -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
+    if (posix::PollWithDeadline(watched, posix::kNoDeadline) < 0) return;
     if (watched[0].revents != 0) return;
     if (watched[1].revents != 0) Accept(abstractListener_.Get());
     if (watched[2].revents != 0) Accept(pathListener_.Get());
@@ -241,8 +240,8 @@ void DisplayRelay::Forward(Link& link, bool fromClient) {
   message.msg_iovlen = 1;
   message.msg_control = control;
   message.msg_controllen = sizeof control;
-  const ssize_t got = ::recvmsg(from, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
-  if (got < 0 && (errno == EAGAIN || errno == EINTR)) return;
+  const ssize_t got = posix::RetryOnInterrupt([&] { return ::recvmsg(from, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC); });
+  if (got < 0 && errno == EAGAIN) return;
 
   // Ours until passed on: closed here, sent or not.
   std::vector<posix::UniqueFd> passed;

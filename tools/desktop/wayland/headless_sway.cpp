@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "poll_until.h"
+#include "retry_on_interrupt.h"
 #include "unique_fd.h"
 
 namespace qm47::desktop {
@@ -51,8 +52,7 @@ std::string EntryStarting(const std::filesystem::path& folder, const std::string
 void SendAll(int fd, const std::string& bytes) {
   std::size_t sent = 0;
   while (sent < bytes.size()) {
-    const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = posix::RetryOnInterrupt([&] { return ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL); });
     if (n <= 0) throw std::system_error(errno, std::generic_category(), "sway IPC send");
     sent += static_cast<std::size_t>(n);
   }
@@ -62,8 +62,7 @@ std::string ReceiveExactly(int fd, std::size_t size) {
   std::string bytes(size, '\0');
   std::size_t got = 0;
   while (got < size) {
-    const ssize_t n = ::recv(fd, bytes.data() + got, size - got, 0);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = posix::RetryOnInterrupt([&] { return ::recv(fd, bytes.data() + got, size - got, 0); });
     if (n <= 0) throw std::runtime_error("sway IPC: the compositor hung up");
     got += static_cast<std::size_t>(n);
   }

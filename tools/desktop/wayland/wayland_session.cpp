@@ -10,6 +10,8 @@
 #include <system_error>
 
 #include "poll_until.h"
+#include "poll_with_deadline.h"
+#include "retry_on_interrupt.h"
 
 namespace qm47::desktop {
 namespace {
@@ -43,12 +45,9 @@ std::string ReadLine(int fd, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   char byte = 0;
   while (true) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) throw std::runtime_error("qm47-wayland-input did not answer");
     pollfd readable{fd, POLLIN, 0};
-    if (::poll(&readable, 1, static_cast<int>(left.count())) <= 0) continue;
-    const ssize_t got = ::read(fd, &byte, 1);
-    if (got < 0 && errno == EINTR) continue;
+    if (posix::PollWithDeadline(readable, deadline) <= 0) throw std::runtime_error("qm47-wayland-input did not answer");
+    const ssize_t got = posix::RetryOnInterrupt([&] { return ::read(fd, &byte, 1); });
     if (got <= 0) throw std::runtime_error("qm47-wayland-input ended: " + line);
     if (byte == '\n') return line;
     line += byte;
