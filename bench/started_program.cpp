@@ -5,12 +5,12 @@
 
 #include <cerrno>
 #include <stdexcept>
-#include <thread>
 
 #include "click_series.h"
 #include "file_text.h"
 #include "footprint.h"
 #include "other_windows.h"
+#include "poll_until.h"
 #include "process_sweep.h"
 #include "stop_signals.h"
 
@@ -26,6 +26,7 @@ constexpr auto kQuietAfterSettle = std::chrono::milliseconds(300);
 // A stopped program's own process (under Wine, not the one the bench
 // spawned) goes within this.
 constexpr auto kGone = std::chrono::seconds(10);
+constexpr auto kLookAgain = std::chrono::milliseconds(20);
 
 double MillisecondsBetween(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
@@ -113,15 +114,14 @@ void StartedProgram::End() {
   if (ended_) return;
   ended_ = true;
   process_->Stop();
-  const auto deadline = Clock::now() + kGone;
-  while (programPid_ > 0 && !Gone(programPid_)) {
+  const bool gone = posix::PollUntil(kGone, kLookAgain, [&] {
     ThrowIfStopRequested();
-    if (Clock::now() > deadline)
-      throw std::runtime_error(label_ + ": its process " + std::to_string(programPid_) + " was still there " +
-                               std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kGone).count()) +
-                               " s after it was stopped");
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+    return programPid_ <= 0 || Gone(programPid_);
+  });
+  if (!gone)
+    throw std::runtime_error(label_ + ": its process " + std::to_string(programPid_) + " was still there " +
+                             std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kGone).count()) +
+                             " s after it was stopped");
   CheckTheLine(kQuietAfterEnd);
 }
 
@@ -139,13 +139,12 @@ void StartedProgram::CheckTheLine(std::chrono::milliseconds quiet) {
 }
 
 std::vector<std::string> StartedProgram::OtherWindowsWithin(std::chrono::milliseconds time) {
-  const auto until = Clock::now() + time;
-  while (Clock::now() < until) {
+  // Watched for the whole time: no answer ends it early.
+  static_cast<void>(posix::PollUntil(time, kLookAgain, [&] {
     ThrowIfStopRequested();
     static_cast<void>(screen_.MappedWindow(title_, titleMatch_));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  static_cast<void>(screen_.MappedWindow(title_, titleMatch_));
+    return false;
+  }));
   return WindowsAUserSees(screen_.OtherWindowsMapped());
 }
 

@@ -33,6 +33,7 @@
 #include "child_process.h"
 #include "link_watch.h"
 #include "open_watch.h"
+#include "poll_until.h"
 #include "port_fixture.h"
 #include "private_namespace.h"
 #include "unlink_watch.h"
@@ -121,12 +122,11 @@ class PicocomHolder : public PortHolder {
  public:
   explicit PicocomHolder(const std::string& path)
       : picocom_(ChildProcess::Spawn({"picocom", "--quiet", "--noreset", path}, terminal_.SlaveFd())) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!HoldsFlock(picocom_.Pid())) {
+    const bool locked = posix::PollUntil(std::chrono::seconds(5), std::chrono::milliseconds(20), [&] {
       if (!picocom_.Running()) throw std::runtime_error("picocom ended: " + terminal_.ReceiveAll());
-      if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("picocom took no lock");
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+      return HoldsFlock(picocom_.Pid());
+    });
+    if (!locked) throw std::runtime_error("picocom took no lock");
   }
 
  private:
