@@ -82,7 +82,7 @@ TEST_P(EndsBySignal, AsQuitDoesAndGivesThePortBack) {
   ASSERT_NO_FATAL_FAILURE(OpenThePort(session));
   std::optional<Clock::time_point> writeBegan;
   if (busy.busy == Busy::InAStalledWrite) {
-    session.Screen().WatchMappedWindows();
+    session.Screen().WatchMaps();
     writeBegan = Clock::time_point::max();  // until the click sets it: no time waited out
   }
   // Halfway through the write's two seconds, once the click has long been

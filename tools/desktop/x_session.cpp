@@ -19,6 +19,11 @@ constexpr auto kPollInterval = std::chrono::milliseconds(25);
 // reason to exit.
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
+bool Matches(const std::optional<std::string>& shown, std::string_view title, TitleMatch match) {
+  if (!shown) return false;
+  return match == TitleMatch::Whole ? *shown == title : shown->starts_with(title);
+}
+
 }  // namespace
 
 XSession::XSession(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
@@ -175,39 +180,32 @@ void XSession::DestroyAsAnotherClient(XWindow window) {
   XSync(display_, False);
 }
 
-void XSession::WatchMappedWindows() {
+void XSession::WatchMaps() {
+  othersMapped_.clear();
+  titlesMapped_.clear();
   // Without a window manager, a top-level window's map is reported to
   // whoever watches the root's substructure.
   XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
-  XSync(display_, False);
+  XSync(display_, True);
 }
 
 std::vector<std::string> XSession::WindowsMapped() {
   XSync(display_, False);
-  std::vector<std::string> titles;
-  while (XPending(display_) > 0) {
-    XEvent event;
-    XNextEvent(display_, &event);
-    if (event.type == MapNotify) titles.push_back(TitleOf(event.xmap.window).value_or("(gone)"));
-  }
-  return titles;
+  static_cast<void>(HandleMaps(std::nullopt, TitleMatch::Whole));
+  return titlesMapped_;
 }
 
 int XSession::Fd() const { return ConnectionNumber(display_); }
 
-void XSession::WatchMaps() {
-  othersMapped_.clear();
-  WatchMappedWindows();
-  XSync(display_, True);
-}
-
 bool XSession::Titled(XWindow window, std::string_view title, TitleMatch match) {
-  const auto shown = TitleOf(window);
-  if (!shown) return false;
-  return match == TitleMatch::Whole ? *shown == title : shown->starts_with(title);
+  return Matches(TitleOf(window), title, match);
 }
 
 std::optional<XWindow> XSession::MappedWindow(std::string_view title, TitleMatch match) {
+  return HandleMaps(title, match);
+}
+
+std::optional<XWindow> XSession::HandleMaps(std::optional<std::string_view> title, TitleMatch match) {
   const Window root = DefaultRootWindow(display_);
   std::optional<XWindow> found;
   while (XPending(display_) > 0) {
@@ -218,13 +216,15 @@ std::optional<XWindow> XSession::MappedWindow(std::string_view title, TitleMatch
       // set between the map and the asking comes as none, so the title is
       // read only after asking.
       XSelectInput(display_, event.xmap.window, PropertyChangeMask);
-      if (Titled(event.xmap.window, title, match)) {
+      const auto shown = TitleOf(event.xmap.window);  // one round trip: the bench times what follows the map
+      titlesMapped_.push_back(shown.value_or("(gone)"));
+      if (title && Matches(shown, *title, match)) {
         if (!found) found = event.xmap.window;
       } else {
         othersMapped_.insert(event.xmap.window);
       }
-    } else if (event.type == PropertyNotify && othersMapped_.contains(event.xproperty.window) &&
-               Titled(event.xproperty.window, title, match)) {
+    } else if (event.type == PropertyNotify && title && othersMapped_.contains(event.xproperty.window) &&
+               Titled(event.xproperty.window, *title, match)) {
       othersMapped_.erase(event.xproperty.window);
       if (!found) found = event.xproperty.window;
     }

@@ -55,6 +55,11 @@ class XSession {
   XSession& operator=(const XSession&) = delete;
   ~XSession();
 
+  // Windows found by looking at the window tree, asked again until the
+  // timeout: any shown window, also one mapped before the asking and one
+  // under a window manager's frame (the Wine tests run under openbox). The
+  // tests' way; maps (WatchMaps, below) are the bench's, which times them.
+  //
   // The first shown window whose title is exactly `title`, waiting for it up
   // to the timeout.
   std::optional<XWindow> WaitForWindowTitled(std::string_view title, std::chrono::milliseconds timeout);
@@ -84,21 +89,20 @@ class XSession {
   // the window is gone without its owner being asked.
   void DestroyAsAnotherClient(XWindow window);
 
-  // From now on, every top-level window that is mapped is noted, however
-  // briefly it stays: a window that comes and goes between two looks at
-  // the screen is still seen.
-  void WatchMappedWindows();
-  // The titles of the windows mapped since WatchMappedWindows ("(gone)" for
-  // one that was destroyed before its title could be read).
+  // Windows found by their maps, not by looking: every top-level window the
+  // server maps is noted, however briefly it stays (a window that comes and
+  // goes between two looks at the screen is still seen), at the moment its
+  // map is read (the bench times starts by it).
+  //
+  // Drops every event received so far and, from here on, hears of each
+  // top-level window the server maps (without a window manager in between).
+  void WatchMaps();
+  // The titles of the windows mapped since WatchMaps, in order ("(gone)"
+  // for one that was destroyed before its title could be read).
   std::vector<std::string> WindowsMapped();
-
   // For timing. The connection's descriptor, readable when the server has
   // sent something.
   int Fd() const;
-  // Drops every event received so far and, from here on, hears of each
-  // top-level window the server maps (without a window manager in between).
-  // Either this or WatchMappedWindows: both read the same events.
-  void WatchMaps();
   // Handles the events received so far: the top-level window whose title
   // matches, once it is mapped (also when its title comes only after the
   // map). Only after WatchMaps().
@@ -125,11 +129,15 @@ class XSession {
 
  private:
   std::optional<XWindow> FindShownWindow(XWindow under, std::string_view title);
+  // Handles the map events received so far (see WatchMaps): the first
+  // window titled `title`, when one is asked for.
+  std::optional<XWindow> HandleMaps(std::optional<std::string_view> title, TitleMatch match);
   std::optional<std::string> TitleOf(XWindow window);
   bool Titled(XWindow window, std::string_view title, TitleMatch match);
 
   _XDisplay* display_;
   std::set<XWindow> othersMapped_;
+  std::vector<std::string> titlesMapped_;
 };
 
 }  // namespace qm47::desktop
