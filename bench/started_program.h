@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "form_buttons.h"
 #include "process.h"
 #include "pty.h"
 #include "results.h"
@@ -49,9 +50,12 @@ struct Launch {
 };
 
 // The buttons' centres in the main form's client area.
-inline constexpr desktop::Point kOpenConnection{8 + 129 / 2, 8 + 25 / 2};
-inline constexpr desktop::Point kSendX{8 + 75 / 2, 40 + 25 / 2};
-inline constexpr desktop::Point kSendY{8 + 75 / 2, 72 + 25 / 2};
+constexpr desktop::Point CentreOf(const form_buttons::FormButton& button) {
+  return {button.left + button.width / 2, button.top + button.height / 2};
+}
+inline constexpr desktop::Point kOpenConnection = CentreOf(form_buttons::kOpenConnection);
+inline constexpr desktop::Point kSendX = CentreOf(form_buttons::kSendX);
+inline constexpr desktop::Point kSendY = CentreOf(form_buttons::kSendY);
 
 class StartedProgram {
  public:

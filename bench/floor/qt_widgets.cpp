@@ -16,21 +16,21 @@
 #include <QWidget>
 
 #include <cstdio>
-#include <string_view>
+
+#include "form_buttons.h"
 
 namespace {
 
+namespace form = qm47::form_buttons;
+
 struct Button {
-  const char* caption;
-  int left, top, width, height;
+  const form::FormButton& place;
   char byte;  // what its click writes, if anything
 };
 
-// The main form's buttons in its client area.
+// The main form's buttons, in the order of their creation.
 constexpr Button kButtons[] = {
-    {"buSendX", 8, 40, 75, 25, 'X'},           {"buSendY", 8, 72, 75, 25, 'Y'},
-    {"buCloseConnection", 160, 8, 113, 25, 0}, {"buQuit", 160, 72, 75, 25, 0},
-    {"buOpenConnection", 8, 8, 129, 25, 0},
+    {form::kSendX, 'X'}, {form::kSendY, 'Y'}, {form::kCloseConnection, 0}, {form::kQuit, 0}, {form::kOpenConnection, 0},
 };
 // The client area of the main form under an X server without a window manager.
 constexpr int kLeft = 200, kTop = 601, kWidth = 300, kHeight = 183;
@@ -46,11 +46,12 @@ int main(int argc, char** argv) {
   window.setGeometry(kLeft, kTop, kWidth, kHeight);
 
   int port = -1;
-  for (const Button& place : kButtons) {
+  for (const Button& made : kButtons) {
+    const form::FormButton& place = made.place;
     auto* button = new QPushButton(place.caption, &window);
     button->setGeometry(place.left, place.top, place.width, place.height);
-    const bool opens = std::string_view(place.caption) == "buOpenConnection";
-    QObject::connect(button, &QPushButton::clicked, [&port, portPath, opens, byte = place.byte] {
+    const bool opens = &place == &form::kOpenConnection;
+    QObject::connect(button, &QPushButton::clicked, [&port, portPath, opens, byte = made.byte] {
       if (opens && port < 0) port = ::open(portPath, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
       if (byte != 0 && (port < 0 || ::write(port, &byte, 1) != 1))
         static_cast<void>(std::fputs("qm47-floor-qt-widgets: cannot send\n", stderr));

@@ -11,7 +11,11 @@
 
 #include <commctrl.h>
 
+#include "form_buttons.h"
+
 namespace {
+
+namespace form = qm47::form_buttons;
 
 constexpr char kClassName[] = "QM47FloorButtons";
 constexpr char kTitle[] = "QM47f1";
@@ -20,16 +24,14 @@ constexpr char kTitle[] = "QM47f1";
 enum Command : int { kNothing = 1, kOpen, kSendX, kSendY };
 
 struct Button {
-  const char* caption;
-  int left, top, width, height;
+  const form::FormButton& place;
   Command command;  // its control's identifier
 };
 
-// The main form's buttons in its client area.
+// The main form's buttons, in the order of their creation.
 constexpr Button kButtons[] = {
-    {"buSendX", 8, 40, 75, 25, kSendX},           {"buSendY", 8, 72, 75, 25, kSendY},
-    {"buCloseConnection", 160, 8, 113, 25, kNothing}, {"buQuit", 160, 72, 75, 25, kNothing},
-    {"buOpenConnection", 8, 8, 129, 25, kOpen},
+    {form::kSendX, kSendX},     {form::kSendY, kSendY},         {form::kCloseConnection, kNothing},
+    {form::kQuit, kNothing},    {form::kOpenConnection, kOpen},
 };
 
 HANDLE port = INVALID_HANDLE_VALUE;
@@ -80,10 +82,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   HWND window = CreateWindowExA(0, kClassName, kTitle, WS_OVERLAPPEDWINDOW, 196, 578, 308, 210, nullptr, nullptr,
                                 instance, nullptr);
   if (window == nullptr) return 1;
-  for (const Button& place : kButtons)
+  for (const Button& made : kButtons) {
+    const form::FormButton& place = made.place;
     CreateWindowExA(0, "BUTTON", place.caption, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, place.left,
                     place.top, place.width, place.height, window,
-                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(place.command)), instance, nullptr);
+                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(made.command)), instance, nullptr);
+  }
   ShowWindow(window, showCommand);
   UpdateWindow(window);
 
