@@ -33,7 +33,18 @@ case "${QM47_OWN_HOME_STEP:-}" in
     exec "${enter[@]}" env QM47_OWN_HOME_STEP=mount "$0" "$@"
     ;;
   mount)
+    # A checkout in /tmp (a mktemp -d clone) is bound back into the new one:
+    # each top folder of /tmp that holds this script or what it runs.
+    tops=()
+    for path in "$0" "$@"; do
+      case $(realpath -m "$path") in /tmp/?*) top=$(realpath -m "$path" | cut -d/ -f3) && tops+=("$top") ;; esac
+    done
+    exec 3</tmp
     mount -t tmpfs -o mode=1777 own-tmp /tmp || exit 1
+    for top in $(printf '%s\n' "${tops[@]}" | sort -u); do
+      mkdir "/tmp/$top" && mount --no-canonicalize --bind "/proc/self/fd/3/$top" "/tmp/$top" || exit 1
+    done
+    exec 3<&-
     mount -t tmpfs -o mode=1777 own-run-lock /run/lock || exit 1
     mkdir -m 1777 /tmp/.X11-unix || exit 1
     if [ "$(id -u)" -ne 0 ]; then
@@ -49,8 +60,10 @@ mkdir -p "$work/home/.config" "$work/tmp"
 trap 'rm -rf "$work"' EXIT
 failures=0
 
-# Each line of `find` below a folder, sorted.
-entries() { (cd "$1" && find . -mindepth 1 | sort); }
+# Each line of `find` below a folder, sorted, not into the folders bound in.
+entries() { (cd "$1" && find . -mindepth 1 -xdev | sort); }
+# /tmp as it is to stay: .X11-unix, and the folders bound in.
+tmp_as_found=$(entries /tmp)
 
 # HOME, TMPDIR, /tmp and /run/lock as they were after the run NAME; then
 # made so again, so that the next run is judged on what it leaves.
@@ -62,14 +75,15 @@ check() {
   run_lock=$(entries /run/lock)
   [ "$home" = "./.config" ] || { echo "FAILED: $name left in HOME:"; echo "$home"; left=1; }
   [ -z "$tmp" ] || { echo "FAILED: $name left in TMPDIR:"; echo "$tmp"; left=1; }
-  [ "$system_tmp" = "./.X11-unix" ] || { echo "FAILED: $name left in /tmp:"; echo "$system_tmp"; left=1; }
+  [ "$system_tmp" = "$tmp_as_found" ] || { echo "FAILED: $name left in /tmp:"; diff <(echo "$tmp_as_found") <(echo "$system_tmp") | grep '^>'; left=1; }
   [ -z "$run_lock" ] || { echo "FAILED: $name left in /run/lock:"; echo "$run_lock"; left=1; }
   if [ "$left" -eq 0 ]; then
     echo "$name: HOME, TMPDIR, /tmp and /run/lock as they were"
   else
     failures=$((failures + 1))
     rm -rf "${work:?}/home" "${work:?}/tmp"
-    find /tmp /run/lock -mindepth 1 -maxdepth 1 ! -path /tmp/.X11-unix -exec rm -rf {} +
+    comm -13 <(echo "$tmp_as_found") <(echo "$system_tmp") | sed 's|^\.|/tmp|' | xargs -r -d '\n' rm -rf
+    find /run/lock -mindepth 1 -maxdepth 1 -exec rm -rf {} +
     mkdir -p "$work/home/.config" "$work/tmp"
   fi
 }
