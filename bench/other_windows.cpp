@@ -7,7 +7,7 @@ constexpr int kHelperWindowSize = 4;
 
 }  // namespace
 
-std::vector<std::string> WindowsAUserSees(const std::vector<desktop::XSession::OtherWindow>& others) {
+std::vector<std::string> WindowsAUserSees(const std::vector<desktop::OtherWindow>& others) {
   std::vector<std::string> seen;
   for (const auto& other : others) {
     if (!other.geometry) continue;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "x_session.h"
+#include "window_geometry.h"
 
 namespace qm47::bench {
 
@@ -14,6 +14,6 @@ namespace qm47::bench {
 // (Wine's input method and desktop windows), and windows already gone again
 // when looked at, whose size no longer can be read (a window Wine maps and
 // unmaps while it makes a prefix); a dialog stays until it is answered.
-std::vector<std::string> WindowsAUserSees(const std::vector<desktop::XSession::OtherWindow>& others);
+std::vector<std::string> WindowsAUserSees(const std::vector<desktop::OtherWindow>& others);
 
 }  // namespace qm47::bench

@@ -402,7 +402,7 @@ INSTANTIATE_TEST_SUITE_P(
 // a user would see there makes the bench refuse to time it.
 struct OtherWindowsCase {
   const char* name;
-  std::vector<desktop::XSession::OtherWindow> mapped;
+  std::vector<desktop::OtherWindow> mapped;
   std::vector<std::string> seen;
 };
 

@@ -232,7 +232,7 @@ std::optional<XWindow> XSession::HandleMaps(std::optional<std::string_view> titl
   return found;
 }
 
-std::vector<XSession::OtherWindow> XSession::OtherWindowsMapped() {
+std::vector<OtherWindow> XSession::OtherWindowsMapped() {
   std::vector<OtherWindow> others;
   others.reserve(othersMapped_.size());
   for (const XWindow window : othersMapped_) others.push_back({TitleOf(window).value_or(""), Geometry(window)});

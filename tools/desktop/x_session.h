@@ -14,17 +14,14 @@
 #include <string_view>
 #include <vector>
 
+#include "window_geometry.h"
+
 // Xlib's own name for its Display, declared here so that Xlib.h is not needed.
 struct _XDisplay;  // NOLINT(bugprone-reserved-identifier)
 
 namespace qm47::desktop {
 
 using XWindow = unsigned long;
-
-struct WindowGeometry {
-  int x, y;  // of the X window's top-left corner on the screen
-  int width, height;
-};
 
 // One picture of a window's icon as the window manager reads it
 // (_NET_WM_ICON): rows top to bottom, each pixel 0xAARRGGBB.
@@ -108,13 +105,8 @@ class XSession {
   // map). Only after WatchMaps().
   std::optional<XWindow> MappedWindow(std::string_view title, TitleMatch match = TitleMatch::Whole);
   // The top-level windows mapped since WatchMaps() that have never had a
-  // title that matched MappedWindow's (a dialog shown beside the main one,
-  // or a helper window of the toolkit's), with their titles and geometry
-  // (none once destroyed). Noted by MappedWindow, as it handles the events.
-  struct OtherWindow {
-    std::string title;
-    std::optional<WindowGeometry> geometry;
-  };
+  // title that matched MappedWindow's, with their titles and geometry. Noted
+  // by MappedWindow, as it handles the events.
   std::vector<OtherWindow> OtherWindowsMapped();
   // The screen position of a point of the window (a round trip).
   std::optional<Point> OnScreen(XWindow window, Point inWindow);
