@@ -65,7 +65,5 @@ class TButton : public TControl {
   qm47::vcl::NativePart<TButton> native_;
 };
 
-template <>
-TButton::Native* qm47::vcl::NativePart<TButton>::New(TButton& button);
-template <>
-void qm47::vcl::NativePart<TButton>::Delete(TButton::Native* native);
+// Instantiated by the backend, where TButton::Native is known.
+extern template class qm47::vcl::NativePart<TButton>;

@@ -59,10 +59,8 @@ class TForm : public TControl {
   qm47::vcl::NativePart<TForm> native_;
 };
 
-template <>
-TForm::Native* qm47::vcl::NativePart<TForm>::New(TForm& form);
-template <>
-void qm47::vcl::NativePart<TForm>::Delete(TForm::Native* native);
+// Instantiated by the backend, where TForm::Native is known.
+extern template class qm47::vcl::NativePart<TForm>;
 
 // What a form's window description holds, as plain data. FormClass is the
 // form class the description belongs to: each button row names the field that
@@ -169,10 +167,8 @@ class TApplication : public TComponent {
   qm47::vcl::NativePart<TApplication> native_;
 };
 
-template <>
-TApplication::Native* qm47::vcl::NativePart<TApplication>::New(TApplication& application);
-template <>
-void qm47::vcl::NativePart<TApplication>::Delete(TApplication::Native* native);
+// Instantiated by the backend, where TApplication::Native is known.
+extern template class qm47::vcl::NativePart<TApplication>;
 
 // The one application object.
 extern TApplication Application;

@@ -1,8 +1,12 @@
 #pragma once
 // The backend's own state behind an object of the class library. A class
 // (TApplication, TForm, TButton) declares a struct Native and holds it in a
-// NativePart; the backend defines the struct, and how one is made and freed,
-// in its own files, so that no platform header shows here.
+// NativePart; the backend defines the struct, which makes the platform's
+// part in its constructor and frees it in its destructor, in its own files,
+// so that no platform header shows here. New and Delete are written once
+// (common/native_part_members.h); each backend instantiates NativePart for
+// each struct where the struct is complete, and the owner's header says so
+// with an extern template.
 
 namespace qm47::vcl {
 
@@ -32,8 +36,7 @@ class NativePart {
   explicit operator bool() const { return native_ != nullptr; }
 
  private:
-  // The backend defines both for each owner class; the owner's header
-  // declares them.
+  // Need the struct: defined in common/native_part_members.h.
   static Native* New(Owner& owner);
   static void Delete(Native* native);
 

@@ -6,6 +6,7 @@
 #include <vcl.h>
 
 #include "call_log.h"
+#include "native_part_members.h"
 
 using qm47::test::CallLog;
 
@@ -15,30 +16,9 @@ struct TForm::Native {
 };
 struct TButton::Native {};
 
-template <>
-TApplication::Native* qm47::vcl::NativePart<TApplication>::New(TApplication& /*application*/) {
-  return new Native;
-}
-template <>
-void qm47::vcl::NativePart<TApplication>::Delete(Native* native) {
-  delete native;
-}
-template <>
-TForm::Native* qm47::vcl::NativePart<TForm>::New(TForm& /*form*/) {
-  return new Native;
-}
-template <>
-void qm47::vcl::NativePart<TForm>::Delete(Native* native) {
-  delete native;
-}
-template <>
-TButton::Native* qm47::vcl::NativePart<TButton>::New(TButton& /*button*/) {
-  return new Native;
-}
-template <>
-void qm47::vcl::NativePart<TButton>::Delete(Native* native) {
-  delete native;
-}
+template class qm47::vcl::NativePart<TApplication>;
+template class qm47::vcl::NativePart<TForm>;
+template class qm47::vcl::NativePart<TButton>;
 
 void TApplication::Initialize() {
   native_.Make(*this);

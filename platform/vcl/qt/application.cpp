@@ -30,6 +30,7 @@
 #include "character_type.h"
 #include "destroyed_windows.h"
 #include "lost_compositor.h"
+#include "native_part_members.h"
 #include "program_icon.h"
 #include "session_end.h"
 
@@ -65,15 +66,7 @@ struct TApplication::Native {
   static void ReportMissingDisplay(QtMsgType type, const QMessageLogContext& context, const QString& message);
 };
 
-template <>
-TApplication::Native* qm47::vcl::NativePart<TApplication>::New(TApplication& /*application*/) {
-  return new Native;
-}
-
-template <>
-void qm47::vcl::NativePart<TApplication>::Delete(Native* native) {
-  delete native;
-}
+template class qm47::vcl::NativePart<TApplication>;
 
 void TApplication::Native::DestroyWindows() {
   if (!Application.native_ || !Application.native_->application) return;

@@ -11,6 +11,7 @@
 #include <forms.h>
 
 #include "backend.h"
+#include "native_part_members.h"
 
 struct TButton::Native {
   explicit Native(TButton& button) : widget(qm47::vcl::qt::NativeWidget(*button.Form())) {
@@ -30,17 +31,9 @@ struct TButton::Native {
   QPushButton widget;
 };
 
+template class qm47::vcl::NativePart<TButton>;
+
 QWidget* qm47::vcl::qt::NativeWidget(const TButton& button) { return &button.NativeHandle()->widget; }
-
-template <>
-TButton::Native* qm47::vcl::NativePart<TButton>::New(TButton& button) {
-  return new Native(button);
-}
-
-template <>
-void qm47::vcl::NativePart<TButton>::Delete(Native* native) {
-  delete native;
-}
 
 void TButton::NativeNameChanged() { native_->widget.setObjectName(QString::fromStdString(Name())); }
 

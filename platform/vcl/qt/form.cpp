@@ -26,6 +26,7 @@
 #include <forms.h>
 
 #include "backend.h"
+#include "native_part_members.h"
 #include "screen_placement.h"
 
 namespace {
@@ -98,17 +99,9 @@ struct TForm::Native {
   FormWindow window;
 };
 
+template class qm47::vcl::NativePart<TForm>;
+
 QWidget* qm47::vcl::qt::NativeWidget(const TForm& form) { return &form.NativeHandle()->window; }
-
-template <>
-TForm::Native* qm47::vcl::NativePart<TForm>::New(TForm& form) {
-  return new Native(form);
-}
-
-template <>
-void qm47::vcl::NativePart<TForm>::Delete(Native* native) {
-  delete native;
-}
 
 void TForm::NativeNameChanged() { native_->window.setObjectName(QString::fromStdString(Name())); }
 

@@ -10,6 +10,8 @@
 
 #include <commctrl.h>
 
+#include "native_part_members.h"
+
 using namespace qm47::vcl::win32;
 
 namespace {
@@ -34,15 +36,7 @@ AnsiString ExecutablePath() {
 
 struct TApplication::Native {};
 
-template <>
-TApplication::Native* qm47::vcl::NativePart<TApplication>::New(TApplication& /*application*/) {
-  return new Native;
-}
-
-template <>
-void qm47::vcl::NativePart<TApplication>::Delete(Native* native) {
-  delete native;
-}
+template class qm47::vcl::NativePart<TApplication>;
 
 void TApplication::Initialize() {
   native_.Make(*this);

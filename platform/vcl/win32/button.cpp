@@ -5,8 +5,15 @@
 // - its clicks reach TButton::Click through the form's WM_COMMAND
 
 #include "backend.h"
+#include "native_part_members.h"
 
+// Its BUTTON control is made with it and goes with it.
 struct TButton::Native {
+  explicit Native(TButton& button);
+  ~Native();
+  Native(const Native&) = delete;
+  Native& operator=(const Native&) = delete;
+
   HWND window = nullptr;
 };
 
@@ -41,28 +48,25 @@ void PlaceButton(const TButton& button) {
 
 using namespace qm47::vcl::win32;
 
-template <>
-TButton::Native* qm47::vcl::NativePart<TButton>::New(TButton& button) {
+TButton::Native::Native(TButton& button) {
   HWND parent = FormWindow(*button.Form());
-  auto* native = new Native;
   // Created last among its siblings; the form then orders them by tab order.
-  native->window = CreateWindowExA(0, "BUTTON", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0,
-                                   parent, nullptr, GetModuleHandleA(nullptr), nullptr);
-  if (native->window == nullptr) EndForWantOfWindow("CreateWindowEx (button)");
-  SetWindowLongPtrA(native->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&button));
-  SendMessageA(native->window, WM_SETFONT, reinterpret_cast<WPARAM>(FormFont(*button.Form())), FALSE);
-  EnableWindow(native->window, button.Enabled() ? TRUE : FALSE);
-  return native;
+  window = CreateWindowExA(0, "BUTTON", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0, parent,
+                           nullptr, GetModuleHandleA(nullptr), nullptr);
+  if (window == nullptr) EndForWantOfWindow("CreateWindowEx (button)");
+  SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&button));
+  SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(FormFont(*button.Form())), FALSE);
+  EnableWindow(window, button.Enabled() ? TRUE : FALSE);
 }
 
-template <>
-void qm47::vcl::NativePart<TButton>::Delete(Native* native) {
-  if (native->window != nullptr) {
-    SetWindowLongPtrA(native->window, GWLP_USERDATA, 0);
-    DestroyWindow(native->window);
+TButton::Native::~Native() {
+  if (window != nullptr) {
+    SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+    DestroyWindow(window);
   }
-  delete native;
 }
+
+template class qm47::vcl::NativePart<TButton>;
 
 // A window of USER32 has no name besides its text, which is the caption.
 void TButton::NativeNameChanged() {}

@@ -8,8 +8,15 @@
 //   another scale
 
 #include "backend.h"
+#include "native_part_members.h"
 
+// Its window is made with it, hidden until Show, and goes with it.
 struct TForm::Native {
+  explicit Native(TForm& form);
+  ~Native();
+  Native(const Native&) = delete;
+  Native& operator=(const Native&) = delete;
+
   HWND window = nullptr;
   HFONT font = nullptr;
   // The resolution the window and its buttons are laid out at: that of the
@@ -204,31 +211,27 @@ TForm* FormOfWindow(HWND window) {
 
 using namespace qm47::vcl::win32;
 
-template <>
-TForm::Native* qm47::vcl::NativePart<TForm>::New(TForm& form) {
+TForm::Native::Native(TForm& form) {
   HINSTANCE instance = GetModuleHandleA(nullptr);
   if (!RegisterFormWindowClass(instance)) EndForWantOfWindow("RegisterClassEx");
-  // Hidden until Show; the description's geometry, caption and font follow
-  // through the Native...Changed hooks as they are loaded, before any button.
-  HWND window = CreateWindowExA(0, kFormWindowClass, "", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                                CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
+  // The description's geometry, caption and font follow through the
+  // Native...Changed hooks as they are loaded, before any button.
+  window = CreateWindowExA(0, kFormWindowClass, "", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                           CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
   if (window == nullptr) EndForWantOfWindow("CreateWindowEx (form)");
-  auto* native = new Native;
-  native->window = window;
-  native->pixelsPerInch = WindowPixelsPerInch(window);
+  pixelsPerInch = WindowPixelsPerInch(window);
   SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&form));
-  return native;
 }
 
-template <>
-void qm47::vcl::NativePart<TForm>::Delete(Native* native) {
-  if (native->window != nullptr) {
-    SetWindowLongPtrA(native->window, GWLP_USERDATA, 0);
-    DestroyWindow(native->window);
+TForm::Native::~Native() {
+  if (window != nullptr) {
+    SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+    DestroyWindow(window);
   }
-  if (native->font != nullptr) DeleteObject(native->font);
-  delete native;
+  if (font != nullptr) DeleteObject(font);
 }
+
+template class qm47::vcl::NativePart<TForm>;
 
 // A window of USER32 has no name besides its text, which is the caption.
 void TForm::NativeNameChanged() {}
