@@ -232,6 +232,18 @@ TEST_F(FormWindowTest, APressReachesTheButtonsClick) {
   EXPECT_EQ(clicked, std::vector<TObject*>{form->buQuit});
 }
 
+// A button's control goes when the button is freed, the form's window with
+// the form.
+TEST_F(FormWindowTest, WindowsGoWithTheirObjects) {
+  HWND control = Button("buSendX");
+  ASSERT_NE(control, nullptr);
+  delete form->buSendX;
+  EXPECT_EQ(IsWindow(control), FALSE) << "the freed button's control";
+  EXPECT_NE(IsWindow(window), FALSE) << "the form's window, while the form is there";
+  owned.reset();
+  EXPECT_EQ(IsWindow(window), FALSE) << "the freed form's window";
+}
+
 // Focus needs an active window, so these show the form.
 class FormFocusTest : public NativeFormTest {
  protected:
