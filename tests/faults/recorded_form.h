@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "call_log.h"
+#include "main_form.h"
 #include "qm47u1.h"
 
 namespace qm47::test {
@@ -17,13 +18,9 @@ inline const std::vector<std::string> kUnableToSend{"Unable to send"};
 
 class RecordedForm {
  public:
-  RecordedForm() {
-    Application.Initialize();
-    Application.CreateForm(form_);
-    owned_.reset(form_);
-  }
+  RecordedForm() : owned_(CreateMainForm()) {}
 
-  TQM47f1* operator->() const { return form_; }
+  TQM47f1* operator->() const { return owned_.get(); }
 
   // A click as the window dispatches it; the message boxes it brought up.
   static std::vector<std::string> Click(TButton* button) {
@@ -33,7 +30,6 @@ class RecordedForm {
   }
 
  private:
-  TQM47f1* form_ = nullptr;
   std::unique_ptr<TQM47f1> owned_;
 };
 

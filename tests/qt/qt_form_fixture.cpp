@@ -7,8 +7,8 @@ namespace qm47::test {
 
 void QtFormTest::SetUp() {
   ResetFakePlatform();
-  Application.Initialize();
-  Application.CreateForm(form);
+  owned_ = CreateMainForm();
+  form = owned_.get();
 
   // A loop still going after 10 s is a hang: the test fails, and every loop,
   // the main one and any modal one, is told to end.
@@ -24,7 +24,7 @@ void QtFormTest::SetUp() {
 void QtFormTest::TearDown() {
   hangGuard_.stop();
   boxWatch_.stop();
-  delete form;
+  owned_.reset();
 }
 
 QWidget* QtFormTest::Window() const {

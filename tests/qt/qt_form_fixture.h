@@ -11,9 +11,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "fake_winfile.h"
+#include "main_form.h"
 #include "qm47u1.h"
 
 namespace qm47::test {
@@ -40,6 +42,7 @@ class QtFormTest : public ::testing::Test {
   TQM47f1* form = nullptr;
 
  private:
+  std::unique_ptr<TQM47f1> owned_;
   QTimer hangGuard_;
   QTimer boxWatch_;
   std::function<void(QMessageBox&)> inspect_;

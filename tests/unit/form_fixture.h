@@ -8,6 +8,7 @@
 
 #include "call_log.h"
 #include "fake_winfile.h"
+#include "main_form.h"
 #include "qm47u1.h"
 
 namespace qm47::test {
@@ -16,9 +17,8 @@ class FormTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetFakePlatform();
-    Application.Initialize();
-    Application.CreateForm(form);
-    owned.reset(form);
+    owned = CreateMainForm();
+    form = owned.get();
   }
 
   // What a click on the button does, as the window dispatches it.

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "designed_buttons.h"
+#include "main_form.h"
 #include "qm47u1.h"
 
 namespace qm47::test {
@@ -36,9 +37,8 @@ COLORREF ShownPixel(HWND window, POINT inClientArea);
 class NativeFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Application.Initialize();
-    Application.CreateForm(form);
-    owned.reset(form);
+    owned = CreateMainForm();
+    form = owned.get();
     window = FindOwnTopLevelWindow("QM47f1");
     ASSERT_NE(window, nullptr);
   }
