@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # What `make test` starts leaves the user's home, /tmp and /run/lock as it
 # found them: each kind of program the suites run, started here as a test
-# starts it, with a HOME and a TMPDIR that must stay as they were and no XDG
-# folder named. Every test program makes a home and a runtime folder of its
+# starts it, with a HOME that must stay as it was, the namespace's /tmp for
+# TMPDIR, and no XDG folder named. Every test program makes a home and a runtime folder of its
 # own and removes them as it ends (tests/support/own_home.cpp); Wine's runs
 # have theirs beside the prefix (scripts/wine-run). The kinds:
 #   - the Qt tests offscreen (Qt would make its runtime folder under TMPDIR);
@@ -56,7 +56,7 @@ case "${QM47_OWN_HOME_STEP:-}" in
 esac
 
 rm -rf "${work:?}"
-mkdir -p "$work/home/.config" "$work/tmp"
+mkdir -p "$work/home/.config"
 trap 'rm -rf "$work"' EXIT
 failures=0
 
@@ -65,26 +65,24 @@ entries() { (cd "$1" && find . -mindepth 1 -xdev | sort); }
 # /tmp as it is to stay: .X11-unix, and the folders bound in.
 tmp_as_found=$(entries /tmp)
 
-# HOME, TMPDIR, /tmp and /run/lock as they were after the run NAME; then
+# HOME, /tmp and /run/lock as they were after the run NAME; then
 # made so again, so that the next run is judged on what it leaves.
 check() {
-  local name=$1 left=0 home tmp system_tmp run_lock
+  local name=$1 left=0 home system_tmp run_lock
   home=$(entries "$work/home")
-  tmp=$(entries "$work/tmp")
   system_tmp=$(entries /tmp)
   run_lock=$(entries /run/lock)
   [ "$home" = "./.config" ] || { echo "FAILED: $name left in HOME:"; echo "$home"; left=1; }
-  [ -z "$tmp" ] || { echo "FAILED: $name left in TMPDIR:"; echo "$tmp"; left=1; }
   [ "$system_tmp" = "$tmp_as_found" ] || { echo "FAILED: $name left in /tmp:"; diff <(echo "$tmp_as_found") <(echo "$system_tmp") | grep '^>'; left=1; }
   [ -z "$run_lock" ] || { echo "FAILED: $name left in /run/lock:"; echo "$run_lock"; left=1; }
   if [ "$left" -eq 0 ]; then
-    echo "$name: HOME, TMPDIR, /tmp and /run/lock as they were"
+    echo "$name: HOME, /tmp and /run/lock as they were"
   else
     failures=$((failures + 1))
-    rm -rf "${work:?}/home" "${work:?}/tmp"
+    rm -rf "${work:?}/home"
     comm -13 <(echo "$tmp_as_found") <(echo "$system_tmp") | sed 's|^\.|/tmp|' | xargs -r -d '\n' rm -rf
     find /run/lock -mindepth 1 -maxdepth 1 -exec rm -rf {} +
-    mkdir -p "$work/home/.config" "$work/tmp"
+    mkdir -p "$work/home/.config"
   fi
 }
 
@@ -93,7 +91,7 @@ run() {  # run NAME COMMAND...
   shift
   env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME -u XDG_RUNTIME_DIR \
     -u DBUS_SESSION_BUS_ADDRESS -u DISPLAY -u WAYLAND_DISPLAY -u QM47_WINEPREFIX \
-    HOME="$work/home" TMPDIR="$work/tmp" "$@" >"$work/$name.out" 2>&1 || status=$?
+    HOME="$work/home" TMPDIR=/tmp "$@" >"$work/$name.out" 2>&1 || status=$?
   # 77: the end-to-end tests can make no private namespace here; what ran up to there still counts.
   if [ "$status" -eq 77 ]; then
     echo "$name: its cases skipped: $(grep -m1 -i 'skip' "$work/$name.out")"
