@@ -25,7 +25,7 @@ class TComponent : public TObject {
 
   TComponent* Owner() const { return owner_; }
   const AnsiString& Name() const { return name_; }
-  void SetName(AnsiString name);
+  void SetName(AnsiString Name);
 
  protected:
   // The backend's part of a new name, made after the stored one changed.
@@ -37,7 +37,7 @@ class TComponent : public TObject {
   void DestroyComponents();
 
  private:
-  void Release(TComponent* owned);
+  void Release(TComponent* Owned);
 
   TComponent* owner_;
   AnsiString name_;

@@ -13,11 +13,11 @@ class TControl : public TComponent {
   explicit TControl(TComponent* Owner) : TComponent(Owner) {}
 
   const AnsiString& Caption() const { return caption_; }
-  void SetCaption(AnsiString caption);
+  void SetCaption(AnsiString Caption);
   const TRect& BoundsRect() const { return bounds_; }
   void SetBounds(int Left, int Top, int Width, int Height);
   bool Enabled() const { return enabled_; }
-  void SetEnabled(bool enabled);
+  void SetEnabled(bool Enabled);
 
  protected:
   // The backend's part of each change, made after the stored value changed.
@@ -41,7 +41,7 @@ class TButton : public TControl {
 
   TForm* Form() const { return form_; }
   int TabOrder() const { return tabOrder_; }
-  void SetTabOrder(int tabOrder);
+  void SetTabOrder(int TabOrder);
   // Whether the button holds the keyboard focus.
   bool Focused() const;
 

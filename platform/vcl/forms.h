@@ -15,15 +15,15 @@ class TForm : public TControl {
 
   // The colour of the window's background, its client area's.
   TColor Color() const { return color_; }
-  void SetColor(TColor color);
+  void SetColor(TColor Color);
   // The font of the window and its buttons.
   const TFontDescription& Font() const { return font_; }
-  void SetFont(const TFontDescription& font);
+  void SetFont(const TFontDescription& Font);
   // The resolution the form was designed at, and the height of its text
   // there. No backend reads the text height: the font's height sizes the text.
   int PixelsPerInch() const { return pixelsPerInch_; }
   int TextHeight() const { return textHeight_; }
-  void SetDesignResolution(int pixelsPerInch, int textHeight);
+  void SetDesignResolution(int PixelsPerInch, int TextHeight);
 
   // The form's buttons in tab order.
   std::vector<TButton*> TabOrderList() const;
@@ -45,8 +45,8 @@ class TForm : public TControl {
  private:
   friend class TButton;
 
-  void AddButton(TButton* button);
-  void RemoveButton(TButton* button);
+  void AddButton(TButton* Button);
+  void RemoveButton(TButton* Button);
   void NativeTabOrderChanged();
   void NativeColorChanged();
   void NativeFontChanged();
@@ -99,23 +99,23 @@ struct TWindowDescription {
   TButtonProperties<FormClass> Buttons[ButtonCount];  // in creation order
 };
 
-void ApplyFormProperties(TForm& form, const TFormProperties& properties);
+void ApplyFormProperties(TForm& Form, const TFormProperties& Properties);
 
 // Builds the form's buttons from its description, as loading a form does.
 template <class FormClass, std::size_t ButtonCount>
-void LoadWindowDescription(FormClass& form, const TWindowDescription<FormClass, ButtonCount>& description) {
-  ApplyFormProperties(form, description.Form);
-  for (const auto& row : description.Buttons) {
-    auto* button = new TButton(&form);  // owned, and freed, by the form
+void LoadWindowDescription(FormClass& Form, const TWindowDescription<FormClass, ButtonCount>& Description) {
+  ApplyFormProperties(Form, Description.Form);
+  for (const auto& row : Description.Buttons) {
+    auto* button = new TButton(&Form);  // owned, and freed, by the form
     button->SetName(row.Name);
     button->SetCaption(row.Caption);
     button->SetBounds(row.Left, row.Top, row.Width, row.Height);
     button->SetEnabled(row.Enabled);
     button->SetTabOrder(row.TabOrder);
     if (row.OnClick != nullptr) {
-      button->OnClick = [&form, handler = row.OnClick](TObject* Sender) { (form.*handler)(Sender); };
+      button->OnClick = [&Form, handler = row.OnClick](TObject* Sender) { (Form.*handler)(Sender); };
     }
-    form.*row.Field = button;
+    Form.*row.Field = button;
   }
 }
 
@@ -150,7 +150,7 @@ class TApplication : public TComponent {
   // every letter after the first in lower case ("QM47.exe" gives "Qm47"), a
   // letter as the platform has it: the ANSI code page's on Windows, Unicode's
   // for a UTF-8 name on Linux ("QÄÖ47" gives "Qäö47" on both).
-  static AnsiString TitleFromExecutable(const AnsiString& path);
+  static AnsiString TitleFromExecutable(const AnsiString& Path);
 
   // The backend's own state for the application, defined in the backend.
   struct Native;
@@ -158,7 +158,7 @@ class TApplication : public TComponent {
 
  private:
   friend class TForm;
-  void FormDestroyed(TForm* form);
+  void FormDestroyed(TForm* Form);
 
   TForm* mainForm_ = nullptr;
   bool terminated_ = false;

@@ -10,15 +10,15 @@
 
 namespace qm47::vcl {
 
-template <class Owner>
+template <class OwnerClass>
 class NativePart {
  public:
-  using Native = typename Owner::Native;
+  using Native = typename OwnerClass::Native;
 
   // Nothing yet; Make makes it later.
   NativePart() = default;
   // Made at once, from the owner's constructor.
-  explicit NativePart(Owner& owner) : native_(New(owner)) {}
+  explicit NativePart(OwnerClass& Owner) : native_(New(Owner)) {}
   ~NativePart() {
     if (native_ != nullptr) Delete(native_);
   }
@@ -26,8 +26,8 @@ class NativePart {
   NativePart& operator=(const NativePart&) = delete;
 
   // Makes it now, unless it is there already.
-  void Make(Owner& owner) {
-    if (native_ == nullptr) native_ = New(owner);
+  void Make(OwnerClass& Owner) {
+    if (native_ == nullptr) native_ = New(Owner);
   }
 
   Native* Get() const { return native_; }
@@ -37,8 +37,8 @@ class NativePart {
 
  private:
   // Need the struct: defined in common/native_part_members.h.
-  static Native* New(Owner& owner);
-  static void Delete(Native* native);
+  static Native* New(OwnerClass& Owner);
+  static void Delete(Native* Part);
 
   Native* native_ = nullptr;
 };

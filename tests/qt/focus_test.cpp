@@ -28,7 +28,7 @@ std::vector<QString> FocusChainFrom(QWidget* first) {
 // link would pass unseen.
 class TReorderedForm : public TForm {
  public:
-  explicit TReorderedForm(TComponent* Owner) : TForm(Owner) {}
+  explicit TReorderedForm(TComponent* owner) : TForm(owner) {}
   TButton* createdFirst = nullptr;
   TButton* createdSecond = nullptr;
   TButton* createdThird = nullptr;

@@ -29,7 +29,7 @@ class ClickKeyTest : public QtFormTest, public ::testing::WithParamInterface<Cli
   // Every button records its clicks instead of doing its work.
   void RecordClicks() {
     for (TButton* each : form->TabOrderList()) {
-      each->OnClick = [this](TObject* Sender) { clicked.push_back(static_cast<TButton*>(Sender)->Name()); };
+      each->OnClick = [this](TObject* sender) { clicked.push_back(static_cast<TButton*>(sender)->Name()); };
     }
   }
   std::vector<AnsiString> clicked;

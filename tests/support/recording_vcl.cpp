@@ -52,4 +52,4 @@ void TButton::NativeEnabledChanged() {
 }
 bool TButton::Focused() const { return false; }
 
-void ShowMessage(const AnsiString& Msg) { CallLog().push_back({"ShowMessage", Msg}); }
+void ShowMessage(const AnsiString& msg) { CallLog().push_back({"ShowMessage", msg}); }

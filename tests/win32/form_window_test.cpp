@@ -227,7 +227,7 @@ TEST_F(FormWindowTest, ChildrenAreInTabOrderAndFollowItsChanges) {
 
 TEST_F(FormWindowTest, APressReachesTheButtonsClick) {
   std::vector<TObject*> clicked;
-  form->buQuit->OnClick = [&clicked](TObject* Sender) { clicked.push_back(Sender); };
+  form->buQuit->OnClick = [&clicked](TObject* sender) { clicked.push_back(sender); };
   SendMessageA(Button("buQuit"), BM_CLICK, 0, 0);
   EXPECT_EQ(clicked, std::vector<TObject*>{form->buQuit});
 }

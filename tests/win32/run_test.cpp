@@ -38,7 +38,7 @@ TEST_F(RunTest, TabAndSpaceWorkTheButtons) {
   };
   std::vector<Press> presses;
   TButton* target = form->buOpenConnection;
-  target->OnClick = [&presses, target](TObject* Sender) { presses.push_back({Sender, target->Focused()}); };
+  target->OnClick = [&presses, target](TObject* sender) { presses.push_back({sender, target->Focused()}); };
 
   PostMessageA(Button("buQuit"), WM_KEYDOWN, VK_TAB, 0x000F0001);
   PostMessageA(Button("buQuit"), WM_KEYUP, VK_TAB, static_cast<LPARAM>(0xC00F0001));
@@ -80,8 +80,8 @@ class KeyRunTest : public RunTest {
   void SetUp() override {
     RunTest::SetUp();
     for (TButton* each : form->TabOrderList()) {
-      each->OnClick = [this](TObject* Sender) {
-        auto* clickedButton = static_cast<TButton*>(Sender);
+      each->OnClick = [this](TObject* sender) {
+        auto* clickedButton = static_cast<TButton*>(sender);
         clicks.push_back(clickedButton->Name() + (clickedButton->Focused() ? "" : " (not focused)"));
       };
     }

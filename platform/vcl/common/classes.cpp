@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-TComponent::TComponent(TComponent* Owner) : owner_(Owner) {
+TComponent::TComponent(TComponent* owner) : owner_(owner) {
   if (owner_ != nullptr) owner_->owned_.push_back(this);
 }
 

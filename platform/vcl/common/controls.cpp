@@ -7,8 +7,8 @@ void TControl::SetCaption(AnsiString caption) {
   NativeCaptionChanged();
 }
 
-void TControl::SetBounds(int Left, int Top, int Width, int Height) {
-  bounds_ = TRect{Left, Top, Width, Height};
+void TControl::SetBounds(int left, int top, int width, int height) {
+  bounds_ = TRect{left, top, width, height};
   NativeBoundsChanged();
 }
 
@@ -27,7 +27,7 @@ void TButton::Click() {
   if (Enabled() && OnClick) OnClick(this);
 }
 
-TButton::TButton(TForm* Owner) : TControl(Owner), form_(Owner), native_(*this) {
+TButton::TButton(TForm* owner) : TControl(owner), form_(owner), native_(*this) {
   form_->AddButton(this);
 }
 

@@ -56,7 +56,7 @@ AnsiString TApplication::TitleFromExecutable(const AnsiString& path) {
   return qm47::vcl::LowerCaseAfterTheFirstCharacter(name);
 }
 
-TForm::TForm(TComponent* Owner) : TControl(Owner), native_(*this) {}
+TForm::TForm(TComponent* owner) : TControl(owner), native_(*this) {}
 
 // The buttons go first, while the window they sit in still exists.
 TForm::~TForm() {

@@ -9,16 +9,18 @@
 
 #include "native_part.h"
 
-template <class Owner>
-auto qm47::vcl::NativePart<Owner>::New(Owner& owner) -> Native* {
-  if constexpr (std::is_constructible_v<Native, Owner&>) {
-    return new Native(owner);
+// The parameters are named as native_part.h declares them, in the class
+// library's case: the check reads an instance's names against that header.
+template <class OwnerClass>
+auto qm47::vcl::NativePart<OwnerClass>::New(OwnerClass& Owner) -> Native* {  // NOLINT(readability-identifier-naming)
+  if constexpr (std::is_constructible_v<Native, OwnerClass&>) {
+    return new Native(Owner);
   } else {
     return new Native();
   }
 }
 
-template <class Owner>
-void qm47::vcl::NativePart<Owner>::Delete(Native* native) {
-  delete native;
+template <class OwnerClass>
+void qm47::vcl::NativePart<OwnerClass>::Delete(Native* Part) {  // NOLINT(readability-identifier-naming)
+  delete Part;
 }

@@ -65,14 +65,14 @@ QWidget* OwningWindow() {
 
 }  // namespace
 
-void ShowMessage(const AnsiString& Msg) {
+void ShowMessage(const AnsiString& msg) {
   // A program told to end while it was busy (a write waiting out its time
   // limit) ends without a box on its way out.
   if (qm47::vcl::qt::EndingRequested()) return;
   CentredMessageBox box(OwningWindow());
   box.setIcon(QMessageBox::NoIcon);
   box.setWindowTitle(QString::fromLocal8Bit(Application.Title()));
-  box.setText(QString::fromLocal8Bit(Msg));
+  box.setText(QString::fromLocal8Bit(msg));
   box.setTextFormat(Qt::PlainText);
   box.setStandardButtons(QMessageBox::Ok);
   // Some desktop themes put a tick on OK; the box has no picture at all.

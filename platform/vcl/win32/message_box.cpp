@@ -11,11 +11,11 @@ using namespace qm47::vcl::win32;
 // on the centre of the screen, not of its owner, so no positioning of our
 // own is needed. With no window at all, MB_TASKMODAL disables every window
 // of the thread instead.
-void ShowMessage(const AnsiString& Msg) {
+void ShowMessage(const AnsiString& msg) {
   HWND owner = GetActiveWindow();
   if (FormOfWindow(owner) == nullptr && Application.MainForm() != nullptr) {
     owner = FormWindow(*Application.MainForm());
   }
   const UINT modality = owner != nullptr ? MB_APPLMODAL : MB_TASKMODAL;
-  MessageBoxA(owner, Msg.c_str(), Application.Title().c_str(), MB_OK | modality);
+  MessageBoxA(owner, msg.c_str(), Application.Title().c_str(), MB_OK | modality);
 }
