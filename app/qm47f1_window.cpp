@@ -2,6 +2,8 @@
 
 #include "qm47u1.h"
 
+// In columns, as a form designer lays the form out: kept by hand.
+// clang-format off
 const TWindowDescription<TQM47f1, 5> TQM47f1::WindowDescription = {
     {"QM47f1", "QM47f1", 196, 578, 308, 210, TColor::clBtnFace,
      {"MS Sans Serif", -11, TFontCharset::DEFAULT_CHARSET, TColor::clWindowText},
@@ -20,3 +22,4 @@ const TWindowDescription<TQM47f1, 5> TQM47f1::WindowDescription = {
          &TQM47f1::buOpenConnection, &TQM47f1::buOpenConnectionClick},
     },
 };
+// clang-format on

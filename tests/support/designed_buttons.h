@@ -25,7 +25,9 @@ struct DesignedButton {
 
 inline void PrintTo(const DesignedButton& button, std::ostream* out) { *out << button.name; }
 
-// In tab order, which is also the order of creation.
+// In tab order, which is also the order of creation; in columns under their
+// names, kept by hand.
+// clang-format off
 inline constexpr std::array<DesignedButton, 5> kDesignedButtons{{
     // name               caption              left top width height enabled tab connected
     {"buSendX",           "buSendX",           8,   40, 75,   25,    false,  0,  true},
@@ -34,6 +36,7 @@ inline constexpr std::array<DesignedButton, 5> kDesignedButtons{{
     {"buQuit",            "buQuit",            160, 72, 75,   25,    true,   3,  true},
     {"buOpenConnection",  "buOpenConnection",  8,   8,  129,  25,    true,   4,  false},
 }};
+// clang-format on
 
 // The form's two states, as which of its buttons are enabled in each.
 enum class Connection { NotConnected, Connected };
