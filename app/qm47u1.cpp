@@ -8,8 +8,7 @@ const AnsiString PortName = "COM1";
 
 // The handle is kept whatever came back, so a failed open leaves it invalid.
 bool TQM47f1::OpenConnection() {
-  hPort = CreateFileA(PortName.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  hPort = CreateFileA(PortName.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (hPort == INVALID_HANDLE_VALUE) {
     ShowMessage("Unable to open " + PortName);
     return false;

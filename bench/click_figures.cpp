@@ -4,7 +4,9 @@
 
 namespace qm47::bench {
 
-std::size_t BurstResult::Count(char byte) const { return static_cast<std::size_t>(std::count(received.begin(), received.end(), byte)); }
+std::size_t BurstResult::Count(char byte) const {
+  return static_cast<std::size_t>(std::count(received.begin(), received.end(), byte));
+}
 
 std::size_t BurstResult::Repeats() const {
   std::size_t n = 0;

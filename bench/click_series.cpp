@@ -81,7 +81,8 @@ std::string DrainLine(const device::Pty& port, std::chrono::milliseconds quiet, 
   auto lastByte = Clock::now();
   for (;;) {
     ThrowIfStopRequested();
-    if (const auto byte = port.ReadByte(std::min(quiet, std::chrono::duration_cast<std::chrono::milliseconds>(kSlice)))) {
+    if (const auto byte =
+            port.ReadByte(std::min(quiet, std::chrono::duration_cast<std::chrono::milliseconds>(kSlice)))) {
       received += static_cast<char>(*byte);
       lastByte = Clock::now();
     } else if (Clock::now() - lastByte >= quiet) {

@@ -33,8 +33,8 @@ void JudgeAgainst(Verdict& verdict, const StartupComparison& startup, const char
   }
   const Summary spread = Summarize(ratios);
   verdict.met = verdict.met && spread.median <= limit;
-  verdict.detail += separator + figureName + " " + Fixed(spread.median) + "x " + floorName + " (" +
-                    Fixed(spread.min) + " to " + Fixed(spread.max) + ")";
+  verdict.detail += separator + figureName + " " + Fixed(spread.median) + "x " + floorName + " (" + Fixed(spread.min) +
+                    " to " + Fixed(spread.max) + ")";
 }
 
 }  // namespace
@@ -55,7 +55,8 @@ Verdict StartupVerdict(const PlatformResults& platform) {
   Verdict verdict;
   verdict.met = true;
   if (platform.name == "wine") {
-    verdict.goal = "ready within " + Fixed(kWin32FloorRatioGoal) + "x " + kWin32Floor + " (median of the paired ratios)";
+    verdict.goal =
+        "ready within " + Fixed(kWin32FloorRatioGoal) + "x " + kWin32Floor + " (median of the paired ratios)";
     JudgeAgainst(verdict, startup, kWin32Floor, Figure::Ready, kWin32FloorRatioGoal);
     return Settled(verdict);
   }
@@ -157,7 +158,8 @@ Verdict BurstVerdict(const PlatformResults& platform) {
   const char* floorName = ClickFloorName(platform);
   Verdict verdict;
   verdict.goal = std::string("every byte in order, none lost or doubled, in every block, at no less than ") +
-                 Fixed(kBurstRateGoal) + "x " + floorName + "'s clicks per second (median of the ratios paired by block)";
+                 Fixed(kBurstRateGoal) + "x " + floorName +
+                 "'s clicks per second (median of the ratios paired by block)";
   const ClickComparison& clicks = platform.clicks;
   const ClickSubject* floor = clicks.subjects.empty() ? nullptr : clicks.Find(floorName);
   if (floor == nullptr) {
@@ -181,8 +183,8 @@ Verdict BurstVerdict(const PlatformResults& platform) {
   const Summary spread = Summarize(ratios);
   verdict.met = exact && spread.median >= kBurstRateGoal;
   verdict.detail = std::string(exact ? "exact" : "NOT exact") + " in " + std::to_string(blocks) + " blocks; " +
-                   Fixed(spread.median) + "x the clicks per second (" + Fixed(spread.min) + " to " +
-                   Fixed(spread.max) + ")";
+                   Fixed(spread.median) + "x the clicks per second (" + Fixed(spread.min) + " to " + Fixed(spread.max) +
+                   ")";
   return Settled(verdict);
 }
 
@@ -195,7 +197,8 @@ std::vector<std::string> MeasurementFailures(const Results& results) {
     }
     for (const auto& series : platform->startup.series) {
       if (series.role == Role::Peer) continue;  // a peer that does not start is reported as missing
-      if (!series.missing.empty()) failures.push_back(platform->name + " start-up: " + series.label + ": " + series.missing);
+      if (!series.missing.empty())
+        failures.push_back(platform->name + " start-up: " + series.label + ": " + series.missing);
       for (const auto& why : series.failures)
         failures.push_back(platform->name + " start-up: a run of " + series.label + " failed: " + why);
     }
@@ -223,9 +226,9 @@ std::vector<std::string> MeasurementFailures(const Results& results) {
       }
     }
     if (!platform->clicks.writeFloor.Clean())
-      failures.push_back(platform->name + " clicks: the write(2) floor: " +
-                         std::to_string(platform->clicks.writeFloor.lost) + " writes brought no byte, " +
-                         std::to_string(platform->clicks.writeFloor.extra) + " bytes came unasked");
+      failures.push_back(
+          platform->name + " clicks: the write(2) floor: " + std::to_string(platform->clicks.writeFloor.lost) +
+          " writes brought no byte, " + std::to_string(platform->clicks.writeFloor.extra) + " bytes came unasked");
   }
   for (const auto& left : results.leftRunning) failures.push_back("left running at the end: " + left);
   return failures;

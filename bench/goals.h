@@ -77,7 +77,7 @@ struct Verdict {
   std::string goal;  // what was asked, in words
   bool met = false;  // outcome == Outcome::Met
   Outcome outcome = Outcome::Missed;
-  std::string detail;  // the figures it was judged on
+  std::string detail;                     // the figures it was judged on
   std::optional<RatioInterval> interval;  // the click goals': the ratio and how sure it is
 };
 // "met", "missed", "cannot tell at this many clicks".

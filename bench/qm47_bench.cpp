@@ -94,7 +94,7 @@ void Section(PlatformResults& platform, const std::string& name, const std::func
 }
 
 Launch MakeLaunch(std::string name, std::string label, Role role, std::vector<std::string> command,
-              desktop::ProcessOptions options, std::chrono::milliseconds timeout) {
+                  desktop::ProcessOptions options, std::chrono::milliseconds timeout) {
   Launch made;
   made.name = std::move(name);
   made.label = std::move(label);
@@ -128,7 +128,7 @@ ClickSubject SubjectFor(const Launch& launch, std::size_t blocks) {
 }
 
 ClickBlock MeasureClickBlock(const Settings& settings, const Launch& launch, const std::string& burstPattern,
-                      desktop::XSession& screen, device::Pty& port) {
+                             desktop::XSession& screen, device::Pty& port) {
   StartedProgram started(launch, screen, port);
   started.Settle();
   const desktop::Point sendX = started.OnScreen(kSendX), sendY = started.OnScreen(kSendY);
@@ -162,7 +162,8 @@ void MeasureClicks(PlatformResults& platform, const Settings& settings, const st
       const std::size_t which = (block + turn) % subjects.size();
       ClickSubject& subject = clicks.subjects[which];
       try {
-        subject.blocks[block] = MeasureClickBlock(settings, subjects[which], subject.burstPattern, screen, portForRun());
+        subject.blocks[block] =
+            MeasureClickBlock(settings, subjects[which], subject.burstPattern, screen, portForRun());
       } catch (const StopRequested&) {
         throw;
       } catch (const std::exception& error) {
@@ -173,16 +174,17 @@ void MeasureClicks(PlatformResults& platform, const Settings& settings, const st
   }
 }
 
-void MeasureLinux(Results& results, const Settings& settings, BenchDesktop& desktop, private_port::PrivatePort& privatePort) {
+void MeasureLinux(Results& results, const Settings& settings, BenchDesktop& desktop,
+                  private_port::PrivatePort& privatePort) {
   desktop::ProcessOptions options;
   options.environment = desktop.Environment();
   options.environment["QT_QPA_PLATFORM"] = "xcb";
   options.captureErrorOutput = true;
 
   const Launch program = MakeLaunch("qm47", "qm47 (Qt 6)", Role::Program, {settings.program}, options, kLinuxTimeout);
-  const Launch qtWidgets = WithTheFormsButtons(MakeLaunch(kToolkitFloor, "floor: Qt Widgets, the five buttons",
-                                                          Role::Floor, {settings.floorQtWidgets}, options,
-                                                          kLinuxTimeout));
+  const Launch qtWidgets =
+      WithTheFormsButtons(MakeLaunch(kToolkitFloor, "floor: Qt Widgets, the five buttons", Role::Floor,
+                                     {settings.floorQtWidgets}, options, kLinuxTimeout));
   const Launch xlib =
       MakeLaunch(kBareWindowFloor, "floor: Xlib window", Role::Floor, {settings.floorXlib}, options, kLinuxTimeout);
   std::vector<Launch> launches = {program, qtWidgets, xlib};
@@ -258,9 +260,9 @@ void MeasureWine(Results& results, const Settings& settings, BenchDesktop& deskt
   options.environment["QM47_WINEPREFIX"] = std::nullopt;
   options.captureErrorOutput = true;
   const auto underWine = [&](std::string name, std::string label, Role role, const std::string& exe) {
-    Launch made = MakeLaunch(std::move(name), std::move(label), role,
-                         {settings.wineRun, "--prefix", prefix, "--com1", wineLine.SlavePath(), exe}, options,
-                         kWineTimeout);
+    Launch made =
+        MakeLaunch(std::move(name), std::move(label), role,
+                   {settings.wineRun, "--prefix", prefix, "--com1", wineLine.SlavePath(), exe}, options, kWineTimeout);
     made.processName = std::filesystem::path(exe).filename().string();
     return made;
   };
@@ -345,8 +347,9 @@ int Run(const Settings& settings) {
 }
 
 int Usage() {
-  std::cerr << "usage: qm47-bench [--out FILE] [--program PATH] [--exe PATH] [--wine-prefix DIR] [--no-wine] [--smoke]\n"
-               "  BENCH_QUICK=1 for fewer runs; --smoke: one round, a few clicks, no Wine\n";
+  std::cerr
+      << "usage: qm47-bench [--out FILE] [--program PATH] [--exe PATH] [--wine-prefix DIR] [--no-wine] [--smoke]\n"
+         "  BENCH_QUICK=1 for fewer runs; --smoke: one round, a few clicks, no Wine\n";
   return 2;
 }
 

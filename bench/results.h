@@ -106,9 +106,9 @@ struct SectionLoad {
 };
 
 struct PlatformResults {
-  std::string name;          // "linux", "wine"
-  std::string programLabel;  // as its rows show it
-  std::string skipped;       // why it was not measured, when it was not
+  std::string name;              // "linux", "wine"
+  std::string programLabel;      // as its rows show it
+  std::string skipped;           // why it was not measured, when it was not
   bool leftOutByChoice = false;  // skipped because the run was asked to (--smoke, --no-wine)
   std::size_t rounds = 0;
   StartupComparison startup;

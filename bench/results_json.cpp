@@ -157,9 +157,10 @@ Json SubjectJson(const ClickComparison& clicks, const ClickSubject& subject) {
   for (const auto& block : subject.blocks) bursts.push_back(block ? BurstJson(block->burst) : Json(nullptr));
   json["bursts"] = bursts;
   if (&subject != &clicks.Program())
-    json["program_burst_rate_over_this"] = Spread(PairedBlockRatios(clicks.Program(), subject, [](const ClickBlock& block) {
-      return std::optional<double>(block.burst.ClicksPerSecond());
-    }));
+    json["program_burst_rate_over_this"] =
+        Spread(PairedBlockRatios(clicks.Program(), subject, [](const ClickBlock& block) {
+          return std::optional<double>(block.burst.ClicksPerSecond());
+        }));
   return json;
 }
 

@@ -95,8 +95,9 @@ void PrintStartup(Table& table, const PlatformResults& platform) {
     return series.role == Role::Peer && series.missing.empty();
   });
   if (peersMeasured)
-    table.Note("peers: timed to their main window only (mapped), and only that compares; gtkterm starts with a "
-               "returning user's ~/.gtktermrc naming the port, cutecom with no settings file, as on a first start");
+    table.Note(
+        "peers: timed to their main window only (mapped), and only that compares; gtkterm starts with a "
+        "returning user's ~/.gtktermrc naming the port, cutecom with no settings file, as on a first start");
   std::size_t failed = 0;
   for (const auto& series : startup.series) {
     if (!series.missing.empty()) table.Note(series.name + ": not measured: " + series.missing);
@@ -126,8 +127,8 @@ void PrintClicks(Table& table, const PlatformResults& platform) {
       std::vector<double> p50s, p99s;
       for (const auto& block : subject.blocks) {
         if (!block) continue;
-        const Summary one = Summarize(spacing == Spacing::BackToBack ? block->backToBack.milliseconds
-                                                                     : block->spaced.milliseconds);
+        const Summary one =
+            Summarize(spacing == Spacing::BackToBack ? block->backToBack.milliseconds : block->spaced.milliseconds);
         p50s.push_back(one.median);
         p99s.push_back(one.p99);
       }
@@ -159,7 +160,7 @@ void PrintBurst(Table& table, const PlatformResults& platform) {
                  " clicks, received " + std::to_string(burst.received.size()) + " (X " +
                  std::to_string(burst.Count('X')) + ", Y " + std::to_string(burst.Count('Y')) +
                  "), repeated neighbours " + std::to_string(burst.Repeats()) + ", first difference: " +
-                 (burst.Exact() ? "none"
+                 (burst.Exact()      ? "none"
                   : burst.before > 0 ? std::to_string(burst.before) + " bytes before its first click"
                                      : "at byte " + std::to_string(burst.FirstMismatch())) +
                  "; " + Fixed(burst.ClicksPerSecond(), 0) + " clicks/s, XTest took them in " +
@@ -197,8 +198,8 @@ void PrintFootprint(Table& table, const Results& results) {
     std::string text = file.label + ": " + std::to_string(file.size);
     if (file.strippedSize) text += " (stripped " + std::to_string(*file.strippedSize) + ")";
     if (file.label == "QM47.exe")
-      text += "   goal: " + ExecutableSizeGoalText() + " (" + std::to_string(kExecutableSizeGoal) + "): " +
-              VerdictText(ExecutableSizeGoalMet(file.size));
+      text += "   goal: " + ExecutableSizeGoalText() + " (" + std::to_string(kExecutableSizeGoal) +
+              "): " + VerdictText(ExecutableSizeGoalMet(file.size));
     table.Note("  " + text);
     if (!file.importedDlls.empty())
       table.Note("    imports " + std::to_string(file.importedDlls.size()) + " DLLs: " + Joined(file.importedDlls));

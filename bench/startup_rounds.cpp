@@ -32,8 +32,8 @@ void WarmUp(const Launch& launch, desktop::XSession& screen, device::Pty& port, 
   if (const auto others = started.OtherWindowsWithin(kOtherWindowsWatch); !others.empty()) {
     std::string list;
     for (const auto& other : others) list += (list.empty() ? "" : ", ") + other;
-    throw std::runtime_error(launch.label + " showed other windows beside its main window (a first-run dialog?): " +
-                             list);
+    throw std::runtime_error(launch.label +
+                             " showed other windows beside its main window (a first-run dialog?): " + list);
   }
   started.End();
 }

@@ -71,8 +71,8 @@ void Watch(int readEnd) {
 
 StopRequested::StopRequested(int which)
     : std::runtime_error(std::string("stopped by ") + (which == SIGINT    ? "SIGINT"
-                                                      : which == SIGTERM ? "SIGTERM"
-                                                                         : "SIGHUP")),
+                                                       : which == SIGTERM ? "SIGTERM"
+                                                                          : "SIGHUP")),
       signal(which) {}
 
 void NoteStopSignals() {

@@ -30,8 +30,8 @@ struct Button {
 
 // The main form's buttons, in the order of their creation.
 constexpr Button kButtons[] = {
-    {form::kSendX, kSendX},     {form::kSendY, kSendY},         {form::kCloseConnection, kNothing},
-    {form::kQuit, kNothing},    {form::kOpenConnection, kOpen},
+    {form::kSendX, kSendX},  {form::kSendY, kSendY},         {form::kCloseConnection, kNothing},
+    {form::kQuit, kNothing}, {form::kOpenConnection, kOpen},
 };
 
 HANDLE port = INVALID_HANDLE_VALUE;

@@ -62,9 +62,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const int screen = DefaultScreen(display);
-  const Window window =
-      XCreateSimpleWindow(display, RootWindow(display, screen), kLeft, kTop, kWidth, kHeight, 0,
-                          BlackPixel(display, screen), WhitePixel(display, screen));
+  const Window window = XCreateSimpleWindow(display, RootWindow(display, screen), kLeft, kTop, kWidth, kHeight, 0,
+                                            BlackPixel(display, screen), WhitePixel(display, screen));
   XStoreName(display, window, kTitle);
   // Where the position comes from when there is no window manager to ask.
   XSizeHints hints{};

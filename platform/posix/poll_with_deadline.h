@@ -27,7 +27,8 @@ inline int PollWithDeadline(std::span<pollfd> fds, Deadline deadline) {
     if (deadline != kNoDeadline) {
       // Rounded up, so that the wait never ends just before the deadline
       // and then spins on a zero timeout.
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
       timeout = left <= 0 ? 0 : left > INT_MAX ? INT_MAX : static_cast<int>(left);
     }
     const int ready = ::poll(fds.data(), static_cast<nfds_t>(fds.size()), timeout);

@@ -89,7 +89,7 @@ struct TButtonProperties {
   int Height;
   bool Enabled;
   int TabOrder;
-  TButton* FormClass::*Field;
+  TButton* FormClass::* Field;
   void (FormClass::*OnClick)(TObject* Sender);
 };
 

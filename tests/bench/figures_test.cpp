@@ -54,9 +54,9 @@ class PairedRatiosTest : public ::testing::TestWithParam<PairingCase> {};
 
 TEST_P(PairedRatiosTest, DivideTheProgramsFigureByTheOthersOfTheSameRound) {
   const PairingCase& row = GetParam();
-  EXPECT_EQ(PairedRatios(Series("qm47", Role::Program, row.program), Series("other", Role::Floor, row.other),
-                         row.figure),
-            row.ratios);
+  EXPECT_EQ(
+      PairedRatios(Series("qm47", Role::Program, row.program), Series("other", Role::Floor, row.other), row.figure),
+      row.ratios);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -81,8 +81,8 @@ PlatformResults LinuxResults(double toolkitScale, double toolkitMappedScale,
   auto scaled = [&](double mappedScale, std::optional<double> readyScale) {
     std::vector<Round> rounds;
     for (const Round& round : program)
-      rounds.push_back({*round.mapped * mappedScale,
-                        readyScale ? std::optional<double>(*round.ready * *readyScale) : kFailed});
+      rounds.push_back(
+          {*round.mapped * mappedScale, readyScale ? std::optional<double>(*round.ready * *readyScale) : kFailed});
     return rounds;
   };
   PlatformResults platform;
@@ -104,8 +104,8 @@ PlatformResults LinuxResults(double toolkitScale, double toolkitMappedScale,
 
 struct VerdictCase {
   const char* name;
-  double toolkitScale;        // of ready
-  double toolkitMappedScale;  // of mapped
+  double toolkitScale;                                // of ready
+  double toolkitMappedScale;                          // of mapped
   std::vector<std::pair<std::string, double>> peers;  // scale 0: not installed
   bool met;
 };
@@ -216,12 +216,13 @@ PlatformResults HandClicks(const std::vector<HandBlock>& program, const std::vec
   };
   PlatformResults platform;
   platform.name = "linux";
-  platform.clicks.subjects = {subject("qm47", Role::Program, program),
-                              subject(kToolkitFloor, Role::Floor, floor)};
+  platform.clicks.subjects = {subject("qm47", Role::Program, program), subject(kToolkitFloor, Role::Floor, floor)};
   return platform;
 }
 
-std::vector<HandBlock> Blocks(std::size_t blocks, const HandBlock& each) { return std::vector<HandBlock>(blocks, each); }
+std::vector<HandBlock> Blocks(std::size_t blocks, const HandBlock& each) {
+  return std::vector<HandBlock>(blocks, each);
+}
 
 // What the floor's clicks are in most rows: 3 blocks of 200, 1 to 2 ms.
 const std::vector<HandBlock> kSteadyFloor = Blocks(3, {200, 1.0, 2.0});
@@ -256,8 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClickCase{"HalfAgainAsSlowIsClearlyOver", Blocks(3, {200, 1.5, 3.0}), kSteadyFloor, Outcome::Missed},
         // The p99 of 20 is the largest: whether a resample holds the one
         // slow click decides it, so the interval runs from 1.0 to 1.5.
-        ClickCase{"OneSlowClickOfTwentyCannotTell", {{20, 1.0, 2.0, 1, 3.0}}, {{20, 1.0, 2.0}},
-                  Outcome::CannotTell},
+        ClickCase{"OneSlowClickOfTwentyCannotTell", {{20, 1.0, 2.0, 1, 3.0}}, {{20, 1.0, 2.0}}, Outcome::CannotTell},
         // The same program, with ten times the clicks: a tail of 5% is its p99.
         ClickCase{"AFrequentTailIsClearlyOver", Blocks(10, {200, 1.0, 2.0, 10, 3.0}), Blocks(10, {200, 1.0, 2.0}),
                   Outcome::Missed},
@@ -275,7 +275,8 @@ INSTANTIATE_TEST_SUITE_P(
         // ratios paired by block is 1.0; pooled, a fifth of one block's
         // clicks are 7% of all, and over the p99.
         ClickCase{"ASlowBlockIsNotOutvoted",
-                  {{100, 1.0, 2.0}, {100, 1.0, 2.0}, {100, 1.0, 2.0, 20, 3.0}}, Blocks(3, {100, 1.0, 2.0}),
+                  {{100, 1.0, 2.0}, {100, 1.0, 2.0}, {100, 1.0, 2.0, 20, 3.0}},
+                  Blocks(3, {100, 1.0, 2.0}),
                   Outcome::Missed}),
     RowName());
 
@@ -408,24 +409,22 @@ struct OtherWindowsCase {
 
 class OtherWindowsTest : public ::testing::TestWithParam<OtherWindowsCase> {};
 
-TEST_P(OtherWindowsTest, OnlyWhatAUserSeesCounts) {
-  EXPECT_EQ(WindowsAUserSees(GetParam().mapped), GetParam().seen);
-}
+TEST_P(OtherWindowsTest, OnlyWhatAUserSeesCounts) { EXPECT_EQ(WindowsAUserSees(GetParam().mapped), GetParam().seen); }
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, OtherWindowsTest,
-    ::testing::Values(OtherWindowsCase{"None", {}, {}},
-                      OtherWindowsCase{"AFirstRunDialog", {{"Welcome", desktop::WindowGeometry{10, 10, 320, 200}}},
-                                       {"'Welcome' 320x200"}},
-                      OtherWindowsCase{"AHelperOfAPixel", {{"", desktop::WindowGeometry{0, 0, 1, 1}}}, {}},
-                      OtherWindowsCase{"AHelperOfFourPixels", {{"", desktop::WindowGeometry{0, 0, 4, 4}}}, {}},
-                      OtherWindowsCase{"ANarrowButTallWindow", {{"Tips", desktop::WindowGeometry{0, 0, 4, 300}}},
-                                       {"'Tips' 4x300"}},
-                      // Wine maps and unmaps a window of its own while it makes a prefix.
-                      OtherWindowsCase{"AWindowGoneAgain", {{"", std::nullopt}}, {}},
-                      OtherWindowsCase{"AGoneOneBesideADialog",
-                                       {{"", std::nullopt}, {"Welcome", desktop::WindowGeometry{10, 10, 320, 200}}},
-                                       {"'Welcome' 320x200"}}),
+    ::testing::Values(
+        OtherWindowsCase{"None", {}, {}},
+        OtherWindowsCase{
+            "AFirstRunDialog", {{"Welcome", desktop::WindowGeometry{10, 10, 320, 200}}}, {"'Welcome' 320x200"}},
+        OtherWindowsCase{"AHelperOfAPixel", {{"", desktop::WindowGeometry{0, 0, 1, 1}}}, {}},
+        OtherWindowsCase{"AHelperOfFourPixels", {{"", desktop::WindowGeometry{0, 0, 4, 4}}}, {}},
+        OtherWindowsCase{"ANarrowButTallWindow", {{"Tips", desktop::WindowGeometry{0, 0, 4, 300}}}, {"'Tips' 4x300"}},
+        // Wine maps and unmaps a window of its own while it makes a prefix.
+        OtherWindowsCase{"AWindowGoneAgain", {{"", std::nullopt}}, {}},
+        OtherWindowsCase{"AGoneOneBesideADialog",
+                         {{"", std::nullopt}, {"Welcome", desktop::WindowGeometry{10, 10, 320, 200}}},
+                         {"'Welcome' 320x200"}}),
     RowName());
 
 }  // namespace

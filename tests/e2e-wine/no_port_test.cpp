@@ -63,8 +63,9 @@ TEST_P(WineNoPort, OpenShowsMessageAndChangesNoButton) {
   GetParam().dismiss(session, *box, *ok);
   EXPECT_TRUE(session.Screen().WaitUntilNoWindow(kWineMessageBoxTitle, kWineWindowTimeout))
       << "the box must close on " << GetParam().name;
-  EXPECT_FALSE(session.WaitForMessageBox(std::chrono::seconds(1))) << "the click on the main window while the box was up "
-                                                               "must not have opened a second one";
+  EXPECT_FALSE(session.WaitForMessageBox(std::chrono::seconds(1)))
+      << "the click on the main window while the box was up "
+         "must not have opened a second one";
 
   // Send buttons still disabled (an enabled one would say "Unable to send"
   // first) and Open still enabled.

@@ -60,8 +60,8 @@ Qm47WineSession::Qm47WineSession(Com1 com1, desktop::ScreenSize screen, const Wi
   const std::string executable = options.program.empty() ? ProgramUnderTest() : options.program;
   desktop::ProcessOptions run = OnDisplay(xvfb_.Display(), options.keepErrorOutput);
   if (!options.wineDebug.empty()) run.environment["QM47_WINEDEBUG"] = options.wineDebug;
-  program_ = std::make_unique<desktop::Process>(UnderWine(com1, device_ ? device_->SlavePath() : "", {executable}),
-                                       run);
+  program_ =
+      std::make_unique<desktop::Process>(UnderWine(com1, device_ ? device_->SlavePath() : "", {executable}), run);
   const auto window = screen_.WaitForWindowTitled(kMainWindowTitle, kWineWindowTimeout);
   if (!window) throw std::runtime_error("the main window did not appear");
   mainWindow_ = *window;
@@ -85,9 +85,7 @@ const SessionMaker kQm47Exe{"QM47exe", [](desktop::ScreenSize screen) -> std::un
                               return std::make_unique<Qm47WineSession>(Com1::Device, screen);
                             }};
 
-std::optional<int> Qm47WineSession::WaitForExit() {
-  return program_->WaitFor(kWineExitTimeout);
-}
+std::optional<int> Qm47WineSession::WaitForExit() { return program_->WaitFor(kWineExitTimeout); }
 
 std::optional<desktop::WindowGeometry> Qm47WineSession::OuterRectangle() {
   const auto outer = OuterRectangleOf(kMainWindowTitle);
@@ -110,7 +108,7 @@ std::vector<std::string> Qm47WineSession::WindowText(const std::vector<std::stri
   command.insert(command.end(), arguments.begin(), arguments.end());
   // The same COM1 as the program's, or wine-run would wait to remap it.
   desktop::Process tool(UnderWine(com1_, device_ ? device_->SlavePath() : "", command),
-               OnDisplay(xvfb_.Display(), /*captureErrorOutput=*/true));
+                        OnDisplay(xvfb_.Display(), /*captureErrorOutput=*/true));
   const auto exitCode = tool.WaitFor(kWineExitTimeout);
   if (!exitCode) throw std::runtime_error("window-text did not finish");
   std::vector<std::string> lines;

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "process.h"
-#include "pty.h"
 #include "program_session.h"
+#include "pty.h"
 #include "qm47_session.h"  // the main window's title, the same on both platforms
 #include "x_session.h"
 #include "xvfb.h"

@@ -27,10 +27,10 @@ struct Failure {
 };
 
 const Failure kFailures[] = {
-    {"NoPort", Com1::Missing, nullptr, "Unable to open COM1", "QM47: cannot open COM1, ", "which no device is: ",
-     "no such port on this computer (error 2: "},
-    {"HungUp", Com1::Unplugged, &buSendX, "Unable to send", "QM47: cannot send to COM1 (", "\\Device\\Serial0): ",
-     "error "},
+    {"NoPort", Com1::Missing, nullptr, "Unable to open COM1", "QM47: cannot open COM1, ",
+     "which no device is: ", "no such port on this computer (error 2: "},
+    {"HungUp", Com1::Unplugged, &buSendX, "Unable to send", "QM47: cannot send to COM1 (",
+     "\\Device\\Serial0): ", "error "},
 };
 
 class WineReason : public testing::TestWithParam<Failure> {};

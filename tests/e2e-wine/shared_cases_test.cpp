@@ -1,8 +1,8 @@
 // The cases both builds share, run over QM47.exe with a pty for its COM1
 // mapped by Wine; what only Wine shows is in the files beside.
 
-#include "qm47_wine_session.h"
 #include "shared_cases.h"
+#include "qm47_wine_session.h"
 
 namespace qm47::test {
 namespace {

@@ -31,8 +31,8 @@ TEST(WineWindow, ClientAreaAndButtonsAreAsDesigned) {
   EXPECT_EQ(controls.size(), 5U) << "the five buttons and nothing else";
   for (const DesignedButton& button : kDesignedButtons) {
     SCOPED_TRACE(button.name);
-    const auto control = std::find_if(controls.begin(), controls.end(),
-                                      [&](const Control& c) { return c.text == button.caption; });
+    const auto control =
+        std::find_if(controls.begin(), controls.end(), [&](const Control& c) { return c.text == button.caption; });
     ASSERT_NE(control, controls.end());
     EXPECT_EQ(control->className, "Button");
     EXPECT_TRUE(control->visible);

@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
   if (outer) {
     RECT place{};
     GetWindowRect(window, &place);
-    std::fprintf(stderr, "%ld,%ld,%ld,%ld\n", place.left, place.top, place.right - place.left, place.bottom - place.top);
+    std::fprintf(stderr, "%ld,%ld,%ld,%ld\n", place.left, place.top, place.right - place.left,
+                 place.bottom - place.top);
     return 0;
   }
   if (frame) {
@@ -57,8 +58,8 @@ int main(int argc, char** argv) {
     RECT client{};
     GetClientRect(window, &client);
     MapWindowPoints(window, HWND_DESKTOP, reinterpret_cast<POINT*>(&client), 2);
-    std::fprintf(stderr, "%ld,%ld,%ld,%ld\n", client.left - place.left, client.top - place.top, place.right - client.right,
-                 place.bottom - client.bottom);
+    std::fprintf(stderr, "%ld,%ld,%ld,%ld\n", client.left - place.left, client.top - place.top,
+                 place.right - client.right, place.bottom - client.bottom);
     return 0;
   }
   EnumChildWindows(window, PrintControl, reinterpret_cast<LPARAM>(window));

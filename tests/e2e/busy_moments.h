@@ -40,7 +40,8 @@ struct BusyCase {
 
 inline void PrintTo(const BusyCase& row, std::ostream* out) { *out << row.name; }
 
-inline constexpr std::array kBusyMoments{BusyCase{"Idle", Busy::Idle}, BusyCase{"WithAMessageBoxUp", Busy::MessageBoxUp},
+inline constexpr std::array kBusyMoments{BusyCase{"Idle", Busy::Idle},
+                                         BusyCase{"WithAMessageBoxUp", Busy::MessageBoxUp},
                                          BusyCase{"InAStalledWrite", Busy::InAStalledWrite}};
 
 // Brings a session whose port is open to the busy moment, by a click on

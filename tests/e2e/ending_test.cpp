@@ -9,8 +9,8 @@
 #include <functional>
 #include <optional>
 #include <ostream>
-#include <thread>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -49,22 +49,24 @@ TEST_P(Ends, WithinAFewSecondsAndWithoutAQuestion) {
   EXPECT_FALSE(session.PortInExclusiveMode());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Program, Ends,
-    testing::Values(Ending{"QuitButton", ClickQuit}, Ending{"CloseBox", CloseBox},
-                    // Another client's XDestroyWindow (xdotool windowclose): a
-                    // program left running without its window would hold the
-                    // port with nothing to give it back.
-                    Ending{"WindowDestroyedByAnotherClient",
-                           [](Qm47Session& session) { session.Screen().DestroyAsAnotherClient(session.MainWindow()); }},
-                    Ending{"WindowDestroyedWithAMessageBoxUp",
-                           [](Qm47Session& session) {
-                             session.Device().Stall();
-                             session.Click(buSendX);
-                             ASSERT_TRUE(session.WaitForMessageBox()) << "the stalled send must be reported first";
-                             session.Screen().DestroyAsAnotherClient(session.MainWindow());
-                           }}),
-    RowName());
+INSTANTIATE_TEST_SUITE_P(Program, Ends,
+                         testing::Values(Ending{"QuitButton", ClickQuit}, Ending{"CloseBox", CloseBox},
+                                         // Another client's XDestroyWindow (xdotool windowclose): a
+                                         // program left running without its window would hold the
+                                         // port with nothing to give it back.
+                                         Ending{"WindowDestroyedByAnotherClient",
+                                                [](Qm47Session& session) {
+                                                  session.Screen().DestroyAsAnotherClient(session.MainWindow());
+                                                }},
+                                         Ending{"WindowDestroyedWithAMessageBoxUp",
+                                                [](Qm47Session& session) {
+                                                  session.Device().Stall();
+                                                  session.Click(buSendX);
+                                                  ASSERT_TRUE(session.WaitForMessageBox())
+                                                      << "the stalled send must be reported first";
+                                                  session.Screen().DestroyAsAnotherClient(session.MainWindow());
+                                                }}),
+                         RowName());
 
 struct EndingSignal {
   const char* name;
@@ -105,12 +107,11 @@ TEST_P(EndsBySignal, AsQuitDoesAndGivesThePortBack) {
   EXPECT_LT(ended - signalled, kExitTimeout);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Signals, EndsBySignal,
-    testing::Combine(testing::Values(EndingSignal{"Term", SIGTERM}, EndingSignal{"Hup", SIGHUP},
-                                     EndingSignal{"Int", SIGINT}),
-                     testing::ValuesIn(kBusyMoments)),
-    RowName());
+INSTANTIATE_TEST_SUITE_P(Signals, EndsBySignal,
+                         testing::Combine(testing::Values(EndingSignal{"Term", SIGTERM}, EndingSignal{"Hup", SIGHUP},
+                                                          EndingSignal{"Int", SIGINT}),
+                                          testing::ValuesIn(kBusyMoments)),
+                         RowName());
 
 struct ErrorOutputCase {
   const char* name;
@@ -139,12 +140,12 @@ TEST_P(WithItsStandardError, ItAnswersSendsAndEndsAsQuitDoes) {
   EXPECT_FALSE(session.PortInExclusiveMode());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Started, WithItsStandardError,
-    testing::Values(ErrorOutputCase{"StandardErrorClosed", {"sh", "-c", "exec \"$@\" 2>&-", "sh"}},
-                    ErrorOutputCase{"OnAFullPipeNobodyReads", {QM47_STALLED_STDERR, "pipe"}},
-                    ErrorOutputCase{"OnATerminalStoppedByXoff", {QM47_STALLED_STDERR, "terminal"}}),
-    RowName());
+INSTANTIATE_TEST_SUITE_P(Started, WithItsStandardError,
+                         testing::Values(ErrorOutputCase{"StandardErrorClosed", {"sh", "-c", "exec \"$@\" 2>&-", "sh"}},
+                                         ErrorOutputCase{"OnAFullPipeNobodyReads", {QM47_STALLED_STDERR, "pipe"}},
+                                         ErrorOutputCase{"OnATerminalStoppedByXoff",
+                                                         {QM47_STALLED_STDERR, "terminal"}}),
+                         RowName());
 
 // Any other signal whose default would end the program, and that it may
 // catch, ends it as Quit does too: Ctrl-\\ (SIGQUIT), a stray kill -USR1, a
@@ -161,12 +162,13 @@ TEST_P(EndsByAnyOtherSignal, AsQuitDoesAndGivesThePortBack) {
   EXPECT_FALSE(session.PortInExclusiveMode());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Signals, EndsByAnyOtherSignal,
-    testing::Values(EndingSignal{"Quit", SIGQUIT}, EndingSignal{"Usr1", SIGUSR1}, EndingSignal{"Usr2", SIGUSR2},
-                    EndingSignal{"Alrm", SIGALRM}, EndingSignal{"Pwr", SIGPWR}, EndingSignal{"Vtalrm", SIGVTALRM},
-                    EndingSignal{"Xcpu", SIGXCPU}, EndingSignal{"RtMin", SIGRTMIN}, EndingSignal{"RtMax", SIGRTMAX}),
-    RowName());
+INSTANTIATE_TEST_SUITE_P(Signals, EndsByAnyOtherSignal,
+                         testing::Values(EndingSignal{"Quit", SIGQUIT}, EndingSignal{"Usr1", SIGUSR1},
+                                         EndingSignal{"Usr2", SIGUSR2}, EndingSignal{"Alrm", SIGALRM},
+                                         EndingSignal{"Pwr", SIGPWR}, EndingSignal{"Vtalrm", SIGVTALRM},
+                                         EndingSignal{"Xcpu", SIGXCPU}, EndingSignal{"RtMin", SIGRTMIN},
+                                         EndingSignal{"RtMax", SIGRTMAX}),
+                         RowName());
 
 // A crash still ends the program at once, by its signal, but the lock file
 // and exclusive mode go with it.
@@ -225,7 +227,8 @@ TEST(StartedWithTermIgnored, ATermStillEndsItAndGivesThePortBack) {
 TEST(WaitSignal, BeforeAnyWriteEndsNothingAndTheNextSendGoesOut) {
   Qm47Session session;
   session.Click(buOpenConnection);
-  ASSERT_TRUE(posix::PollUntil(kExitTimeout, kPollInterval, [&] { return session.LockFiles().size() == 1; })) << "the port was not opened";
+  ASSERT_TRUE(posix::PollUntil(kExitTimeout, kPollInterval, [&] { return session.LockFiles().size() == 1; }))
+      << "the port was not opened";
   ASSERT_EQ(::kill(session.Program().Pid(), qm47::winfile::posix::ThreadAlarm::Signal()), 0);
   std::this_thread::sleep_for(milliseconds(300));
   ASSERT_TRUE(session.Program().Running()) << "ended by the signal, with its lock file left";
@@ -290,9 +293,9 @@ TEST_P(EndsWithItsDisplay, FailingWithoutACrashAndGivesThePortBack) {
       // Its reads have seen nothing yet, so that write is what it has to
       // survive: it has ended, or it has given the port back on its way out
       // and waits there for Qt's reader thread to see the end.
-      ASSERT_TRUE(posix::PollUntil(kExitTimeout, kPollInterval,
-                                   [&] { return !session.Program().Running() || session.LockFiles().empty(); }))
-          << "the program did not notice that its display could no longer be written to";
+      ASSERT_TRUE(posix::PollUntil(kExitTimeout, kPollInterval, [&] {
+        return !session.Program().Running() || session.LockFiles().empty();
+      })) << "the program did not notice that its display could no longer be written to";
       session.HangUpDisplay();
       break;
     case Loss::WindowDestroyedFirst:

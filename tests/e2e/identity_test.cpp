@@ -46,7 +46,8 @@ TEST(WindowIdentity, IconIsTheProgramsPictureAndTheClassIsQm47) {
 
 TEST(ScreenReader, SeesAFrameWithTheFiveButtons) {
   AccessibilityBus accessibility;
-  Qm47Session session(SessionOptions{device::Pty::Slave::Usable, desktop::kDefaultScreen,
+  Qm47Session session(SessionOptions{device::Pty::Slave::Usable,
+                                     desktop::kDefaultScreen,
                                      {{"DBUS_SESSION_BUS_ADDRESS", accessibility.SessionBusAddress()}}});
   const std::vector<AccessibleObject> tree = accessibility.ApplicationTree("qm47");
   ASSERT_GE(tree.size(), 7U) << "the application, its window and five buttons";
@@ -64,9 +65,9 @@ TEST(ScreenReader, SeesAFrameWithTheFiveButtons) {
     bool enabled;
     bool focused;
   };
-  for (const Row& row : {Row{"buSendX", false, false}, Row{"buSendY", false, false},
-                         Row{"buCloseConnection", false, false}, Row{"buQuit", true, true},
-                         Row{"buOpenConnection", true, false}}) {
+  for (const Row& row :
+       {Row{"buSendX", false, false}, Row{"buSendY", false, false}, Row{"buCloseConnection", false, false},
+        Row{"buQuit", true, true}, Row{"buOpenConnection", true, false}}) {
     SCOPED_TRACE(row.name);
     const auto button = std::find_if(tree.begin(), tree.end(), [&row](const AccessibleObject& object) {
       return object.depth == 2 && object.name == row.name;

@@ -78,14 +78,14 @@ std::vector<std::string> PortNamespace::LockFiles() {
 }
 
 bool PortNamespace::PortInExclusiveMode() {
-  const posix::UniqueFd port(
-      ::open(device_.SlavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  const posix::UniqueFd port(::open(device_.SlavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!port) {
     if (errno == EBUSY) return true;  // refused by that very mode: the test does not run as root
     throw std::system_error(errno, std::generic_category(), "opening the port beside the program");
   }
   int exclusive = 0;
-  if (::ioctl(port.Get(), TIOCGEXCL, &exclusive) != 0) throw std::system_error(errno, std::generic_category(), "TIOCGEXCL");
+  if (::ioctl(port.Get(), TIOCGEXCL, &exclusive) != 0)
+    throw std::system_error(errno, std::generic_category(), "TIOCGEXCL");
   return exclusive != 0;
 }
 

@@ -25,13 +25,12 @@ Qm47Session::Qm47Session(device::Pty::Slave slave) : Qm47Session(SessionOptions{
 Qm47Session::Qm47Session(const SessionOptions& options)
     : xvfb_(options.screen),
       screen_(std::make_unique<desktop::XSession>(xvfb_.Display())),
-      relay_(options.displayPath == DisplayPath::Relayed ? std::make_unique<DisplayRelay>(xvfb_.Display())
-                                                         : nullptr),
+      relay_(options.displayPath == DisplayPath::Relayed ? std::make_unique<DisplayRelay>(xvfb_.Display()) : nullptr),
       port_(options.slave) {
   std::vector<std::string> command = options.launcher;
   command.emplace_back(QM47_PROGRAM);
-  program_ = std::make_unique<desktop::Process>(port_.Inside(command),
-                                                ProgramEnvironment(relay_ ? relay_->Display() : xvfb_.Display(), options));
+  program_ = std::make_unique<desktop::Process>(
+      port_.Inside(command), ProgramEnvironment(relay_ ? relay_->Display() : xvfb_.Display(), options));
   const auto window = screen_->WaitForWindowTitled(kMainWindowTitle, kWindowTimeout);
   if (!window) throw std::runtime_error("the main window did not appear");
   mainWindow_ = *window;
@@ -42,9 +41,7 @@ void Qm47Session::Click(const ButtonPlace& button) {
   screen_->Click(mainWindow_, button.left + button.width / 2, button.top + button.height / 2);
 }
 
-std::string Qm47Session::BytesReceived() {
-  return port_.Device().ReceiveAll(kQuietPeriod);
-}
+std::string Qm47Session::BytesReceived() { return port_.Device().ReceiveAll(kQuietPeriod); }
 
 std::optional<desktop::XWindow> Qm47Session::WaitForMessageBox(std::chrono::milliseconds timeout) {
   return screen_->WaitForWindowTitled(kMessageBoxTitle, timeout);
@@ -56,9 +53,7 @@ const SessionMaker kQm47Program{"qm47", [](desktop::ScreenSize screen) -> std::u
                                   return std::make_unique<Qm47Session>(options);
                                 }};
 
-std::optional<int> Qm47Session::WaitForExit() {
-  return program_->WaitFor(kExitTimeout);
-}
+std::optional<int> Qm47Session::WaitForExit() { return program_->WaitFor(kExitTimeout); }
 
 void Qm47Session::Dismiss(desktop::XWindow messageBox) {
   screen_->PressKey(messageBox, "Return");

@@ -18,12 +18,9 @@ namespace {
 // started with: no DISPLAY to fall back on.
 desktop::ProcessOptions ProgramEnvironment(const std::string& display, const std::string& runtimeFolder) {
   desktop::ProcessOptions options;
-  options.environment = {{"WAYLAND_DISPLAY", display},
-                         {"XDG_RUNTIME_DIR", runtimeFolder},
-                         {"XDG_SESSION_TYPE", "wayland"},
-                         {"QT_QPA_PLATFORM", "wayland"},
-                         {"QT_WAYLAND_RECONNECT", std::nullopt},
-                         {"DISPLAY", std::nullopt},
+  options.environment = {{"WAYLAND_DISPLAY", display},           {"XDG_RUNTIME_DIR", runtimeFolder},
+                         {"XDG_SESSION_TYPE", "wayland"},        {"QT_QPA_PLATFORM", "wayland"},
+                         {"QT_WAYLAND_RECONNECT", std::nullopt}, {"DISPLAY", std::nullopt},
                          {"WAYLAND_SOCKET", std::nullopt}};
   return options;
 }
@@ -69,7 +66,8 @@ Qm47WaylandSession::Qm47WaylandSession(device::Pty::Slave slave)
       runtimeFolder_("qm47-wayland-client") {
   program_ = std::make_unique<desktop::Process>(
       port_.Inside({QM47_PROGRAM}), ProgramEnvironment(compositor_->Display(), runtimeFolder_.Path().string()));
-  if (!desktop_->WaitForWindowTitled(kMainWindowTitle, kWindowTimeout)) throw std::runtime_error("the main window did not appear");
+  if (!desktop_->WaitForWindowTitled(kMainWindowTitle, kWindowTimeout))
+    throw std::runtime_error("the main window did not appear");
   // As on X, where the session starts once the window is up and can be
   // worked, the keyboard included.
   if (!desktop_->WaitUntilFocused(kMainWindowTitle, kWindowTimeout)) {
@@ -89,7 +87,8 @@ void Qm47WaylandSession::Click(const ButtonPlace& button) {
 void Qm47WaylandSession::PressKey(const char* keysym) {
   if (!desktop_->Focused(kMainWindowTitle)) {
     desktop_->Focus(kMainWindowTitle);
-    if (!desktop_->WaitUntilFocused(kMainWindowTitle, kWindowTimeout) || !WaitUntilIdle(program_->Pid(), kWindowTimeout)) {
+    if (!desktop_->WaitUntilFocused(kMainWindowTitle, kWindowTimeout) ||
+        !WaitUntilIdle(program_->Pid(), kWindowTimeout)) {
       throw std::runtime_error("the main window did not take the keyboard focus");
     }
   }
@@ -117,8 +116,7 @@ void Qm47WaylandSession::KillCompositor(int signal) {
   compositor_->Kill(signal);
 }
 
-const SessionMaker kQm47OnWayland{"qm47",
-                                  [](desktop::ScreenSize /*screen*/) -> std::unique_ptr<ProgramSession> {
+const SessionMaker kQm47OnWayland{"qm47", [](desktop::ScreenSize /*screen*/) -> std::unique_ptr<ProgramSession> {
                                     return std::make_unique<Qm47WaylandSession>();
                                   }};
 

@@ -1,8 +1,8 @@
 // The cases both builds share, run over the Linux program; what only it shows
 // is in the files of each scenario beside (sending_test.cpp, ending_test.cpp).
 
-#include "qm47_session.h"
 #include "shared_cases.h"
+#include "qm47_session.h"
 
 namespace qm47::test {
 namespace {

@@ -73,12 +73,11 @@ TEST(WaylandMessageBox, TakesReturnAfterAClickOnItsWindow) {
   EXPECT_EQ(session.Quit(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Wayland, CompositorGoes,
-    testing::Combine(testing::Values(CompositorEnd{"Term", SIGTERM}, CompositorEnd{"Kill", SIGKILL}),
-                     testing::ValuesIn(kBusyMoments)),
-    RowName());
+INSTANTIATE_TEST_SUITE_P(Wayland, CompositorGoes,
+                         testing::Combine(testing::Values(CompositorEnd{"Term", SIGTERM},
+                                                          CompositorEnd{"Kill", SIGKILL}),
+                                          testing::ValuesIn(kBusyMoments)),
+                         RowName());
 
 }  // namespace
 }  // namespace qm47::test
-

@@ -2,8 +2,6 @@
 
 namespace qm47::test {
 
-std::string BytesReceived(device::Pty& device) {
-  return device.ReceiveAll(kQuietPeriod);
-}
+std::string BytesReceived(device::Pty& device) { return device.ReceiveAll(kQuietPeriod); }
 
 }  // namespace qm47::test

@@ -56,8 +56,8 @@ TEST_F(SignalDuringSendTest, TheByteGoesOutOnceWhenTheLineComesBack) {
     int signalsDuringTheClick = 0;
     {
       // Every 10 ms, and the line released after half a second.
-      SignalStorm storm({SIGUSR1, milliseconds(10), seconds(10), milliseconds(500),
-                         [&port] { port.Device().Release(); }});
+      SignalStorm storm(
+          {SIGUSR1, milliseconds(10), seconds(10), milliseconds(500), [&port] { port.Device().Release(); }});
       messages = form.Click(form->buSendX);
       signalsDuringTheClick = SignalStorm::Delivered();
     }

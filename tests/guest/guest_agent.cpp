@@ -39,28 +39,29 @@
 //   lock-files                        the names of the lock files in /run/lock, or none
 //   reset | poweroff
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <pthread.h>
 #include <signal.h>
-#include <dirent.h>
-#include <grp.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
-#include <sys/sysmacros.h>
 #include <sys/reboot.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 #include <winfile.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -70,7 +71,6 @@
 #include <string_view>
 #include <thread>
 #include <vector>
-#include <algorithm>
 
 #include "thread_alarm.h"
 #include "transmit_queue.h"
@@ -143,8 +143,8 @@ std::string Termios() {
   ::close(fd);
   if (!read) return "error";
   std::ostringstream text;
-  text << std::hex << settings.c_iflag << ':' << settings.c_oflag << ':' << settings.c_cflag << ':'
-       << settings.c_lflag << ':' << cfgetospeed(&settings) << ':';
+  text << std::hex << settings.c_iflag << ':' << settings.c_oflag << ':' << settings.c_cflag << ':' << settings.c_lflag
+       << ':' << cfgetospeed(&settings) << ':';
   for (const cc_t value : settings.c_cc) text << static_cast<int>(value) << ',';
   return text.str();
 }
@@ -260,7 +260,7 @@ void Interrupted(int /*signal*/) {}
 class SignalStorm {
  public:
   explicit SignalStorm(pthread_t target) : target_(target) {
-    struct sigaction action {};
+    struct sigaction action{};
     action.sa_handler = Interrupted;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGUSR1, &action, nullptr);

@@ -28,7 +28,7 @@ Ioctl SystemIoctl() {
 
 // Unix 98 pty slaves: majors 136 to 143.
 bool IsPtySlave(int fd) {
-  struct stat status {};
+  struct stat status{};
   if (::fstat(fd, &status) != 0 || !S_ISCHR(status.st_mode)) return false;
   const unsigned int deviceMajor = major(status.st_rdev);
   return deviceMajor >= 136 && deviceMajor <= 143;

@@ -234,11 +234,11 @@ TEST_F(FreeLineTest, PrintsHowLongAWriteTakes) {
   }
   EXPECT_EQ(Guest().ReceiveOnLine(kQuiet), sent);
   std::sort(microseconds.begin(), microseconds.end());
-  std::printf("[ figure   ] WriteFile of one byte on a free-running 8250 line (guest clock, TCG): "
-              "median %lld us, min %lld us, max %lld us over %zu writes\n",
-              static_cast<long long>(microseconds[microseconds.size() / 2]),
-              static_cast<long long>(microseconds.front()), static_cast<long long>(microseconds.back()),
-              microseconds.size());
+  std::printf(
+      "[ figure   ] WriteFile of one byte on a free-running 8250 line (guest clock, TCG): "
+      "median %lld us, min %lld us, max %lld us over %zu writes\n",
+      static_cast<long long>(microseconds[microseconds.size() / 2]), static_cast<long long>(microseconds.front()),
+      static_cast<long long>(microseconds.back()), microseconds.size());
 }
 
 TEST_F(FreeLineTest, ASecondOpenerIsRefused) {
@@ -291,15 +291,15 @@ TEST_P(StalledLineTest, EachClickFailsInTimeAndOnlyTheNextOneGoesOutOnceTheLineR
   EXPECT_EQ(Guest().ReceiveOnLine(kQuiet), "Y");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stalls, StalledLineTest,
-    ::testing::Values(StalledCase{"XoffOneClick", Stall::Xoff, 1, true, ""},
-                      StalledCase{"XoffTwoClicks", Stall::Xoff, 2, true, ""},
-                      StalledCase{"CtsLowOneClick", Stall::CtsLow, 1, true, ""},
-                      StalledCase{"CtsLowTwoClicks", Stall::CtsLow, 2, true, ""},
-                      StalledCase{"XoffTwoClicksDriverCannotDiscard", Stall::Xoff, 2, false, "X"},
-                      StalledCase{"CtsLowTwoClicksDriverCannotDiscard", Stall::CtsLow, 2, false, "X"}),
-    RowName());
+INSTANTIATE_TEST_SUITE_P(Stalls, StalledLineTest,
+                         ::testing::Values(StalledCase{"XoffOneClick", Stall::Xoff, 1, true, ""},
+                                           StalledCase{"XoffTwoClicks", Stall::Xoff, 2, true, ""},
+                                           StalledCase{"CtsLowOneClick", Stall::CtsLow, 1, true, ""},
+                                           StalledCase{"CtsLowTwoClicks", Stall::CtsLow, 2, true, ""},
+                                           StalledCase{"XoffTwoClicksDriverCannotDiscard", Stall::Xoff, 2, false, "X"},
+                                           StalledCase{"CtsLowTwoClicksDriverCannotDiscard", Stall::CtsLow, 2, false,
+                                                       "X"}),
+                         RowName());
 
 // Neither other signals nor another thread of the program change how long
 // a write waits: the wait resumes after a foreign signal, and the time

@@ -39,7 +39,8 @@ int Reap(pid_t pid) {
 void WriteAll(int fd, const std::string& text) {
   std::size_t sent = 0;
   while (sent < text.size()) {
-    const ssize_t n = qm47::posix::RetryOnInterrupt([&] { return ::write(fd, text.data() + sent, text.size() - sent); });
+    const ssize_t n =
+        qm47::posix::RetryOnInterrupt([&] { return ::write(fd, text.data() + sent, text.size() - sent); });
     if (n <= 0) return;
     sent += static_cast<std::size_t>(n);
   }

@@ -3,9 +3,9 @@
 // machine's real port is never touched; with no device map in sight, COM1
 // is /dev/ttyS0.
 
+#include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
-#include <linux/magic.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -19,12 +19,12 @@ namespace {
 
 // Refuses to go on unless /dev/ttyS0 is the pty and /run/lock an empty tmpfs.
 std::string CheckStandIns(const std::string& slavePath) {
-  struct stat port {};
-  struct stat pty {};
+  struct stat port{};
+  struct stat pty{};
   if (::stat("/dev/ttyS0", &port) != 0 || ::stat(slavePath.c_str(), &pty) != 0 || port.st_rdev != pty.st_rdev) {
     return "/dev/ttyS0 is not the pty";
   }
-  struct statfs lockFolder {};
+  struct statfs lockFolder{};
   if (::statfs("/run/lock", &lockFolder) != 0 || lockFolder.f_type != TMPFS_MAGIC ||
       !FolderListing("/run/lock").empty()) {
     return "/run/lock is not a fresh tmpfs";

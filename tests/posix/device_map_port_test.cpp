@@ -11,16 +11,16 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
-#include <algorithm>
 #include <map>
 #include <set>
 #include <thread>
@@ -77,16 +77,16 @@ class OpenWatch {
 };
 
 // The lock file minicom would look for: the node's name under /dev.
-std::string LockFileOf(const std::string& slavePath) { return "LCK..pts_" + slavePath.substr(std::string("/dev/pts/").size()); }
+std::string LockFileOf(const std::string& slavePath) {
+  return "LCK..pts_" + slavePath.substr(std::string("/dev/pts/").size());
+}
 
 void Link(const fs::path& target, const fs::path& link) {
   fs::create_directories(link.parent_path());
   fs::create_symlink(target, link);
 }
 
-PortHandle OpenCom1() {
-  return PortHandle(OpenLikeTheProgram());
-}
+PortHandle OpenCom1() { return PortHandle(OpenLikeTheProgram()); }
 
 std::string Sent(const PortHandle& port, const char* byte) {
   DWORD written = 0;
@@ -173,25 +173,26 @@ TEST_P(MappedPortOpenTest, SendsToTheMappedDeviceLockedByItsNodesName) {
   EXPECT_EQ(ttyS0.ReceiveAll(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Maps, MappedPortOpenTest,
-    ::testing::Values(
-        MappedCase{"UserMapUnderXdgConfigHome",
-                   [](const MappedPortTest& test, const std::string& adapter) {
-                     Link(adapter, test.UserMap() / "com1");
-                   }},
-        MappedCase{"UserMapUnderHome",
-                   [](const MappedPortTest& test, const std::string& adapter) {
-                     ::unsetenv("XDG_CONFIG_HOME");
-                     Link(adapter, test.Home() / ".config" / "qm47" / "dosdevices" / "com1");
-                   }},
-        MappedCase{"MachineMapInEtc",
-                   [](const MappedPortTest&, const std::string& adapter) { Link(adapter, fs::path(kMachineMap) / "com1"); }},
-        MappedCase{"ChainOfLinksLikeUdevs",
-                   [](const MappedPortTest& test, const std::string&) {
-                     Link(test.ChainToAdapter(), test.UserMap() / "com1");
-                   }}),
-    RowName());
+INSTANTIATE_TEST_SUITE_P(Maps, MappedPortOpenTest,
+                         ::testing::Values(MappedCase{"UserMapUnderXdgConfigHome",
+                                                      [](const MappedPortTest& test, const std::string& adapter) {
+                                                        Link(adapter, test.UserMap() / "com1");
+                                                      }},
+                                           MappedCase{"UserMapUnderHome",
+                                                      [](const MappedPortTest& test, const std::string& adapter) {
+                                                        ::unsetenv("XDG_CONFIG_HOME");
+                                                        Link(adapter,
+                                                             test.Home() / ".config" / "qm47" / "dosdevices" / "com1");
+                                                      }},
+                                           MappedCase{"MachineMapInEtc",
+                                                      [](const MappedPortTest&, const std::string& adapter) {
+                                                        Link(adapter, fs::path(kMachineMap) / "com1");
+                                                      }},
+                                           MappedCase{"ChainOfLinksLikeUdevs",
+                                                      [](const MappedPortTest& test, const std::string&) {
+                                                        Link(test.ChainToAdapter(), test.UserMap() / "com1");
+                                                      }}),
+                         RowName());
 
 struct BrokenCase {
   const char* name;
@@ -227,58 +228,58 @@ TEST_P(BrokenMapTest, FailsTheOpenOpeningNothingAndFallingBackToNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, BrokenMapTest,
-    ::testing::Values(
-        BrokenCase{"DanglingLink",
-                   [](const fs::path& entry, const fs::path& world) -> std::optional<fs::path> {
-                     Link(world / "ttyUSB0", entry);
-                     return std::nullopt;
-                   },
-                   ERROR_FILE_NOT_FOUND},
-        // A path through a file is a device that is not there.
-        BrokenCase{"LinkThroughAFile",
-                   [](const fs::path& entry, const fs::path& world) -> std::optional<fs::path> {
-                     PutFile(world / "notes", "not a folder\n");
-                     Link(world / "notes" / "ttyUSB0", entry);
-                     return world / "notes";
-                   },
-                   ERROR_FILE_NOT_FOUND},
-        BrokenCase{"LinkToARegularFile",
-                   [](const fs::path& entry, const fs::path& world) -> std::optional<fs::path> {
-                     PutFile(world / "notes", "not a device\n");
-                     Link(world / "notes", entry);
-                     return world / "notes";
-                   },
-                   ERROR_BAD_DEVICE},
-        BrokenCase{"LinkToAFolder",
-                   [](const fs::path& entry, const fs::path& world) -> std::optional<fs::path> {
-                     Link(world, entry);
-                     return world;
-                   },
-                   ERROR_BAD_DEVICE},
-        // With a reader on it, opening the FIFO for writing would succeed.
-        BrokenCase{"LinkToAFifoWithAReader",
-                   [](const fs::path& entry, const fs::path& world) -> std::optional<fs::path> {
-                     const fs::path fifo = world / "fifo";
-                     if (::mkfifo(fifo.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
-                     static_cast<void>(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK));  // the child's end takes it
-                     Link(fifo, entry);
-                     return fifo;
-                   },
-                   ERROR_BAD_DEVICE},
-        BrokenCase{"EntryARegularFileNotALink",
-                   [](const fs::path& entry, const fs::path&) -> std::optional<fs::path> {
-                     PutFile(entry, "/dev/ttyUSB0\n");
-                     return entry;
-                   },
-                   ERROR_BAD_DEVICE},
-        // A character device that is no serial line: refused from its
-        // number, before any open (serial_line_test.cpp shows that).
-        BrokenCase{"LinkToADeviceThatIsNoTerminal",
-                   [](const fs::path& entry, const fs::path&) -> std::optional<fs::path> {
-                     Link("/dev/null", entry);
-                     return std::nullopt;
-                   },
-                   ERROR_INVALID_FUNCTION}),
+    ::testing::Values(BrokenCase{"DanglingLink",
+                                 [](const fs::path& entry, const fs::path& world) -> std::optional<fs::path> {
+                                   Link(world / "ttyUSB0", entry);
+                                   return std::nullopt;
+                                 },
+                                 ERROR_FILE_NOT_FOUND},
+                      // A path through a file is a device that is not there.
+                      BrokenCase{"LinkThroughAFile",
+                                 [](const fs::path& entry, const fs::path& world) -> std::optional<fs::path> {
+                                   PutFile(world / "notes", "not a folder\n");
+                                   Link(world / "notes" / "ttyUSB0", entry);
+                                   return world / "notes";
+                                 },
+                                 ERROR_FILE_NOT_FOUND},
+                      BrokenCase{"LinkToARegularFile",
+                                 [](const fs::path& entry, const fs::path& world) -> std::optional<fs::path> {
+                                   PutFile(world / "notes", "not a device\n");
+                                   Link(world / "notes", entry);
+                                   return world / "notes";
+                                 },
+                                 ERROR_BAD_DEVICE},
+                      BrokenCase{"LinkToAFolder",
+                                 [](const fs::path& entry, const fs::path& world) -> std::optional<fs::path> {
+                                   Link(world, entry);
+                                   return world;
+                                 },
+                                 ERROR_BAD_DEVICE},
+                      // With a reader on it, opening the FIFO for writing would succeed.
+                      BrokenCase{"LinkToAFifoWithAReader",
+                                 [](const fs::path& entry, const fs::path& world) -> std::optional<fs::path> {
+                                   const fs::path fifo = world / "fifo";
+                                   if (::mkfifo(fifo.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
+                                   static_cast<void>(
+                                       ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK));  // the child's end takes it
+                                   Link(fifo, entry);
+                                   return fifo;
+                                 },
+                                 ERROR_BAD_DEVICE},
+                      BrokenCase{"EntryARegularFileNotALink",
+                                 [](const fs::path& entry, const fs::path&) -> std::optional<fs::path> {
+                                   PutFile(entry, "/dev/ttyUSB0\n");
+                                   return entry;
+                                 },
+                                 ERROR_BAD_DEVICE},
+                      // A character device that is no serial line: refused from its
+                      // number, before any open (serial_line_test.cpp shows that).
+                      BrokenCase{"LinkToADeviceThatIsNoTerminal",
+                                 [](const fs::path& entry, const fs::path&) -> std::optional<fs::path> {
+                                   Link("/dev/null", entry);
+                                   return std::nullopt;
+                                 },
+                                 ERROR_INVALID_FUNCTION}),
     RowName());
 
 TEST_F(MappedPortTest, IsReadAgainAtEachOpen) {
@@ -371,16 +372,17 @@ TEST_F(MappedPortTest, PeersLockingTheNodeByItsOwnNameSeeItHeld) {
       if (!port.Valid()) return "open failed: " + std::to_string(GetLastError());
       report += PicocomOn(node);
       report += ", " + RunInChild([&] {
-        const auto attempt = qm47::winfile::posix::UucpLockFile::Take("/run/lock", node);
-        return std::string(attempt.heldByAnother ? "lock file held" : "lock file free");
-      });
+                  const auto attempt = qm47::winfile::posix::UucpLockFile::Take("/run/lock", node);
+                  return std::string(attempt.heldByAnother ? "lock file held" : "lock file free");
+                });
     }
     report += ", closed: " + PicocomOn(node);
 
     const ChildProcess minicomLike = ChildProcess::Sleeping();
     PutFile(fs::path("/run/lock") / LockFileOf(node), PidLine(minicomLike.Pid()));
     const PortHandle refused = OpenCom1();
-    report += refused.Valid() ? ", opened beside a lock file" : ", beside a lock file " + std::to_string(GetLastError());
+    report +=
+        refused.Valid() ? ", opened beside a lock file" : ", beside a lock file " + std::to_string(GetLastError());
     return report;
   });
   EXPECT_EQ(result, "picocom found it locked, lock file held, closed: picocom took it, beside a lock file " +
@@ -429,23 +431,38 @@ TEST_P(OpenArgumentsTest, OpensOnlyWithWhatTheProgramAsksFor) {
 INSTANTIATE_TEST_SUITE_P(
     Arguments, OpenArgumentsTest,
     ::testing::Values(
-        ArgumentsCase{"the program's own", GENERIC_WRITE, 0, false, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, false, ERROR_SUCCESS},
+        ArgumentsCase{"the program's own", GENERIC_WRITE, 0, false, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, false,
+                      ERROR_SUCCESS},
         ArgumentsCase{"no attributes at all", GENERIC_WRITE, 0, false, OPEN_EXISTING, 0, false, ERROR_SUCCESS},
-        ArgumentsCase{"read access", GENERIC_READ, 0, false, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, false, ERROR_NOT_SUPPORTED},
-        ArgumentsCase{"read and write", GENERIC_READ | GENERIC_WRITE, 0, false, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, false, ERROR_NOT_SUPPORTED},
+        ArgumentsCase{"read access", GENERIC_READ, 0, false, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, false,
+                      ERROR_NOT_SUPPORTED},
+        ArgumentsCase{"read and write", GENERIC_READ | GENERIC_WRITE, 0, false, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                      false, ERROR_NOT_SUPPORTED},
         ArgumentsCase{"no access", 0, 0, false, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, false, ERROR_NOT_SUPPORTED},
-        ArgumentsCase{"shared reading", GENERIC_WRITE, FILE_SHARE_READ, false, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, false, ERROR_NOT_SUPPORTED},
-        ArgumentsCase{"shared writing", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, false, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, false, ERROR_NOT_SUPPORTED},
-        ArgumentsCase{"security attributes", GENERIC_WRITE, 0, true, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, false, ERROR_NOT_SUPPORTED},
-        ArgumentsCase{"create new", GENERIC_WRITE, 0, false, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, false, ERROR_NOT_SUPPORTED},
-        ArgumentsCase{"create always", GENERIC_WRITE, 0, false, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, false, ERROR_NOT_SUPPORTED},
-        ArgumentsCase{"open always", GENERIC_WRITE, 0, false, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, false, ERROR_NOT_SUPPORTED},
-        ArgumentsCase{"truncate", GENERIC_WRITE, 0, false, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, false, ERROR_NOT_SUPPORTED},
-        ArgumentsCase{"no disposition", GENERIC_WRITE, 0, false, 0, FILE_ATTRIBUTE_NORMAL, false, ERROR_INVALID_PARAMETER},
-        ArgumentsCase{"unknown disposition", GENERIC_WRITE, 0, false, 6, FILE_ATTRIBUTE_NORMAL, false, ERROR_INVALID_PARAMETER},
-        ArgumentsCase{"overlapped", GENERIC_WRITE, 0, false, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, false, ERROR_NOT_SUPPORTED},
-        ArgumentsCase{"read-only attribute", GENERIC_WRITE, 0, false, OPEN_EXISTING, FILE_ATTRIBUTE_READONLY, false, ERROR_NOT_SUPPORTED},
-        ArgumentsCase{"template file", GENERIC_WRITE, 0, false, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, true, ERROR_NOT_SUPPORTED}),
+        ArgumentsCase{"shared reading", GENERIC_WRITE, FILE_SHARE_READ, false, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                      false, ERROR_NOT_SUPPORTED},
+        ArgumentsCase{"shared writing", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, false, OPEN_EXISTING,
+                      FILE_ATTRIBUTE_NORMAL, false, ERROR_NOT_SUPPORTED},
+        ArgumentsCase{"security attributes", GENERIC_WRITE, 0, true, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, false,
+                      ERROR_NOT_SUPPORTED},
+        ArgumentsCase{"create new", GENERIC_WRITE, 0, false, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, false,
+                      ERROR_NOT_SUPPORTED},
+        ArgumentsCase{"create always", GENERIC_WRITE, 0, false, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, false,
+                      ERROR_NOT_SUPPORTED},
+        ArgumentsCase{"open always", GENERIC_WRITE, 0, false, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, false,
+                      ERROR_NOT_SUPPORTED},
+        ArgumentsCase{"truncate", GENERIC_WRITE, 0, false, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, false,
+                      ERROR_NOT_SUPPORTED},
+        ArgumentsCase{"no disposition", GENERIC_WRITE, 0, false, 0, FILE_ATTRIBUTE_NORMAL, false,
+                      ERROR_INVALID_PARAMETER},
+        ArgumentsCase{"unknown disposition", GENERIC_WRITE, 0, false, 6, FILE_ATTRIBUTE_NORMAL, false,
+                      ERROR_INVALID_PARAMETER},
+        ArgumentsCase{"overlapped", GENERIC_WRITE, 0, false, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, false,
+                      ERROR_NOT_SUPPORTED},
+        ArgumentsCase{"read-only attribute", GENERIC_WRITE, 0, false, OPEN_EXISTING, FILE_ATTRIBUTE_READONLY, false,
+                      ERROR_NOT_SUPPORTED},
+        ArgumentsCase{"template file", GENERIC_WRITE, 0, false, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, true,
+                      ERROR_NOT_SUPPORTED}),
     [](const auto& row) {
       std::string name = row.param.name;
       std::replace(name.begin(), name.end(), ' ', '_');
@@ -492,7 +509,7 @@ std::string DefaultSource(const MappedPortTest& test) {
 // /proc/consoles, in the case's namespace, naming node as the system
 // console by its number; an empty string, or what went wrong.
 std::string ListAsTheSystemConsole(const MappedPortTest& test, const fs::path& node) {
-  struct stat status {};
+  struct stat status{};
   if (::stat(node.c_str(), &status) != 0) return "cannot stat " + node.string();
   fs::create_directories(test.Home());
   const fs::path consoles = test.Home() / "consoles";
@@ -536,7 +553,8 @@ void WriteUserDatabase(const std::string& groupLines) {
 
 // COM1 opened by default, as nobody with the groups given, with /dev/ttyS0
 // root's with the mode and group given; an empty string, or what went wrong.
-std::string OpenPortAsNobody(mode_t mode, gid_t group, const std::string& groupLines, const std::vector<gid_t>& groups) {
+std::string OpenPortAsNobody(mode_t mode, gid_t group, const std::string& groupLines,
+                             const std::vector<gid_t>& groups) {
   ::unsetenv("XDG_CONFIG_HOME");
   ::setenv("HOME", "/nonexistent", 1);
   WriteUserDatabase(groupLines);
@@ -612,7 +630,8 @@ INSTANTIATE_TEST_SUITE_P(
                    return "COM1 is /dev/ttyS0 (" + DefaultSource(test) + "); " + kTtyS0IsTheConsole + "\n" +
                           std::string(program_invocation_short_name) +
                           ": cannot send to COM1 (/dev/ttyS0): the bytes did not leave within 2 seconds: the device "
-                          "is holding the line (flow control), or is switched off; " + kTtyS0IsTheConsole;
+                          "is holding the line (flow control), or is switched off; " +
+                          kTtyS0IsTheConsole;
                  }},
         LineCase{"RefusedTheSystemConsole",
                  [](const MappedPortTest& test, const std::string&) {
@@ -624,7 +643,8 @@ INSTANTIATE_TEST_SUITE_P(
                    return "cannot open COM1, which is /dev/ttyS0 (" + DefaultSource(test) + "): in use by PID " +
                           std::to_string(minicomLike.Pid()) + " (" + program.substr(0, program.size() - 1) +
                           "), whose lock file /run/lock/LCK..ttyS0 holds it; end that program or close its "
-                          "connection, then try again; " + kTtyS0IsTheConsole;
+                          "connection, then try again; " +
+                          kTtyS0IsTheConsole;
                  }},
         LineCase{"EntriesDifferingInCaseDisagree",
                  [](const MappedPortTest& test, const std::string& adapter) {
@@ -650,8 +670,9 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const MappedPortTest& test, const std::string& adapter) {
                    Link(adapter + "/", test.UserMap() / "com1");
                    const PortHandle port = OpenCom1();
-                   return "cannot open COM1 (map entry " + (test.UserMap() / "com1").string() + "): the link's target " +
-                          adapter + "/ does not exist: the adapter is unplugged, or the link names the wrong device";
+                   return "cannot open COM1 (map entry " + (test.UserMap() / "com1").string() +
+                          "): the link's target " + adapter +
+                          "/ does not exist: the adapter is unplugged, or the link names the wrong device";
                  }},
         LineCase{"LinkTargetThroughAFile",
                  [](const MappedPortTest& test, const std::string&) {
@@ -659,8 +680,8 @@ INSTANTIATE_TEST_SUITE_P(
                    PutFile(test.Home() / "notes", "not a folder\n");
                    Link(test.Home() / "notes" / "ttyUSB0", test.UserMap() / "com1");
                    const PortHandle port = OpenCom1();
-                   return "cannot open COM1 (map entry " + (test.UserMap() / "com1").string() + "): the link's target " +
-                          (test.Home() / "notes" / "ttyUSB0").string() +
+                   return "cannot open COM1 (map entry " + (test.UserMap() / "com1").string() +
+                          "): the link's target " + (test.Home() / "notes" / "ttyUSB0").string() +
                           " does not exist: the adapter is unplugged, or the link names the wrong device";
                  }},
         LineCase{"NotASerialLineButTheNullDevice",
@@ -710,9 +731,8 @@ INSTANTIATE_TEST_SUITE_P(
                    const std::string program = FileContent("/proc/" + std::to_string(minicomLike.Pid()) + "/comm");
                    const PortHandle port = OpenCom1();
                    return "cannot open COM1, which is " + adapter + " (map entry " +
-                          (test.UserMap() / "com1").string() + "): in use by PID " +
-                          std::to_string(minicomLike.Pid()) + " (" + program.substr(0, program.size() - 1) +
-                          "), whose lock file " + lockFile.string() +
+                          (test.UserMap() / "com1").string() + "): in use by PID " + std::to_string(minicomLike.Pid()) +
+                          " (" + program.substr(0, program.size() - 1) + "), whose lock file " + lockFile.string() +
                           " holds it; end that program or close its connection, then try again";
                  }},
         LineCase{"PermissionDeniedByANodeOfNoGroup",
@@ -720,11 +740,12 @@ INSTANTIATE_TEST_SUITE_P(
                    if (auto failed = OpenPortAsNobody(0600, kRootGroup, "dialout:x:20:\n", {}); !failed.empty()) {
                      return failed;
                    }
-                   return kDeniedAsNobody + std::string("/dev/ttyS0 is crw------- root root, which no group may write "
-                                                      "to: only root may open it, so joining a group does not help; "
-                                                      "for a USB adapter, link com1 to it in "
-                                                      "${XDG_CONFIG_HOME:-$HOME/.config}/qm47/dosdevices (see "
-                                                      "/dev/serial/by-id)");
+                   return kDeniedAsNobody + std::string(
+                                                "/dev/ttyS0 is crw------- root root, which no group may write "
+                                                "to: only root may open it, so joining a group does not help; "
+                                                "for a USB adapter, link com1 to it in "
+                                                "${XDG_CONFIG_HOME:-$HOME/.config}/qm47/dosdevices (see "
+                                                "/dev/serial/by-id)");
                  },
                  "opening as nobody, a user without the device's permission"},
         LineCase{"PermissionDeniedByANodeOfNoGroupWithTheUserInItsGroup",
@@ -733,11 +754,12 @@ INSTANTIATE_TEST_SUITE_P(
                        !failed.empty()) {
                      return failed;
                    }
-                   return kDeniedAsNobody + std::string("/dev/ttyS0 is crw------- root dialout, which no group may "
-                                                      "write to: only root may open it, so joining a group does not "
-                                                      "help; for a USB adapter, link com1 to it in "
-                                                      "${XDG_CONFIG_HOME:-$HOME/.config}/qm47/dosdevices (see "
-                                                      "/dev/serial/by-id)");
+                   return kDeniedAsNobody + std::string(
+                                                "/dev/ttyS0 is crw------- root dialout, which no group may "
+                                                "write to: only root may open it, so joining a group does not "
+                                                "help; for a USB adapter, link com1 to it in "
+                                                "${XDG_CONFIG_HOME:-$HOME/.config}/qm47/dosdevices (see "
+                                                "/dev/serial/by-id)");
                  },
                  "opening as nobody, a user without the device's permission"},
         LineCase{"PermissionDeniedOutsideTheDevicesGroup",
@@ -746,9 +768,10 @@ INSTANTIATE_TEST_SUITE_P(
                        !failed.empty()) {
                      return failed;
                    }
-                   return kDeniedAsNobody + std::string("/dev/ttyS0 is crw-rw---- root uucp, for the group uucp, which "
-                                                      "you are not in: join it (sudo usermod -aG uucp $USER), then "
-                                                      "log out and in again");
+                   return kDeniedAsNobody + std::string(
+                                                "/dev/ttyS0 is crw-rw---- root uucp, for the group uucp, which "
+                                                "you are not in: join it (sudo usermod -aG uucp $USER), then "
+                                                "log out and in again");
                  },
                  "opening as nobody, a user without the device's permission"},
         LineCase{"PermissionDeniedJoinedButNotLoggedInAgain",
@@ -756,9 +779,10 @@ INSTANTIATE_TEST_SUITE_P(
                    if (auto failed = OpenPortAsNobody(0660, kDialout, "dialout:x:20:nobody\n", {}); !failed.empty()) {
                      return failed;
                    }
-                   return kDeniedAsNobody + std::string("/dev/ttyS0 is crw-rw---- root dialout, for the group dialout, "
-                                                      "which you have joined, but only from your next login: log out "
-                                                      "and in again");
+                   return kDeniedAsNobody + std::string(
+                                                "/dev/ttyS0 is crw-rw---- root dialout, for the group dialout, "
+                                                "which you have joined, but only from your next login: log out "
+                                                "and in again");
                  },
                  "opening as nobody, a user without the device's permission"},
         // The mode lets the group in, but an access control list keeps its
@@ -772,7 +796,7 @@ INSTANTIATE_TEST_SUITE_P(
                    fs::create_directories(test.Home());
                    qm47::private_port::MountEmptyFolder(test.Home());  // a file system with access control lists
                    const fs::path node = test.Home() / "ttyACM0";
-                   struct stat device {};
+                   struct stat device{};
                    if (::stat(adapter.c_str(), &device) != 0 ||
                        ::mknod(node.c_str(), S_IFCHR | 0660, device.st_rdev) != 0 ||
                        ::chown(node.c_str(), 0, kDialout) != 0) {
@@ -796,7 +820,8 @@ INSTANTIATE_TEST_SUITE_P(
                    ::setenv("HOME", "/nonexistent", 1);
                    const ChildProcess holder = ChildProcess::Prepared([] {
                      const int fd = ::open("/dev/ttyS0", O_WRONLY | O_NOCTTY | O_NONBLOCK);  // kept till it ends
-                     if (fd < 0 || ::ioctl(fd, TIOCEXCL) != 0) return std::string("exclusive mode: ") + std::strerror(errno);
+                     if (fd < 0 || ::ioctl(fd, TIOCEXCL) != 0)
+                       return std::string("exclusive mode: ") + std::strerror(errno);
                      return std::string();
                    });
                    if (::chmod("/dev/ttyS0", 0666) != 0) return std::string("chmod failed");
@@ -851,7 +876,7 @@ INSTANTIATE_TEST_SUITE_P(
                    Link(adapter, test.UserMap() / "com1");
                    test.StallAdapter();
                    const PortHandle port = OpenCom1();
-                   struct stat device {};
+                   struct stat device{};
                    if (::stat(adapter.c_str(), &device) != 0) return std::string("cannot stat the adapter");
                    constexpr int kOneUsbRequest = 1280;  // what cdc_acm reports for a byte it holds
                    const UndiscardedQueue keeper(device.st_rdev, kOneUsbRequest);

@@ -128,11 +128,16 @@ class ScopedWorkingFolder {
 
 std::string FileType(unsigned type) {
   switch (type) {
-    case S_IFCHR: return "a character device";
-    case S_IFIFO: return "a FIFO";
-    case S_IFREG: return "a file";
-    case S_IFLNK: return "a link to nothing";
-    default: return "of type " + std::to_string(type);
+    case S_IFCHR:
+      return "a character device";
+    case S_IFIFO:
+      return "a FIFO";
+    case S_IFREG:
+      return "a file";
+    case S_IFLNK:
+      return "a link to nothing";
+    default:
+      return "of type " + std::to_string(type);
   }
 }
 
@@ -180,36 +185,61 @@ class DeviceMapWorld {
   void Put(const Entry& entry) const {
     const fs::path path = FolderOf(entry.place) / entry.name;
     switch (entry.target) {
-      case Target::UserAdapter: fs::create_symlink(userAdapter_.SlavePath(), path); break;
-      case Target::MachineAdapter: fs::create_symlink(machineAdapter_.SlavePath(), path); break;
+      case Target::UserAdapter:
+        fs::create_symlink(userAdapter_.SlavePath(), path);
+        break;
+      case Target::MachineAdapter:
+        fs::create_symlink(machineAdapter_.SlavePath(), path);
+        break;
       case Target::ChainToUserAdapter:
         fs::create_symlink(Root() / "serial" / "by-id" / "usb-QM47_Adapter-if00", path);
         break;
-      case Target::Missing: fs::create_symlink(Root() / "no-such-device", path); break;
+      case Target::Missing:
+        fs::create_symlink(Root() / "no-such-device", path);
+        break;
       case Target::ChainToMissing:
         fs::create_symlink(Root() / "serial" / "by-id" / "usb-Unplugged-if00", path);
         break;
-      case Target::RegularFile: fs::create_symlink(Root() / "things" / "file", path); break;
-      case Target::Folder: fs::create_symlink(Root() / "things" / "folder", path); break;
-      case Target::Fifo: fs::create_symlink(Root() / "things" / "fifo", path); break;
-      case Target::NonTerminalDevice: fs::create_symlink("/dev/null", path); break;
-      case Target::Itself: fs::create_symlink(path, path); break;
-      case Target::NotALinkFile: PutFile(path, userAdapter_.SlavePath() + "\n"); break;
-      case Target::NotALinkFolder: fs::create_directory(path); break;
+      case Target::RegularFile:
+        fs::create_symlink(Root() / "things" / "file", path);
+        break;
+      case Target::Folder:
+        fs::create_symlink(Root() / "things" / "folder", path);
+        break;
+      case Target::Fifo:
+        fs::create_symlink(Root() / "things" / "fifo", path);
+        break;
+      case Target::NonTerminalDevice:
+        fs::create_symlink("/dev/null", path);
+        break;
+      case Target::Itself:
+        fs::create_symlink(path, path);
+        break;
+      case Target::NotALinkFile:
+        PutFile(path, userAdapter_.SlavePath() + "\n");
+        break;
+      case Target::NotALinkFolder:
+        fs::create_directory(path);
+        break;
     }
   }
 
   // The node by the role its device plays here.
   std::string Describe(const DeviceLookup& lookup) const {
     switch (lookup.fault) {
-      case DeviceLookupFault::None: break;
-      case DeviceLookupFault::EntryNotALink: return "entry not a link";
-      case DeviceLookupFault::NotACharacterDevice: return "not a character device";
+      case DeviceLookupFault::None:
+        break;
+      case DeviceLookupFault::EntryNotALink:
+        return "entry not a link";
+      case DeviceLookupFault::NotACharacterDevice:
+        return "not a character device";
       case DeviceLookupFault::EntriesDisagree:
         return "entries disagree: " + lookup.entry.filename().string() + " " + lookup.otherEntry.filename().string();
-      case DeviceLookupFault::MapFolderNotAFolder: return "map folder is " + FileType(lookup.fileType);
+      case DeviceLookupFault::MapFolderNotAFolder:
+        return "map folder is " + FileType(lookup.fileType);
       case DeviceLookupFault::MapFolderUnreadable:
-      case DeviceLookupFault::SystemError: return std::string("error ") + ::strerrorname_np(lookup.systemError);
+      case DeviceLookupFault::SystemError:
+        return std::string("error ") + ::strerrorname_np(lookup.systemError);
     }
     const std::map<std::string, std::string> roles = {{userAdapter_.SlavePath(), "user's adapter"},
                                                       {machineAdapter_.SlavePath(), "machine's adapter"},
@@ -222,10 +252,14 @@ class DeviceMapWorld {
  private:
   fs::path FolderOf(Place place) const {
     switch (place) {
-      case Place::Xdg: return XdgMap();
-      case Place::Home: return HomeMap();
-      case Place::RelativeXdg: return RelativeXdgMap();
-      case Place::Machine: return MachineMap();
+      case Place::Xdg:
+        return XdgMap();
+      case Place::Home:
+        return HomeMap();
+      case Place::RelativeXdg:
+        return RelativeXdgMap();
+      case Place::Machine:
+        return MachineMap();
     }
     throw std::logic_error("no such place");
   }
@@ -239,25 +273,38 @@ class DeviceMapWorld {
 
 std::optional<std::string> XdgValue(Xdg xdg, const DeviceMapWorld& world) {
   switch (xdg) {
-    case Xdg::Unset: return std::nullopt;
-    case Xdg::Empty: return "";
-    case Xdg::Relative: return DeviceMapWorld::kRelativeXdgValue;
-    case Xdg::Absolute: return (world.Root() / "xdg").string();
-    case Xdg::LoopingLink: return (world.Root() / "xdg-loop").string();
-    case Xdg::ThroughAFile: return (world.Root() / "xdg-file").string();
-    case Xdg::MapIsALinkToTheAdapter: return (world.Root() / "xdg-adapter").string();
-    case Xdg::MapIsALinkToAnUnpluggedAdapter: return (world.Root() / "xdg-unplugged").string();
-    case Xdg::MapIsAFifo: return (world.Root() / "xdg-fifo").string();
-    case Xdg::MapIsAFile: return (world.Root() / "xdg-regular").string();
+    case Xdg::Unset:
+      return std::nullopt;
+    case Xdg::Empty:
+      return "";
+    case Xdg::Relative:
+      return DeviceMapWorld::kRelativeXdgValue;
+    case Xdg::Absolute:
+      return (world.Root() / "xdg").string();
+    case Xdg::LoopingLink:
+      return (world.Root() / "xdg-loop").string();
+    case Xdg::ThroughAFile:
+      return (world.Root() / "xdg-file").string();
+    case Xdg::MapIsALinkToTheAdapter:
+      return (world.Root() / "xdg-adapter").string();
+    case Xdg::MapIsALinkToAnUnpluggedAdapter:
+      return (world.Root() / "xdg-unplugged").string();
+    case Xdg::MapIsAFifo:
+      return (world.Root() / "xdg-fifo").string();
+    case Xdg::MapIsAFile:
+      return (world.Root() / "xdg-regular").string();
   }
   return std::nullopt;
 }
 
 std::optional<std::string> HomeValue(Home home, const DeviceMapWorld& world) {
   switch (home) {
-    case Home::Unset: return std::nullopt;
-    case Home::Relative: return DeviceMapWorld::kRelativeHomeValue;
-    case Home::Absolute: return (world.Root() / "home").string();
+    case Home::Unset:
+      return std::nullopt;
+    case Home::Relative:
+      return DeviceMapWorld::kRelativeHomeValue;
+    case Home::Absolute:
+      return (world.Root() / "home").string();
   }
   return std::nullopt;
 }
@@ -291,113 +338,259 @@ TEST_P(DeviceLookupTest, FindsTheNodeTheMapNamesOrSaysWhyNot) {
 INSTANTIATE_TEST_SUITE_P(
     Maps, DeviceLookupTest,
     ::testing::Values(
-        LookupCase{"UserMap", Xdg::Absolute, Home::Absolute, {{Place::Xdg, "com1", Target::UserAdapter}}, 1,
-                   "user's adapter", ERROR_SUCCESS},
-        LookupCase{"MachineMap", Xdg::Absolute, Home::Absolute, {{Place::Machine, "com1", Target::MachineAdapter}},
-                   1, "machine's adapter", ERROR_SUCCESS},
-        LookupCase{"BothTheUsersWins", Xdg::Absolute, Home::Absolute,
-                   {{Place::Machine, "com1", Target::MachineAdapter}, {Place::Xdg, "com1", Target::UserAdapter}}, 1,
-                   "user's adapter", ERROR_SUCCESS},
+        LookupCase{"UserMap",
+                   Xdg::Absolute,
+                   Home::Absolute,
+                   {{Place::Xdg, "com1", Target::UserAdapter}},
+                   1,
+                   "user's adapter",
+                   ERROR_SUCCESS},
+        LookupCase{"MachineMap",
+                   Xdg::Absolute,
+                   Home::Absolute,
+                   {{Place::Machine, "com1", Target::MachineAdapter}},
+                   1,
+                   "machine's adapter",
+                   ERROR_SUCCESS},
+        LookupCase{"BothTheUsersWins",
+                   Xdg::Absolute,
+                   Home::Absolute,
+                   {{Place::Machine, "com1", Target::MachineAdapter}, {Place::Xdg, "com1", Target::UserAdapter}},
+                   1,
+                   "user's adapter",
+                   ERROR_SUCCESS},
         LookupCase{"NeitherIsTtyS0", Xdg::Absolute, Home::Absolute, {}, 1, "ttyS0", ERROR_SUCCESS},
         LookupCase{"NeitherCom2IsTtyS1", Xdg::Absolute, Home::Absolute, {}, 2, "ttyS1", ERROR_SUCCESS},
-        LookupCase{"Com2FromItsOwnLink", Xdg::Absolute, Home::Absolute,
-                   {{Place::Xdg, "com1", Target::MachineAdapter}, {Place::Xdg, "com2", Target::UserAdapter}}, 2,
-                   "user's adapter", ERROR_SUCCESS},
-        LookupCase{"Com2NotInAMapOfCom1", Xdg::Absolute, Home::Absolute,
-                   {{Place::Xdg, "com1", Target::UserAdapter}, {Place::Machine, "com1", Target::MachineAdapter}}, 2,
-                   "ttyS1", ERROR_SUCCESS},
+        LookupCase{"Com2FromItsOwnLink",
+                   Xdg::Absolute,
+                   Home::Absolute,
+                   {{Place::Xdg, "com1", Target::MachineAdapter}, {Place::Xdg, "com2", Target::UserAdapter}},
+                   2,
+                   "user's adapter",
+                   ERROR_SUCCESS},
+        LookupCase{"Com2NotInAMapOfCom1",
+                   Xdg::Absolute,
+                   Home::Absolute,
+                   {{Place::Xdg, "com1", Target::UserAdapter}, {Place::Machine, "com1", Target::MachineAdapter}},
+                   2,
+                   "ttyS1",
+                   ERROR_SUCCESS},
         // Port names ignore case on Windows, and users write them in capitals.
-        LookupCase{"UpperCaseLinkName", Xdg::Absolute, Home::Absolute,
-                   {{Place::Xdg, "COM1", Target::UserAdapter}, {Place::Machine, "com1", Target::MachineAdapter}}, 1,
-                   "user's adapter", ERROR_SUCCESS},
-        LookupCase{"MixedCaseLinkNameInTheMachineMap", Xdg::Absolute, Home::Absolute,
-                   {{Place::Machine, "Com1", Target::MachineAdapter}}, 1, "machine's adapter", ERROR_SUCCESS},
-        LookupCase{"UpperCaseCom2IsNotCom1", Xdg::Absolute, Home::Absolute,
-                   {{Place::Xdg, "COM2", Target::UserAdapter}}, 1, "ttyS0", ERROR_SUCCESS},
-        LookupCase{"TwoCasesOneDevice", Xdg::Absolute, Home::Absolute,
-                   {{Place::Xdg, "COM1", Target::ChainToUserAdapter}, {Place::Xdg, "com1", Target::UserAdapter}}, 1,
-                   "user's adapter", ERROR_SUCCESS},
+        LookupCase{"UpperCaseLinkName",
+                   Xdg::Absolute,
+                   Home::Absolute,
+                   {{Place::Xdg, "COM1", Target::UserAdapter}, {Place::Machine, "com1", Target::MachineAdapter}},
+                   1,
+                   "user's adapter",
+                   ERROR_SUCCESS},
+        LookupCase{"MixedCaseLinkNameInTheMachineMap",
+                   Xdg::Absolute,
+                   Home::Absolute,
+                   {{Place::Machine, "Com1", Target::MachineAdapter}},
+                   1,
+                   "machine's adapter",
+                   ERROR_SUCCESS},
+        LookupCase{"UpperCaseCom2IsNotCom1",
+                   Xdg::Absolute,
+                   Home::Absolute,
+                   {{Place::Xdg, "COM2", Target::UserAdapter}},
+                   1,
+                   "ttyS0",
+                   ERROR_SUCCESS},
+        LookupCase{"TwoCasesOneDevice",
+                   Xdg::Absolute,
+                   Home::Absolute,
+                   {{Place::Xdg, "COM1", Target::ChainToUserAdapter}, {Place::Xdg, "com1", Target::UserAdapter}},
+                   1,
+                   "user's adapter",
+                   ERROR_SUCCESS},
         // Either could be what the user meant: neither is opened, and the
         // machine's map is not asked instead.
-        LookupCase{"TwoCasesTwoDevices", Xdg::Absolute, Home::Absolute,
+        LookupCase{"TwoCasesTwoDevices",
+                   Xdg::Absolute,
+                   Home::Absolute,
                    {{Place::Xdg, "COM1", Target::UserAdapter},
                     {Place::Xdg, "com1", Target::MachineAdapter},
                     {Place::Machine, "com1", Target::MachineAdapter}},
-                   1, "entries disagree: com1 COM1", ERROR_BAD_DEVICE},
-        LookupCase{"TwoCasesOneDangling", Xdg::Absolute, Home::Absolute,
-                   {{Place::Xdg, "Com1", Target::Missing}, {Place::Xdg, "COM1", Target::UserAdapter}}, 1,
-                   "entries disagree: COM1 Com1", ERROR_BAD_DEVICE},
-        LookupCase{"XdgUnsetMeansHome", Xdg::Unset, Home::Absolute,
-                   {{Place::Home, "com1", Target::UserAdapter}, {Place::Machine, "com1", Target::MachineAdapter}}, 1,
-                   "user's adapter", ERROR_SUCCESS},
-        LookupCase{"XdgEmptyMeansHome", Xdg::Empty, Home::Absolute,
-                   {{Place::Home, "com1", Target::UserAdapter}, {Place::Machine, "com1", Target::MachineAdapter}}, 1,
-                   "user's adapter", ERROR_SUCCESS},
-        LookupCase{"XdgRelativeMeansHome", Xdg::Relative, Home::Absolute,
+                   1,
+                   "entries disagree: com1 COM1",
+                   ERROR_BAD_DEVICE},
+        LookupCase{"TwoCasesOneDangling",
+                   Xdg::Absolute,
+                   Home::Absolute,
+                   {{Place::Xdg, "Com1", Target::Missing}, {Place::Xdg, "COM1", Target::UserAdapter}},
+                   1,
+                   "entries disagree: COM1 Com1",
+                   ERROR_BAD_DEVICE},
+        LookupCase{"XdgUnsetMeansHome",
+                   Xdg::Unset,
+                   Home::Absolute,
+                   {{Place::Home, "com1", Target::UserAdapter}, {Place::Machine, "com1", Target::MachineAdapter}},
+                   1,
+                   "user's adapter",
+                   ERROR_SUCCESS},
+        LookupCase{"XdgEmptyMeansHome",
+                   Xdg::Empty,
+                   Home::Absolute,
+                   {{Place::Home, "com1", Target::UserAdapter}, {Place::Machine, "com1", Target::MachineAdapter}},
+                   1,
+                   "user's adapter",
+                   ERROR_SUCCESS},
+        LookupCase{"XdgRelativeMeansHome",
+                   Xdg::Relative,
+                   Home::Absolute,
                    {{Place::RelativeXdg, "com1", Target::MachineAdapter}, {Place::Home, "com1", Target::UserAdapter}},
-                   1, "user's adapter", ERROR_SUCCESS},
-        LookupCase{"XdgSetHidesHome", Xdg::Absolute, Home::Absolute,
-                   {{Place::Home, "com1", Target::MachineAdapter}, {Place::Xdg, "com1", Target::UserAdapter}}, 1,
-                   "user's adapter", ERROR_SUCCESS},
-        LookupCase{"XdgSetWithoutLinkMeansNoUserMap", Xdg::Absolute, Home::Absolute,
-                   {{Place::Home, "com1", Target::UserAdapter}}, 1, "ttyS0", ERROR_SUCCESS},
-        LookupCase{"NoAbsoluteFolderNoUserMap", Xdg::Relative, Home::Relative,
+                   1,
+                   "user's adapter",
+                   ERROR_SUCCESS},
+        LookupCase{"XdgSetHidesHome",
+                   Xdg::Absolute,
+                   Home::Absolute,
+                   {{Place::Home, "com1", Target::MachineAdapter}, {Place::Xdg, "com1", Target::UserAdapter}},
+                   1,
+                   "user's adapter",
+                   ERROR_SUCCESS},
+        LookupCase{"XdgSetWithoutLinkMeansNoUserMap",
+                   Xdg::Absolute,
+                   Home::Absolute,
+                   {{Place::Home, "com1", Target::UserAdapter}},
+                   1,
+                   "ttyS0",
+                   ERROR_SUCCESS},
+        LookupCase{"NoAbsoluteFolderNoUserMap",
+                   Xdg::Relative,
+                   Home::Relative,
                    {{Place::RelativeXdg, "com1", Target::UserAdapter},
                     {Place::Home, "com1", Target::UserAdapter},
                     {Place::Machine, "com1", Target::MachineAdapter}},
-                   1, "machine's adapter", ERROR_SUCCESS},
-        LookupCase{"NeitherVariableSet", Xdg::Unset, Home::Unset, {{Place::Machine, "com1", Target::MachineAdapter}},
-                   1, "machine's adapter", ERROR_SUCCESS},
-        LookupCase{"ChainOfLinksEndsAtTheNode", Xdg::Absolute, Home::Absolute,
-                   {{Place::Xdg, "com1", Target::ChainToUserAdapter}}, 1, "user's adapter", ERROR_SUCCESS},
-        LookupCase{"DanglingLink", Xdg::Absolute, Home::Absolute,
-                   {{Place::Xdg, "com1", Target::Missing}, {Place::Machine, "com1", Target::MachineAdapter}}, 1,
-                   "error ENOENT", ERROR_FILE_NOT_FOUND},
-        LookupCase{"DanglingFurtherDownTheChain", Xdg::Absolute, Home::Absolute,
+                   1,
+                   "machine's adapter",
+                   ERROR_SUCCESS},
+        LookupCase{"NeitherVariableSet",
+                   Xdg::Unset,
+                   Home::Unset,
+                   {{Place::Machine, "com1", Target::MachineAdapter}},
+                   1,
+                   "machine's adapter",
+                   ERROR_SUCCESS},
+        LookupCase{"ChainOfLinksEndsAtTheNode",
+                   Xdg::Absolute,
+                   Home::Absolute,
+                   {{Place::Xdg, "com1", Target::ChainToUserAdapter}},
+                   1,
+                   "user's adapter",
+                   ERROR_SUCCESS},
+        LookupCase{"DanglingLink",
+                   Xdg::Absolute,
+                   Home::Absolute,
+                   {{Place::Xdg, "com1", Target::Missing}, {Place::Machine, "com1", Target::MachineAdapter}},
+                   1,
+                   "error ENOENT",
+                   ERROR_FILE_NOT_FOUND},
+        LookupCase{"DanglingFurtherDownTheChain",
+                   Xdg::Absolute,
+                   Home::Absolute,
                    {{Place::Xdg, "com1", Target::ChainToMissing}, {Place::Machine, "com1", Target::MachineAdapter}},
-                   1, "error ENOENT", ERROR_FILE_NOT_FOUND},
-        LookupCase{"LinkToARegularFile", Xdg::Absolute, Home::Absolute,
-                   {{Place::Xdg, "com1", Target::RegularFile}, {Place::Machine, "com1", Target::MachineAdapter}}, 1,
-                   "not a character device", ERROR_BAD_DEVICE},
-        LookupCase{"LinkToAFolder", Xdg::Absolute, Home::Absolute,
-                   {{Place::Xdg, "com1", Target::Folder}, {Place::Machine, "com1", Target::MachineAdapter}}, 1,
-                   "not a character device", ERROR_BAD_DEVICE},
-        LookupCase{"LinkToAFifo", Xdg::Absolute, Home::Absolute,
-                   {{Place::Xdg, "com1", Target::Fifo}, {Place::Machine, "com1", Target::MachineAdapter}}, 1,
-                   "not a character device", ERROR_BAD_DEVICE},
-        LookupCase{"LinkToANonTerminalDeviceIsLeftToTheOpen", Xdg::Absolute, Home::Absolute,
-                   {{Place::Xdg, "com1", Target::NonTerminalDevice}}, 1, "node /dev/null", ERROR_SUCCESS},
-        LookupCase{"LinkToItself", Xdg::Absolute, Home::Absolute,
-                   {{Place::Xdg, "com1", Target::Itself}, {Place::Machine, "com1", Target::MachineAdapter}}, 1,
-                   "error ELOOP", ERROR_BAD_PATHNAME},
-        LookupCase{"EntryARegularFileNotALink", Xdg::Absolute, Home::Absolute,
-                   {{Place::Xdg, "com1", Target::NotALinkFile}, {Place::Machine, "com1", Target::MachineAdapter}}, 1,
-                   "entry not a link", ERROR_BAD_DEVICE},
-        LookupCase{"EntryAFolderNotALink", Xdg::Absolute, Home::Absolute,
+                   1,
+                   "error ENOENT",
+                   ERROR_FILE_NOT_FOUND},
+        LookupCase{"LinkToARegularFile",
+                   Xdg::Absolute,
+                   Home::Absolute,
+                   {{Place::Xdg, "com1", Target::RegularFile}, {Place::Machine, "com1", Target::MachineAdapter}},
+                   1,
+                   "not a character device",
+                   ERROR_BAD_DEVICE},
+        LookupCase{"LinkToAFolder",
+                   Xdg::Absolute,
+                   Home::Absolute,
+                   {{Place::Xdg, "com1", Target::Folder}, {Place::Machine, "com1", Target::MachineAdapter}},
+                   1,
+                   "not a character device",
+                   ERROR_BAD_DEVICE},
+        LookupCase{"LinkToAFifo",
+                   Xdg::Absolute,
+                   Home::Absolute,
+                   {{Place::Xdg, "com1", Target::Fifo}, {Place::Machine, "com1", Target::MachineAdapter}},
+                   1,
+                   "not a character device",
+                   ERROR_BAD_DEVICE},
+        LookupCase{"LinkToANonTerminalDeviceIsLeftToTheOpen",
+                   Xdg::Absolute,
+                   Home::Absolute,
+                   {{Place::Xdg, "com1", Target::NonTerminalDevice}},
+                   1,
+                   "node /dev/null",
+                   ERROR_SUCCESS},
+        LookupCase{"LinkToItself",
+                   Xdg::Absolute,
+                   Home::Absolute,
+                   {{Place::Xdg, "com1", Target::Itself}, {Place::Machine, "com1", Target::MachineAdapter}},
+                   1,
+                   "error ELOOP",
+                   ERROR_BAD_PATHNAME},
+        LookupCase{"EntryARegularFileNotALink",
+                   Xdg::Absolute,
+                   Home::Absolute,
+                   {{Place::Xdg, "com1", Target::NotALinkFile}, {Place::Machine, "com1", Target::MachineAdapter}},
+                   1,
+                   "entry not a link",
+                   ERROR_BAD_DEVICE},
+        LookupCase{"EntryAFolderNotALink",
+                   Xdg::Absolute,
+                   Home::Absolute,
                    {{Place::Xdg, "com1", Target::NotALinkFolder}, {Place::Machine, "com1", Target::MachineAdapter}},
-                   1, "entry not a link", ERROR_BAD_DEVICE},
+                   1,
+                   "entry not a link",
+                   ERROR_BAD_DEVICE},
         // A user map that cannot be read may name a device: the machine's
         // map must not decide in its place.
-        LookupCase{"UnreadableUserMapFolder", Xdg::LoopingLink, Home::Absolute,
-                   {{Place::Home, "com1", Target::UserAdapter}, {Place::Machine, "com1", Target::MachineAdapter}}, 1,
-                   "error ELOOP", ERROR_BAD_PATHNAME},
-        LookupCase{"UserMapPathThroughAFileIsNoUserMap", Xdg::ThroughAFile, Home::Absolute,
-                   {{Place::Home, "com1", Target::UserAdapter}, {Place::Machine, "com1", Target::MachineAdapter}}, 1,
-                   "machine's adapter", ERROR_SUCCESS},
+        LookupCase{"UnreadableUserMapFolder",
+                   Xdg::LoopingLink,
+                   Home::Absolute,
+                   {{Place::Home, "com1", Target::UserAdapter}, {Place::Machine, "com1", Target::MachineAdapter}},
+                   1,
+                   "error ELOOP",
+                   ERROR_BAD_PATHNAME},
+        LookupCase{"UserMapPathThroughAFileIsNoUserMap",
+                   Xdg::ThroughAFile,
+                   Home::Absolute,
+                   {{Place::Home, "com1", Target::UserAdapter}, {Place::Machine, "com1", Target::MachineAdapter}},
+                   1,
+                   "machine's adapter",
+                   ERROR_SUCCESS},
         // The map folder itself linked to the adapter (ln -sfn DEVICE
         // .../dosdevices), or made a file: the user's slip, never a reason
         // to take the machine's map or ttyS0 in its place.
-        LookupCase{"UserMapALinkToTheAdapter", Xdg::MapIsALinkToTheAdapter, Home::Absolute,
-                   {{Place::Home, "com1", Target::UserAdapter}, {Place::Machine, "com1", Target::MachineAdapter}}, 1,
-                   "map folder is a character device", ERROR_BAD_DEVICE},
-        LookupCase{"UserMapALinkToAnUnpluggedAdapter", Xdg::MapIsALinkToAnUnpluggedAdapter, Home::Absolute,
-                   {{Place::Home, "com1", Target::UserAdapter}}, 1, "map folder is a link to nothing",
+        LookupCase{"UserMapALinkToTheAdapter",
+                   Xdg::MapIsALinkToTheAdapter,
+                   Home::Absolute,
+                   {{Place::Home, "com1", Target::UserAdapter}, {Place::Machine, "com1", Target::MachineAdapter}},
+                   1,
+                   "map folder is a character device",
                    ERROR_BAD_DEVICE},
-        LookupCase{"UserMapAFifo", Xdg::MapIsAFifo, Home::Absolute, {{Place::Machine, "com1", Target::MachineAdapter}},
-                   1, "map folder is a FIFO", ERROR_BAD_DEVICE},
+        LookupCase{"UserMapALinkToAnUnpluggedAdapter",
+                   Xdg::MapIsALinkToAnUnpluggedAdapter,
+                   Home::Absolute,
+                   {{Place::Home, "com1", Target::UserAdapter}},
+                   1,
+                   "map folder is a link to nothing",
+                   ERROR_BAD_DEVICE},
+        LookupCase{"UserMapAFifo",
+                   Xdg::MapIsAFifo,
+                   Home::Absolute,
+                   {{Place::Machine, "com1", Target::MachineAdapter}},
+                   1,
+                   "map folder is a FIFO",
+                   ERROR_BAD_DEVICE},
         LookupCase{"UserMapAFile", Xdg::MapIsAFile, Home::Absolute, {}, 1, "map folder is a file", ERROR_BAD_DEVICE},
-        LookupCase{"BrokenMachineMapNeverFallsBackToTtyS0", Xdg::Absolute, Home::Absolute,
-                   {{Place::Machine, "com1", Target::Missing}}, 1, "error ENOENT", ERROR_FILE_NOT_FOUND},
+        LookupCase{"BrokenMachineMapNeverFallsBackToTtyS0",
+                   Xdg::Absolute,
+                   Home::Absolute,
+                   {{Place::Machine, "com1", Target::Missing}},
+                   1,
+                   "error ENOENT",
+                   ERROR_FILE_NOT_FOUND},
         LookupCase{"NoMapAndNoTtyS2", Xdg::Absolute, Home::Absolute, {}, 3, "error ENOENT", ERROR_FILE_NOT_FOUND}),
     RowName());
 
@@ -406,8 +599,8 @@ struct WhereCase {
   Xdg xdg;
   Home home;
   std::vector<Entry> entries;
-  const char* entry;    // the entry that named COM1, from the world's root; "" for none
-  const char* path;     // what was resolved, from the world's root
+  const char* entry;                  // the entry that named COM1, from the world's root; "" for none
+  const char* path;                   // what was resolved, from the world's root
   std::vector<const char*> searched;  // the map folders looked in, from the world's root
 };
 
@@ -427,7 +620,9 @@ TEST_P(DeviceLookupPlaceTest, SaysWhichEntryOrWhereItLooked) {
   folders.devices = world.Devices();
 
   const DeviceLookup lookup = qm47::winfile::posix::LookUpPortDevice(qm47::winfile::posix::ComPort(1), folders);
-  const auto fromRoot = [&](const fs::path& path) { return path.empty() ? "" : path.lexically_relative(world.Root()).string(); };
+  const auto fromRoot = [&](const fs::path& path) {
+    return path.empty() ? "" : path.lexically_relative(world.Root()).string();
+  };
   EXPECT_EQ(fromRoot(lookup.entry), row.entry);
   EXPECT_EQ(fromRoot(lookup.path), row.path);
   std::vector<std::string> searched;
@@ -438,20 +633,49 @@ TEST_P(DeviceLookupPlaceTest, SaysWhichEntryOrWhereItLooked) {
 INSTANTIATE_TEST_SUITE_P(
     Places, DeviceLookupPlaceTest,
     ::testing::Values(
-        WhereCase{"UserEntry", Xdg::Absolute, Home::Absolute, {{Place::Xdg, "COM1", Target::UserAdapter}},
-                  "xdg/qm47/dosdevices/COM1", "xdg/qm47/dosdevices/COM1", {"xdg/qm47/dosdevices"}},
-        WhereCase{"MachineEntry", Xdg::Absolute, Home::Absolute, {{Place::Machine, "com1", Target::MachineAdapter}},
-                  "etc/qm47/dosdevices/com1", "etc/qm47/dosdevices/com1",
+        WhereCase{"UserEntry",
+                  Xdg::Absolute,
+                  Home::Absolute,
+                  {{Place::Xdg, "COM1", Target::UserAdapter}},
+                  "xdg/qm47/dosdevices/COM1",
+                  "xdg/qm47/dosdevices/COM1",
+                  {"xdg/qm47/dosdevices"}},
+        WhereCase{"MachineEntry",
+                  Xdg::Absolute,
+                  Home::Absolute,
+                  {{Place::Machine, "com1", Target::MachineAdapter}},
+                  "etc/qm47/dosdevices/com1",
+                  "etc/qm47/dosdevices/com1",
                   {"xdg/qm47/dosdevices", "etc/qm47/dosdevices"}},
-        WhereCase{"TheDefault", Xdg::Absolute, Home::Absolute, {}, "", "dev/ttyS0",
+        WhereCase{"TheDefault",
+                  Xdg::Absolute,
+                  Home::Absolute,
+                  {},
+                  "",
+                  "dev/ttyS0",
                   {"xdg/qm47/dosdevices", "etc/qm47/dosdevices"}},
-        WhereCase{"RelativeXdgSearchesHome", Xdg::Relative, Home::Absolute, {}, "", "dev/ttyS0",
+        WhereCase{"RelativeXdgSearchesHome",
+                  Xdg::Relative,
+                  Home::Absolute,
+                  {},
+                  "",
+                  "dev/ttyS0",
                   {"home/.config/qm47/dosdevices", "etc/qm47/dosdevices"}},
-        WhereCase{"NoUserFolderOnlyTheMachines", Xdg::Relative, Home::Relative, {}, "", "dev/ttyS0",
-                  {"etc/qm47/dosdevices"}},
-        WhereCase{"BrokenEntryNamed", Xdg::Absolute, Home::Absolute, {{Place::Xdg, "com1", Target::Missing}},
-                  "xdg/qm47/dosdevices/com1", "xdg/qm47/dosdevices/com1", {"xdg/qm47/dosdevices"}},
-        WhereCase{"UnreadableFolderNamed", Xdg::LoopingLink, Home::Absolute, {}, "", "xdg-loop/qm47/dosdevices",
+        WhereCase{
+            "NoUserFolderOnlyTheMachines", Xdg::Relative, Home::Relative, {}, "", "dev/ttyS0", {"etc/qm47/dosdevices"}},
+        WhereCase{"BrokenEntryNamed",
+                  Xdg::Absolute,
+                  Home::Absolute,
+                  {{Place::Xdg, "com1", Target::Missing}},
+                  "xdg/qm47/dosdevices/com1",
+                  "xdg/qm47/dosdevices/com1",
+                  {"xdg/qm47/dosdevices"}},
+        WhereCase{"UnreadableFolderNamed",
+                  Xdg::LoopingLink,
+                  Home::Absolute,
+                  {},
+                  "",
+                  "xdg-loop/qm47/dosdevices",
                   {"xdg-loop/qm47/dosdevices"}}),
     RowName());
 

@@ -8,16 +8,16 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -36,8 +36,8 @@
 #include "poll_until.h"
 #include "port_fixture.h"
 #include "private_namespace.h"
-#include "unlink_watch.h"
 #include "unique_fd.h"
+#include "unlink_watch.h"
 
 namespace qm47::test {
 
@@ -58,7 +58,8 @@ class PortHolder {
 // Another open file description of the port, flock'ed as picocom does.
 class FlockHolder : public PortHolder {
  public:
-  explicit FlockHolder(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
+  explicit FlockHolder(const std::string& path)
+      : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
     if (!fd_ || ::flock(fd_.Get(), LOCK_EX | LOCK_NB) != 0) {
       throw std::runtime_error(std::string("holding the port: ") + std::strerror(errno));
     }
@@ -108,8 +109,7 @@ std::string BinaryPid(pid_t pid) {
 // alone: the stale file says nothing about the mode's owner.
 class StaleLockFileBesidePeer : public PortHolder {
  public:
-  StaleLockFileBesidePeer(const std::string& path, const std::filesystem::path& lockFile)
-      : peer_(path) {
+  StaleLockFileBesidePeer(const std::string& path, const std::filesystem::path& lockFile) : peer_(path) {
     PutFile(lockFile, PidLine(DeadPid()));
   }
 
@@ -182,62 +182,64 @@ TEST_P(HeldPortTest, IsRefusedWithoutTraceAndOpensOnceGivenBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Holders, HeldPortTest,
-    ::testing::Values(
-        HeldPortCase{"Flock",
-                     [](const Pty& pty, const auto&, const auto&) -> std::unique_ptr<PortHolder> {
-                       return std::make_unique<FlockHolder>(pty.SlavePath());
-                     }},
-        // Exclusive mode stops unprivileged openers at open(2); as root this
-        // shows that the mode is read back and honoured, and taken over
-        // once its holder is gone.
-        HeldPortCase{"ExclusiveMode",
-                     [](const Pty& pty, const auto&, const auto&) -> std::unique_ptr<PortHolder> {
-                       return std::make_unique<ExclusiveModePeer>(pty.SlavePath());
-                     },
-                     true},
-        HeldPortCase{"ExclusiveModeBesideAStaleLockFile",
-                     [](const Pty& pty, const auto&, const auto& lockFile) -> std::unique_ptr<PortHolder> {
-                       return std::make_unique<StaleLockFileBesidePeer>(pty.SlavePath(), lockFile);
-                     },
-                     true},
-        HeldPortCase{"LiveLockFile",
-                     [](const Pty&, const auto&, const auto& lockFile) -> std::unique_ptr<PortHolder> {
-                       return std::make_unique<LockFileHolder>(lockFile);
-                     }},
-        // Some programs write their name and user after the PID.
-        HeldPortCase{"LiveLockFileWithNameAndUser",
-                     [](const Pty&, const auto&, const auto& lockFile) -> std::unique_ptr<PortHolder> {
-                       return std::make_unique<LockFileHolder>(
-                           lockFile, [](pid_t pid) { return PidLine(pid).substr(0, 10) + " minicom root\n"; });
-                     }},
-        // Other programs' ways of writing the PID.
-        HeldPortCase{"LiveLockFileAfterATab",
-                     [](const Pty&, const auto&, const auto& lockFile) -> std::unique_ptr<PortHolder> {
-                       return std::make_unique<LockFileHolder>(
-                           lockFile, [](pid_t pid) { return "\t" + std::to_string(pid) + "\n"; });
-                     }},
-        HeldPortCase{"LiveLockFileAfterANewline",
-                     [](const Pty&, const auto&, const auto& lockFile) -> std::unique_ptr<PortHolder> {
-                       return std::make_unique<LockFileHolder>(
-                           lockFile, [](pid_t pid) { return "\n" + std::to_string(pid) + "\n"; });
-                     }},
-        HeldPortCase{"LiveLockFileAfterAPlusSign",
-                     [](const Pty&, const auto&, const auto& lockFile) -> std::unique_ptr<PortHolder> {
-                       return std::make_unique<LockFileHolder>(
-                           lockFile, [](pid_t pid) { return "     +" + std::to_string(pid) + "\n"; });
-                     }},
-        HeldPortCase{"LiveLockFileInBinary",
-                     [](const Pty&, const auto&, const auto& lockFile) -> std::unique_ptr<PortHolder> {
-                       return std::make_unique<LockFileHolder>(lockFile, BinaryPid);
-                     }},
-        HeldPortCase{"Picocom",
-                     [](const Pty& pty, const auto&, const auto&) -> std::unique_ptr<PortHolder> {
-                       return std::make_unique<PicocomHolder>(pty.SlavePath());
-                     }},
-        HeldPortCase{"ThisProcess",
-                     [](const Pty& pty, const auto& lockFolder, const auto&) -> std::unique_ptr<PortHolder> {
-                       return std::make_unique<HandleHolder>(pty.SlavePath(), lockFolder);
-                     }}),
+    ::testing::Values(HeldPortCase{"Flock",
+                                   [](const Pty& pty, const auto&, const auto&) -> std::unique_ptr<PortHolder> {
+                                     return std::make_unique<FlockHolder>(pty.SlavePath());
+                                   }},
+                      // Exclusive mode stops unprivileged openers at open(2); as root this
+                      // shows that the mode is read back and honoured, and taken over
+                      // once its holder is gone.
+                      HeldPortCase{"ExclusiveMode",
+                                   [](const Pty& pty, const auto&, const auto&) -> std::unique_ptr<PortHolder> {
+                                     return std::make_unique<ExclusiveModePeer>(pty.SlavePath());
+                                   },
+                                   true},
+                      HeldPortCase{
+                          "ExclusiveModeBesideAStaleLockFile",
+                          [](const Pty& pty, const auto&, const auto& lockFile) -> std::unique_ptr<PortHolder> {
+                            return std::make_unique<StaleLockFileBesidePeer>(pty.SlavePath(), lockFile);
+                          },
+                          true},
+                      HeldPortCase{"LiveLockFile",
+                                   [](const Pty&, const auto&, const auto& lockFile) -> std::unique_ptr<PortHolder> {
+                                     return std::make_unique<LockFileHolder>(lockFile);
+                                   }},
+                      // Some programs write their name and user after the PID.
+                      HeldPortCase{"LiveLockFileWithNameAndUser",
+                                   [](const Pty&, const auto&, const auto& lockFile) -> std::unique_ptr<PortHolder> {
+                                     return std::make_unique<LockFileHolder>(lockFile, [](pid_t pid) {
+                                       return PidLine(pid).substr(0, 10) + " minicom root\n";
+                                     });
+                                   }},
+                      // Other programs' ways of writing the PID.
+                      HeldPortCase{"LiveLockFileAfterATab",
+                                   [](const Pty&, const auto&, const auto& lockFile) -> std::unique_ptr<PortHolder> {
+                                     return std::make_unique<LockFileHolder>(
+                                         lockFile, [](pid_t pid) { return "\t" + std::to_string(pid) + "\n"; });
+                                   }},
+                      HeldPortCase{"LiveLockFileAfterANewline",
+                                   [](const Pty&, const auto&, const auto& lockFile) -> std::unique_ptr<PortHolder> {
+                                     return std::make_unique<LockFileHolder>(
+                                         lockFile, [](pid_t pid) { return "\n" + std::to_string(pid) + "\n"; });
+                                   }},
+                      HeldPortCase{"LiveLockFileAfterAPlusSign",
+                                   [](const Pty&, const auto&, const auto& lockFile) -> std::unique_ptr<PortHolder> {
+                                     return std::make_unique<LockFileHolder>(
+                                         lockFile, [](pid_t pid) { return "     +" + std::to_string(pid) + "\n"; });
+                                   }},
+                      HeldPortCase{"LiveLockFileInBinary",
+                                   [](const Pty&, const auto&, const auto& lockFile) -> std::unique_ptr<PortHolder> {
+                                     return std::make_unique<LockFileHolder>(lockFile, BinaryPid);
+                                   }},
+                      HeldPortCase{"Picocom",
+                                   [](const Pty& pty, const auto&, const auto&) -> std::unique_ptr<PortHolder> {
+                                     return std::make_unique<PicocomHolder>(pty.SlavePath());
+                                   }},
+                      HeldPortCase{
+                          "ThisProcess",
+                          [](const Pty& pty, const auto& lockFolder, const auto&) -> std::unique_ptr<PortHolder> {
+                            return std::make_unique<HandleHolder>(pty.SlavePath(), lockFolder);
+                          }}),
     RowName());
 
 struct StaleLockCase {
@@ -247,9 +249,8 @@ struct StaleLockCase {
 };
 
 auto Holding(const std::function<std::string()>& content) {
-  return [content](const std::filesystem::path& lockFile, const std::filesystem::path&) {
-    PutFile(lockFile, content());
-  };
+  return
+      [content](const std::filesystem::path& lockFile, const std::filesystem::path&) { PutFile(lockFile, content()); };
 }
 
 class StaleLockFileTest : public PortTest, public ::testing::WithParamInterface<StaleLockCase> {
@@ -328,14 +329,14 @@ TEST_P(LockFileBeingWrittenTest, IsHeldUntilItsOwnerHasWrittenIt) {
             std::vector<std::string>{LockFilePath().filename().string() + "=" + whole});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Writes, LockFileBeingWrittenTest,
-    ::testing::Values(BeingWrittenCase{"Empty", [](pid_t) { return std::string(); }},
-                      BeingWrittenCase{"PaddingOnly", [](pid_t owner) {
-                                         const std::string line = PidLine(owner);
-                                         return line.substr(0, line.find_first_not_of(' '));
-                                       }}),
-    RowName());
+INSTANTIATE_TEST_SUITE_P(Writes, LockFileBeingWrittenTest,
+                         ::testing::Values(BeingWrittenCase{"Empty", [](pid_t) { return std::string(); }},
+                                           BeingWrittenCase{"PaddingOnly",
+                                                            [](pid_t owner) {
+                                                              const std::string line = PidLine(owner);
+                                                              return line.substr(0, line.find_first_not_of(' '));
+                                                            }}),
+                         RowName());
 
 using OldBlankLockFileTest = PortTest;
 
@@ -385,17 +386,17 @@ TEST_P(LockFileComingBackTest, BetweenTheRemovalAndTheLinkIsLookedAtAgain) {
             std::vector<std::string>{lockFile + (port.Valid() ? PidLine(::getpid()) : cameBack)});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, LockFileComingBackTest,
-    ::testing::Values(ComesBackCase{"Stale", false, "opened"},
-                      ComesBackCase{"Live", true, "refused " + std::to_string(ERROR_SHARING_VIOLATION)}),
-    RowName());
+INSTANTIATE_TEST_SUITE_P(Files, LockFileComingBackTest,
+                         ::testing::Values(ComesBackCase{"Stale", false, "opened"},
+                                           ComesBackCase{"Live", true,
+                                                         "refused " + std::to_string(ERROR_SHARING_VIOLATION)}),
+                         RowName());
 
 // Folders that take no lock file: the port opens all the same, guarded by the
 // other two locks, unless a live lock file can still be read there.
 struct LockFolderCase {
   const char* name;
-  bool readOnlyMount;  // otherwise the folder is missing
+  bool readOnlyMount;                            // otherwise the folder is missing
   std::function<std::string()> lockFileContent;  // nothing when empty
   std::string outcome;
 };
@@ -483,7 +484,8 @@ TEST_P(RaceTest, OfOpenersStartingAtOnceOneWinsAndKeepsItsLockFile) {
   // tenth on others; rounds are cheap, and this many fail every time there.
   constexpr int kRounds = 200;
   std::string expected = "opened; ";
-  for (int loser = 1; loser < kOpeners; ++loser) expected += "refused " + std::to_string(ERROR_SHARING_VIOLATION) + "; ";
+  for (int loser = 1; loser < kOpeners; ++loser)
+    expected += "refused " + std::to_string(ERROR_SHARING_VIOLATION) + "; ";
 
   int failedRounds = 0;
   for (int round = 0; round < kRounds; ++round) {
@@ -491,17 +493,19 @@ TEST_P(RaceTest, OfOpenersStartingAtOnceOneWinsAndKeepsItsLockFile) {
     const std::string outcomes = RaceOnce([this] { return Open(); }, LockFilePath(), kOpeners);
     const auto left = FolderListing(lockFolder.Path());
     if (outcomes == expected && left.empty()) continue;
-    if (++failedRounds <= 3) ADD_FAILURE() << "round " << round << ": " << outcomes << (left.empty() ? "" : "and left behind: " + left.front());
+    if (++failedRounds <= 3)
+      ADD_FAILURE() << "round " << round << ": " << outcomes
+                    << (left.empty() ? "" : "and left behind: " + left.front());
     std::filesystem::remove(LockFilePath());
   }
   EXPECT_EQ(failedRounds, 0) << "of " << kRounds << " rounds";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    LockFiles, RaceTest,
-    ::testing::Values(RaceCase{"NoLockFile", [] { return std::optional<std::string>(); }},
-                      RaceCase{"StaleLockFile", [] { return std::optional<std::string>(PidLine(DeadPid())); }}),
-    RowName());
+INSTANTIATE_TEST_SUITE_P(LockFiles, RaceTest,
+                         ::testing::Values(RaceCase{"NoLockFile", [] { return std::optional<std::string>(); }},
+                                           RaceCase{"StaleLockFile",
+                                                    [] { return std::optional<std::string>(PidLine(DeadPid())); }}),
+                         RowName());
 
 using ExclusiveModeTest = PortTest;
 
@@ -561,7 +565,9 @@ TEST_F(ReleaseOrderTest, TheLockFileGoesAfterExclusiveModeAndBeforeTheFlock) {
       const bool modeRead = ::ioctl(pty.SlaveFd(), TIOCGEXCL, &exclusive) == 0;
       const UniqueFd other(::open(pty.SlavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
       const bool flockHeld = other && ::flock(other.Get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-      seen.push_back(std::string(!modeRead ? "exclusive mode unread" : exclusive == 0 ? "exclusive mode left" : "exclusive mode set") +
+      seen.push_back(std::string(!modeRead        ? "exclusive mode unread"
+                                 : exclusive == 0 ? "exclusive mode left"
+                                                  : "exclusive mode set") +
                      (flockHeld ? ", flock held" : ", flock free"));
     });
     ASSERT_EQ(port.Close(), TRUE);
@@ -611,7 +617,7 @@ TEST_F(OwnLockFileTest, CanBeReadByEveryUserAndWrittenOnlyByItsOwner) {
   ASSERT_EQ(::chmod(lockFolder.Path().c_str(), 01777), 0) << "a lock folder as /run/lock is";
   const PortHandle port = Open();
   ASSERT_TRUE(port.Valid()) << GetLastError();
-  struct stat file {};
+  struct stat file{};
   ASSERT_EQ(::stat(LockFilePath().c_str(), &file), 0);
   EXPECT_EQ(file.st_mode & 07777, 0644u);
   const std::string readByNobody = RunInChild([&]() -> std::string {
@@ -790,16 +796,15 @@ TEST_P(CrashTest, EndsByItsSignalAndGivesThePortBack) {
   EXPECT_EQ(exclusive, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Crashes, CrashTest,
-    ::testing::Values(CrashCase{"SegmentationFault", SIGSEGV, WriteToAForbiddenPage},
-                      CrashCase{"SegmentationFaultOnAnotherThread", SIGSEGV,
-                                [] { std::thread(WriteToAForbiddenPage).join(); }},
-                      // Its handler has a stack of its own to run on.
-                      CrashCase{"StackOverflow", SIGSEGV, [] { static_cast<void>(Recurse(0)); }},
-                      CrashCase{"Abort", SIGABRT, [] { std::abort(); }},
-                      CrashCase{"BusErrorSent", SIGBUS, [] { ::raise(SIGBUS); }}),
-    RowName());
+INSTANTIATE_TEST_SUITE_P(Crashes, CrashTest,
+                         ::testing::Values(CrashCase{"SegmentationFault", SIGSEGV, WriteToAForbiddenPage},
+                                           CrashCase{"SegmentationFaultOnAnotherThread", SIGSEGV,
+                                                     [] { std::thread(WriteToAForbiddenPage).join(); }},
+                                           // Its handler has a stack of its own to run on.
+                                           CrashCase{"StackOverflow", SIGSEGV, [] { static_cast<void>(Recurse(0)); }},
+                                           CrashCase{"Abort", SIGABRT, [] { std::abort(); }},
+                                           CrashCase{"BusErrorSent", SIGBUS, [] { ::raise(SIGBUS); }}),
+                         RowName());
 
 // A child made by fork holds none of its parent's ports: its crash leaves
 // them where they are.

@@ -12,10 +12,10 @@
 
 #include "child_process.h"
 #include "device_map.h"
-#include "serial_port.h"
-#include "win32_error.h"
 #include "port_fixture.h"
+#include "serial_port.h"
 #include "unique_fd.h"
+#include "win32_error.h"
 
 namespace qm47::test {
 
@@ -124,29 +124,32 @@ TEST_P(MissingDeviceTest, GivesNoHandleAndLeavesNothingBehind) {
   EXPECT_EQ(OpenDescriptorCount(), descriptors);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Devices, MissingDeviceTest,
-    ::testing::Values(
-        MissingDeviceCase{"NoSuchPath",
-                          [](Pty&, const posix::TemporaryFolder& folder) { return (folder.Path() / "ttyS0").string(); },
-                          ERROR_FILE_NOT_FOUND},
-        // devpts removes the node with the master.
-        MissingDeviceCase{"PtyNodeGoneWithItsMaster",
-                          [](Pty& pty, const posix::TemporaryFolder&) {
-                            pty.CloseMaster();
-                            return pty.SlavePath();
-                          },
-                          ERROR_FILE_NOT_FOUND},
-        // The terminal itself, still reachable, with no device on the other side.
-        MissingDeviceCase{"PtyWhoseMasterIsClosed",
-                          [](Pty& pty, const posix::TemporaryFolder&) {
-                            pty.CloseMaster();
-                            return "/proc/self/fd/" + std::to_string(pty.SlaveFd());
-                          },
-                          ERROR_IO_DEVICE},
-        MissingDeviceCase{"NotATerminal", [](Pty&, const posix::TemporaryFolder&) { return std::string("/dev/null"); },
-                          ERROR_INVALID_FUNCTION}),
-    RowName());
+INSTANTIATE_TEST_SUITE_P(Devices, MissingDeviceTest,
+                         ::testing::Values(MissingDeviceCase{"NoSuchPath",
+                                                             [](Pty&, const posix::TemporaryFolder& folder) {
+                                                               return (folder.Path() / "ttyS0").string();
+                                                             },
+                                                             ERROR_FILE_NOT_FOUND},
+                                           // devpts removes the node with the master.
+                                           MissingDeviceCase{"PtyNodeGoneWithItsMaster",
+                                                             [](Pty& pty, const posix::TemporaryFolder&) {
+                                                               pty.CloseMaster();
+                                                               return pty.SlavePath();
+                                                             },
+                                                             ERROR_FILE_NOT_FOUND},
+                                           // The terminal itself, still reachable, with no device on the other side.
+                                           MissingDeviceCase{"PtyWhoseMasterIsClosed",
+                                                             [](Pty& pty, const posix::TemporaryFolder&) {
+                                                               pty.CloseMaster();
+                                                               return "/proc/self/fd/" + std::to_string(pty.SlaveFd());
+                                                             },
+                                                             ERROR_IO_DEVICE},
+                                           MissingDeviceCase{"NotATerminal",
+                                                             [](Pty&, const posix::TemporaryFolder&) {
+                                                               return std::string("/dev/null");
+                                                             },
+                                                             ERROR_INVALID_FUNCTION}),
+                         RowName());
 
 // Uses up this process's descriptors but `spare`, under a low limit.
 void UseUpDescriptorsBut(int spare) {
@@ -183,7 +186,7 @@ TEST(DeviceLookup, AtTheDescriptorLimitWithNoMapFolderIsNoUnreadableFolder) {
         .user = "/nonexistent/qm47/dosdevices", .machine = "/nonexistent/etc/qm47/dosdevices", .devices = "/dev"};
     const auto lookup = qm47::winfile::posix::LookUpPortDevice(qm47::winfile::posix::ComPort(1), folders);
     return lookup.fault == qm47::winfile::posix::DeviceLookupFault::SystemError ? ::strerrorname_np(lookup.systemError)
-                                                                                 : "another fault";
+                                                                                : "another fault";
   });
   EXPECT_EQ(result, "EMFILE");
 }
@@ -192,7 +195,7 @@ TEST(DeviceLookup, AtTheDescriptorLimitWithNoMapFolderIsNoUnreadableFolder) {
 // refuses it with EIO, which is no unplugged device.
 TEST_F(PortTest, APtyNumberOffItsDevptsIsSaidToBeSo) {
   SKIP_UNLESS_ROOT("making a device node");
-  struct stat slave {};
+  struct stat slave{};
   ASSERT_EQ(::stat(pty.SlavePath().c_str(), &slave), 0);
   const auto node = lockFolder.Path() / "ptsb";
   ASSERT_EQ(::mknod(node.c_str(), S_IFCHR | 0600, slave.st_rdev), 0) << std::strerror(errno);

@@ -14,12 +14,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <future>
-#include <stdexcept>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -72,8 +72,8 @@ std::string HoldSameNumberInAnotherDevpts(const Pty& ours, const std::filesystem
   }
   const std::string path = (mountPoint / std::to_string(wanted)).string();
   const int slave = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-  struct stat theirs {};
-  struct stat mine {};
+  struct stat theirs{};
+  struct stat mine{};
   if (slave < 0 || ::fstat(slave, &theirs) != 0 || ::stat(ours.SlavePath().c_str(), &mine) != 0) return Errno(path);
   if (theirs.st_rdev != mine.st_rdev) return path + " has another device number";
   if (theirs.st_dev == mine.st_dev) return path + " is in the same devpts instance";
@@ -108,18 +108,18 @@ TEST_P(ExclusiveModeHolderTest, IsAnotherProcessWithThisVeryTerminalOpen) {
   EXPECT_EQ(OpenOutcome(port), row.outcome);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Holders, ExclusiveModeHolderTest,
-    ::testing::Values(
-        HolderCase{"ThisTerminal",
-                   [](const Pty& pty, const auto&) -> std::string {
-                     const int fd = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-                     return fd < 0 ? Errno(pty.SlavePath()) : std::string();
-                   },
-                   kRefused},
-        // Another container's terminals, or a second login's in a sandbox.
-        HolderCase{"SameNumberInAnotherDevptsInstance", HoldSameNumberInAnotherDevpts, "opened"}),
-    RowName());
+INSTANTIATE_TEST_SUITE_P(Holders, ExclusiveModeHolderTest,
+                         ::testing::Values(HolderCase{"ThisTerminal",
+                                                      [](const Pty& pty, const auto&) -> std::string {
+                                                        const int fd = ::open(pty.SlavePath().c_str(),
+                                                                              O_RDWR | O_NOCTTY | O_NONBLOCK);
+                                                        return fd < 0 ? Errno(pty.SlavePath()) : std::string();
+                                                      },
+                                                      kRefused},
+                                           // Another container's terminals, or a second login's in a sandbox.
+                                           HolderCase{"SameNumberInAnotherDevptsInstance",
+                                                      HoldSameNumberInAnotherDevpts, "opened"}),
+                         RowName());
 
 constexpr const char* kNotMounted = "no FUSE file system could be mounted on ";
 
@@ -260,33 +260,32 @@ TEST_P(ScanTest, CountsOnlyProcessesThatAreStillThere) {
   EXPECT_EQ(result, row.outcome);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Entries, ScanTest,
-    ::testing::Values(
-        // The row shows that the scan reads this /proc at all.
-        ProcEntryCase{"Running",
-                      [](const std::filesystem::path& proc, std::vector<pid_t>& started) {
-                        started.push_back(StartPausing());
-                        return BindEntry(started.back(), proc);
-                      },
-                      kRefused},
-        // Listed, and gone by the time its folder is opened: ENOENT.
-        ProcEntryCase{"EndedBeforeItsEntryWasOpened",
-                      [](const std::filesystem::path& proc, std::vector<pid_t>&) {
-                        std::filesystem::create_directory(proc / std::to_string(DeadPid()));
-                        return std::string();
-                      },
-                      "opened"},
-        // Its entry found, and gone before the descriptors in it: ESRCH.
-        ProcEntryCase{"EndedWhileItsEntryWasOpened",
-                      [](const std::filesystem::path& proc, std::vector<pid_t>&) {
-                        const pid_t pid = StartPausing();
-                        auto failed = BindEntry(pid, proc);
-                        EndAndReap(pid);
-                        return failed;
-                      },
-                      "opened"}),
-    RowName());
+INSTANTIATE_TEST_SUITE_P(Entries, ScanTest,
+                         ::testing::Values(
+                             // The row shows that the scan reads this /proc at all.
+                             ProcEntryCase{"Running",
+                                           [](const std::filesystem::path& proc, std::vector<pid_t>& started) {
+                                             started.push_back(StartPausing());
+                                             return BindEntry(started.back(), proc);
+                                           },
+                                           kRefused},
+                             // Listed, and gone by the time its folder is opened: ENOENT.
+                             ProcEntryCase{"EndedBeforeItsEntryWasOpened",
+                                           [](const std::filesystem::path& proc, std::vector<pid_t>&) {
+                                             std::filesystem::create_directory(proc / std::to_string(DeadPid()));
+                                             return std::string();
+                                           },
+                                           "opened"},
+                             // Its entry found, and gone before the descriptors in it: ESRCH.
+                             ProcEntryCase{"EndedWhileItsEntryWasOpened",
+                                           [](const std::filesystem::path& proc, std::vector<pid_t>&) {
+                                             const pid_t pid = StartPausing();
+                                             auto failed = BindEntry(pid, proc);
+                                             EndAndReap(pid);
+                                             return failed;
+                                           },
+                                           "opened"}),
+                         RowName());
 
 }  // namespace
 }  // namespace qm47::test

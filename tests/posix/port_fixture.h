@@ -56,7 +56,7 @@ class PortTest : public ::testing::Test {
 
 // Cases that make a private mount namespace: as root, or as a user where
 // the kernel lets users make user namespaces. The reason says which.
-#define SKIP_UNLESS_PRIVATE_NAMESPACES()                                           \
+#define SKIP_UNLESS_PRIVATE_NAMESPACES()                                       \
   if (const auto refusal = qm47::private_port::PrivateMountNamespaceRefusal()) \
   GTEST_SKIP() << "needs a private mount namespace: " << *refusal
 

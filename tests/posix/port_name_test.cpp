@@ -47,34 +47,25 @@ TEST_P(PortNameTest, IsItsPortOrNone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, PortNameTest,
-    ::testing::Values(PortNameCase{"COM1", "COM1", 1},
-                      PortNameCase{"COM2", "COM2", 2},
-                      PortNameCase{"COM9", "COM9", 9},
+    ::testing::Values(PortNameCase{"COM1", "COM1", 1}, PortNameCase{"COM2", "COM2", 2}, PortNameCase{"COM9", "COM9", 9},
                       // Windows takes device names in any case.
-                      PortNameCase{"LowerCase", "com1", 1},
-                      PortNameCase{"MixedCase", "Com5", 5},
+                      PortNameCase{"LowerCase", "com1", 1}, PortNameCase{"MixedCase", "Com5", 5},
                       PortNameCase{"InvertedCase", "cOM3", 3},
                       // The DOS form and the device namespace.
-                      PortNameCase{"DosForm", "COM1:", 1},
-                      PortNameCase{"DeviceNamespace", "\\\\.\\COM1", 1},
+                      PortNameCase{"DosForm", "COM1:", 1}, PortNameCase{"DeviceNamespace", "\\\\.\\COM1", 1},
                       PortNameCase{"DeviceNamespaceLowerCase", "\\\\.\\com9", 9},
                       // No port of ours.
-                      PortNameCase{"COM0", "COM0", std::nullopt},
-                      PortNameCase{"COM10", "COM10", std::nullopt},
+                      PortNameCase{"COM0", "COM0", std::nullopt}, PortNameCase{"COM10", "COM10", std::nullopt},
                       PortNameCase{"DeviceNamespaceCOM10", "\\\\.\\COM10", std::nullopt},
-                      PortNameCase{"LeadingZero", "COM01", std::nullopt},
-                      PortNameCase{"NoNumber", "COM", std::nullopt},
-                      PortNameCase{"Empty", "", std::nullopt},
-                      PortNameCase{"LetterForNumber", "COMA", std::nullopt},
+                      PortNameCase{"LeadingZero", "COM01", std::nullopt}, PortNameCase{"NoNumber", "COM", std::nullopt},
+                      PortNameCase{"Empty", "", std::nullopt}, PortNameCase{"LetterForNumber", "COMA", std::nullopt},
                       PortNameCase{"TwoColons", "COM1::", std::nullopt},
                       PortNameCase{"DeviceNamespaceWithColon", "\\\\.\\COM1:", std::nullopt},
                       PortNameCase{"Win32FileNamespace", "\\\\?\\COM1", std::nullopt},
                       PortNameCase{"LeadingSpace", " COM1", std::nullopt},
                       PortNameCase{"TrailingSpace", "COM1 ", std::nullopt},
-                      PortNameCase{"TrailingSlash", "COM1/", std::nullopt},
-                      PortNameCase{"LPT1", "LPT1", std::nullopt},
-                      PortNameCase{"CON", "CON", std::nullopt},
-                      PortNameCase{"DevicePath", "/dev/ttyS0", std::nullopt},
+                      PortNameCase{"TrailingSlash", "COM1/", std::nullopt}, PortNameCase{"LPT1", "LPT1", std::nullopt},
+                      PortNameCase{"CON", "CON", std::nullopt}, PortNameCase{"DevicePath", "/dev/ttyS0", std::nullopt},
                       PortNameCase{"DeviceName", "ttyS0", std::nullopt}),
     [](const auto& row) { return std::string(row.param.row); });
 

@@ -65,9 +65,7 @@ struct ReportCase {
 
 class PortReportTest : public ::testing::TestWithParam<ReportCase> {};
 
-TEST_P(PortReportTest, SaysWhichDeviceFromWhereWhyAndWhatMendsIt) {
-  EXPECT_EQ(GetParam().line(), GetParam().expected);
-}
+TEST_P(PortReportTest, SaysWhichDeviceFromWhereWhyAndWhatMendsIt) { EXPECT_EQ(GetParam().line(), GetParam().expected); }
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, PortReportTest,
@@ -84,12 +82,11 @@ INSTANTIATE_TEST_SUITE_P(
                      return OpenedLine(kCom1, lookup, kLockFileMade);
                    },
                    "COM1 is /dev/ttyS0 (the default /dev/ttyS0, no link com1 in /etc/qm47/dosdevices)"},
-        ReportCase{"OpenedWithoutALockFile",
-                   [] {
-                     return OpenedLine(kCom1, kAdapter, {.made = false, .folder = "/run/lock", .systemError = EACCES});
-                   },
-                   "COM1 is /dev/ttyUSB0 (map entry /home/ann/.config/qm47/dosdevices/com1); no lock file was made "
-                   "in /run/lock (Permission denied), so only flock and exclusive mode keep other programs off it"},
+        ReportCase{
+            "OpenedWithoutALockFile",
+            [] { return OpenedLine(kCom1, kAdapter, {.made = false, .folder = "/run/lock", .systemError = EACCES}); },
+            "COM1 is /dev/ttyUSB0 (map entry /home/ann/.config/qm47/dosdevices/com1); no lock file was made "
+            "in /run/lock (Permission denied), so only flock and exclusive mode keep other programs off it"},
         // The other wordings of a refusal come from the real paths
         // (device_map_port_test.cpp); these need a device of another user,
         // and one whose owner and group have no names.
@@ -101,16 +98,18 @@ INSTANTIATE_TEST_SUITE_P(
                    "cannot open COM1, which is /dev/ttyUSB0 (map entry /home/ann/.config/qm47/dosdevices/com1): "
                    "permission denied: /dev/ttyUSB0 is crw--w---- 1000 1000, for the group 1000, which you are not "
                    "in: join it (sudo usermod -aG 1000 $USER), then log out and in again"},
-        ReportCase{"PermissionDeniedByAnotherUsersNodeOfNoGroup",
-                   [] {
-                     return OpenFailureLine(kCom1, kAdapter,
-                                            Denied({.owner = 1000, .group = 1000, .mode = S_IFCHR | 0600,
-                                                    .ownerName = "ann", .groupName = "ann"}));
-                   },
-                   "cannot open COM1, which is /dev/ttyUSB0 (map entry /home/ann/.config/qm47/dosdevices/com1): "
-                   "permission denied: /dev/ttyUSB0 is crw------- ann ann, which no group may write to: only its "
-                   "owner, ann, and root may open it, so joining a group does not help; for a USB adapter, link com1 "
-                   "to it in ${XDG_CONFIG_HOME:-$HOME/.config}/qm47/dosdevices (see /dev/serial/by-id)"},
+        ReportCase{
+            "PermissionDeniedByAnotherUsersNodeOfNoGroup",
+            [] {
+              return OpenFailureLine(
+                  kCom1, kAdapter,
+                  Denied(
+                      {.owner = 1000, .group = 1000, .mode = S_IFCHR | 0600, .ownerName = "ann", .groupName = "ann"}));
+            },
+            "cannot open COM1, which is /dev/ttyUSB0 (map entry /home/ann/.config/qm47/dosdevices/com1): "
+            "permission denied: /dev/ttyUSB0 is crw------- ann ann, which no group may write to: only its "
+            "owner, ann, and root may open it, so joining a group does not help; for a USB adapter, link com1 "
+            "to it in ${XDG_CONFIG_HOME:-$HOME/.config}/qm47/dosdevices (see /dev/serial/by-id)"},
         ReportCase{"HeldByALockFile",
                    [] {
                      return OpenFailureLine(kCom1, kAdapter,
@@ -124,17 +123,18 @@ INSTANTIATE_TEST_SUITE_P(
                    "close its connection, then try again"},
         ReportCase{"HeldByALockFileWeMayNotRead",
                    [] {
-                     return OpenFailureLine(kCom1, kAdapter,
-                                            HeldBy({.evidence = PortHolder::Evidence::LockFile,
-                                                    .lockFile = "/run/lock/LCK..ttyUSB0"}));
+                     return OpenFailureLine(
+                         kCom1, kAdapter,
+                         HeldBy({.evidence = PortHolder::Evidence::LockFile, .lockFile = "/run/lock/LCK..ttyUSB0"}));
                    },
                    "cannot open COM1, which is /dev/ttyUSB0 (map entry /home/ann/.config/qm47/dosdevices/com1): in "
                    "use by another program (its PID could not be read), whose lock file /run/lock/LCK..ttyUSB0 holds "
                    "it; end that program or close its connection, then try again"},
         ReportCase{"HeldByAFlock",
                    [] {
-                     return OpenFailureLine(kCom1, kAdapter,
-                                            HeldBy({.evidence = PortHolder::Evidence::Flock, .pid = 77, .program = "picocom"}));
+                     return OpenFailureLine(
+                         kCom1, kAdapter,
+                         HeldBy({.evidence = PortHolder::Evidence::Flock, .pid = 77, .program = "picocom"}));
                    },
                    "cannot open COM1, which is /dev/ttyUSB0 (map entry /home/ann/.config/qm47/dosdevices/com1): in "
                    "use by PID 77 (picocom), which holds its lock (flock); end that program or close its connection, "
@@ -149,8 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "use by PID 78 (tio), which has it open; end that program or close its connection, then try again"},
         ReportCase{"HeldByNobodyFoundInTime",
                    [] {
-                     return OpenFailureLine(kCom1, kAdapter,
-                                            HeldBy({.evidence = PortHolder::Evidence::Unseen, .searchOutOfTime = true}));
+                     return OpenFailureLine(
+                         kCom1, kAdapter, HeldBy({.evidence = PortHolder::Evidence::Unseen, .searchOutOfTime = true}));
                    },
                    "cannot open COM1, which is /dev/ttyUSB0 (map entry /home/ann/.config/qm47/dosdevices/com1): in use "
                    "by another program, which could not be found: the search of the other processes' open files "
@@ -169,11 +169,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "cannot open COM1 (map entry /home/ann/.config/qm47/dosdevices/com1): the link's target "
                    "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0 does not exist: the adapter is unplugged, or the "
                    "link names the wrong device"},
-        ReportCase{"NoTtyS0",
-                   [] { return LookupFailureLine(kCom1, Broken(ByDefault(""), DeviceLookupFault::SystemError, ENOENT)); },
-                   "cannot open COM1 (the default /dev/ttyS0, no link com1 in /home/ann/.config/qm47/dosdevices or "
-                   "/etc/qm47/dosdevices): /dev/ttyS0 does not exist on this machine; for a USB adapter, link com1 to "
-                   "it in ${XDG_CONFIG_HOME:-$HOME/.config}/qm47/dosdevices (see /dev/serial/by-id)"},
+        ReportCase{
+            "NoTtyS0",
+            [] { return LookupFailureLine(kCom1, Broken(ByDefault(""), DeviceLookupFault::SystemError, ENOENT)); },
+            "cannot open COM1 (the default /dev/ttyS0, no link com1 in /home/ann/.config/qm47/dosdevices or "
+            "/etc/qm47/dosdevices): /dev/ttyS0 does not exist on this machine; for a USB adapter, link com1 to "
+            "it in ${XDG_CONFIG_HOME:-$HOME/.config}/qm47/dosdevices (see /dev/serial/by-id)"},
         ReportCase{"NoUartBehindTtyS0", [] { return OpenFailureLine(kCom1, ByDefault("/dev/ttyS0"), Errno(EIO)); },
                    "cannot open COM1, which is /dev/ttyS0 (the default /dev/ttyS0, no link com1 in "
                    "/home/ann/.config/qm47/dosdevices or /etc/qm47/dosdevices): the device does not answer "
@@ -192,18 +193,20 @@ INSTANTIATE_TEST_SUITE_P(
                    "cannot open COM1, which is /srv/pts7 (map entry /home/ann/.config/qm47/dosdevices/com1): a pty's "
                    "number on a node outside the pty's own file system, which the kernel does not open: link com1 to "
                    "the pty's node under /dev/pts instead"},
-        ReportCase{"NoUartBehindTheNode",
-                   [] { return OpenFailureLine(kCom1, ByDefault("/dev/ttyS0"), {.systemError = ENXIO, .noUart = true}); },
-                   "cannot open COM1, which is /dev/ttyS0 (the default /dev/ttyS0, no link com1 in "
-                   "/home/ann/.config/qm47/dosdevices or /etc/qm47/dosdevices): no UART is behind it: the serial "
-                   "driver found no hardware at this port; for a USB adapter, link com1 to it in "
-                   "${XDG_CONFIG_HOME:-$HOME/.config}/qm47/dosdevices (see /dev/serial/by-id)"},
+        ReportCase{
+            "NoUartBehindTheNode",
+            [] { return OpenFailureLine(kCom1, ByDefault("/dev/ttyS0"), {.systemError = ENXIO, .noUart = true}); },
+            "cannot open COM1, which is /dev/ttyS0 (the default /dev/ttyS0, no link com1 in "
+            "/home/ann/.config/qm47/dosdevices or /etc/qm47/dosdevices): no UART is behind it: the serial "
+            "driver found no hardware at this port; for a USB adapter, link com1 to it in "
+            "${XDG_CONFIG_HOME:-$HOME/.config}/qm47/dosdevices (see /dev/serial/by-id)"},
         ReportCase{"NotASerialLine",
                    [] {
-                     return OpenFailureLine(
-                         kCom1, FromEntry("/home/ann/.config/qm47/dosdevices/com1", "/dev/null"),
-                         NotALine({.kind = Kind::OfAnotherClass, .number = makedev(1, 3), .deviceClass = "mem",
-                                   .kernelName = "null"}));
+                     return OpenFailureLine(kCom1, FromEntry("/home/ann/.config/qm47/dosdevices/com1", "/dev/null"),
+                                            NotALine({.kind = Kind::OfAnotherClass,
+                                                      .number = makedev(1, 3),
+                                                      .deviceClass = "mem",
+                                                      .kernelName = "null"}));
                    },
                    "cannot open COM1, which is /dev/null (map entry /home/ann/.config/qm47/dosdevices/com1): not a "
                    "serial line: /dev/null is the null device here (1:3); for a USB adapter, link com1 to it in "
@@ -211,8 +214,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"NotASerialLineButADeviceOfAnotherClass",
                    [] {
                      return OpenFailureLine(kCom1, ByDefault("/dev/ttyS0"),
-                                            NotALine({.kind = Kind::OfAnotherClass, .number = makedev(10, 130),
-                                                      .deviceClass = "misc", .kernelName = "watchdog"}));
+                                            NotALine({.kind = Kind::OfAnotherClass,
+                                                      .number = makedev(10, 130),
+                                                      .deviceClass = "misc",
+                                                      .kernelName = "watchdog"}));
                    },
                    "cannot open COM1, which is /dev/ttyS0 (the default /dev/ttyS0, no link com1 in "
                    "/home/ann/.config/qm47/dosdevices or /etc/qm47/dosdevices): not a serial line: /dev/ttyS0 is a "
@@ -234,8 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "cannot open COM1, which is /dev/tty2 (map entry /home/ann/.config/qm47/dosdevices/com1): not a "
                    "serial line: /dev/tty2 is a virtual console (4:2); for a USB adapter, link com1 to it in "
                    "${XDG_CONFIG_HOME:-$HOME/.config}/qm47/dosdevices (see /dev/serial/by-id)"},
-        ReportCase{"NoTerminalAtAll",
-                   [] { return OpenFailureLine(kCom1, kAdapter, Errno(ENOTTY)); },
+        ReportCase{"NoTerminalAtAll", [] { return OpenFailureLine(kCom1, kAdapter, Errno(ENOTTY)); },
                    "cannot open COM1, which is /dev/ttyUSB0 (map entry /home/ann/.config/qm47/dosdevices/com1): not a "
                    "serial line (no terminal at all); for a USB adapter, link com1 to it in "
                    "${XDG_CONFIG_HOME:-$HOME/.config}/qm47/dosdevices (see /dev/serial/by-id)"},
@@ -251,11 +255,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "cannot open COM1 (map entry /home/ann/.config/qm47/dosdevices/com1): not a serial line: the link "
                    "leads to a regular file; for a USB adapter, link com1 to it in "
                    "${XDG_CONFIG_HOME:-$HOME/.config}/qm47/dosdevices (see /dev/serial/by-id)"},
-        ReportCase{"EntryNotALink",
-                   [] { return LookupFailureLine(kCom1, Broken(kAdapter, DeviceLookupFault::EntryNotALink, 0, S_IFREG)); },
-                   "cannot open COM1 (map entry /home/ann/.config/qm47/dosdevices/com1): the entry is a regular file, "
-                   "not a symbolic link; make it a link to the device (ln -sfn DEVICE "
-                   "/home/ann/.config/qm47/dosdevices/com1)"},
+        ReportCase{
+            "EntryNotALink",
+            [] { return LookupFailureLine(kCom1, Broken(kAdapter, DeviceLookupFault::EntryNotALink, 0, S_IFREG)); },
+            "cannot open COM1 (map entry /home/ann/.config/qm47/dosdevices/com1): the entry is a regular file, "
+            "not a symbolic link; make it a link to the device (ln -sfn DEVICE "
+            "/home/ann/.config/qm47/dosdevices/com1)"},
         ReportCase{"EntriesDifferingInCaseDisagree",
                    [] {
                      DeviceLookup lookup = Broken(kAdapter, DeviceLookupFault::EntriesDisagree);
@@ -273,9 +278,10 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "cannot open COM1: the map folder /home/ann/.config/qm47/dosdevices cannot be read (Permission "
                    "denied)"},
-        ReportCase{"MapNotLookedUpForWantOfDescriptors",
-                   [] { return LookupFailureLine(kCom1, Broken(ByDefault(""), DeviceLookupFault::SystemError, EMFILE)); },
-                   "cannot open COM1: the device map could not be looked up (Too many open files)"},
+        ReportCase{
+            "MapNotLookedUpForWantOfDescriptors",
+            [] { return LookupFailureLine(kCom1, Broken(ByDefault(""), DeviceLookupFault::SystemError, EMFILE)); },
+            "cannot open COM1: the device map could not be looked up (Too many open files)"},
         ReportCase{"MapFolderLinkedToTheAdapter",
                    [] {
                      DeviceLookup lookup = Broken(ByDefault(""), DeviceLookupFault::MapFolderNotAFolder, 0, S_IFCHR);
@@ -287,31 +293,36 @@ INSTANTIATE_TEST_SUITE_P(
                    "to /dev/serial/by-id/usb-FTDI-if00), not a folder; make it a folder that holds a link com1 to "
                    "the device (rm /home/ann/.config/qm47/dosdevices; mkdir /home/ann/.config/qm47/dosdevices; ln -s "
                    "DEVICE /home/ann/.config/qm47/dosdevices/com1)"},
-        ReportCase{"SendToAnUnpluggedAdapter", [] { return WriteFailureLine(kCom1, "/dev/ttyUSB0", {.systemError = EIO}); },
+        ReportCase{"SendToAnUnpluggedAdapter",
+                   [] { return WriteFailureLine(kCom1, "/dev/ttyUSB0", {.systemError = EIO}); },
                    "cannot send to COM1 (/dev/ttyUSB0): the device is gone (Input/output error); plug the adapter "
                    "back in, then close the connection and open it again"},
-        ReportCase{"SendToAStalledLineWhoseDriverKeepsTheByte",
-                   [] { return WriteFailureLine(kCom1, "/dev/ttyACM0", {.systemError = ETIMEDOUT, .leftQueued = true}); },
-                   "cannot send to COM1 (/dev/ttyACM0): the bytes did not leave within 2 seconds: the device is "
-                   "holding the line (flow control), or is switched off; the driver could not take them back: they "
-                   "may still go out if the device resumes, unless the connection is closed first "
-                   "(buCloseConnection), which discards them"},
+        ReportCase{
+            "SendToAStalledLineWhoseDriverKeepsTheByte",
+            [] { return WriteFailureLine(kCom1, "/dev/ttyACM0", {.systemError = ETIMEDOUT, .leftQueued = true}); },
+            "cannot send to COM1 (/dev/ttyACM0): the bytes did not leave within 2 seconds: the device is "
+            "holding the line (flow control), or is switched off; the driver could not take them back: they "
+            "may still go out if the device resumes, unless the connection is closed first "
+            "(buCloseConnection), which discards them"},
         ReportCase{"SendWithTheSignalQueueFull",
                    [] {
-                     return WriteFailureLine(kCom1, "/dev/ttyUSB0",
-                                             {.systemError = EAGAIN, .noTimer = true, .signalQueue = SignalQueue{0, 0}});
+                     return WriteFailureLine(
+                         kCom1, "/dev/ttyUSB0",
+                         {.systemError = EAGAIN, .noTimer = true, .signalQueue = SignalQueue{0, 0}});
                    },
                    "cannot send to COM1 (/dev/ttyUSB0): no timer could be made for the send's 2-second time limit: "
                    "this user's queued signals are at their limit (0 of 0, RLIMIT_SIGPENDING); raise it (ulimit -i) "
                    "or end what holds them, then try again"},
         ReportCase{"SendWithNoTimerAndRoomInTheSignalQueue",
                    [] {
-                     return WriteFailureLine(kCom1, "/dev/ttyUSB0",
-                                             {.systemError = EAGAIN, .noTimer = true, .signalQueue = SignalQueue{3, 100}});
+                     return WriteFailureLine(
+                         kCom1, "/dev/ttyUSB0",
+                         {.systemError = EAGAIN, .noTimer = true, .signalQueue = SignalQueue{3, 100}});
                    },
                    "cannot send to COM1 (/dev/ttyUSB0): no timer could be made for the send's 2-second time limit "
                    "(Resource temporarily unavailable)"},
-        ReportCase{"SendToAStalledLine", [] { return WriteFailureLine(kCom1, "/dev/ttyUSB0", {.systemError = ETIMEDOUT}); },
+        ReportCase{"SendToAStalledLine",
+                   [] { return WriteFailureLine(kCom1, "/dev/ttyUSB0", {.systemError = ETIMEDOUT}); },
                    "cannot send to COM1 (/dev/ttyUSB0): the bytes did not leave within 2 seconds: the device is "
                    "holding the line (flow control), or is switched off"}),
     RowName());
@@ -336,7 +347,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"LinkTargetOfInvalidUtf8",
                    [] {
                      DeviceLookup lookup = Broken(kAdapter, DeviceLookupFault::SystemError, ENOENT);
-                     lookup.linkTarget = "/dev/serial/by-id/\xff\xc2\x9b" "2J";
+                     lookup.linkTarget =
+                         "/dev/serial/by-id/\xff\xc2\x9b"
+                         "2J";
                      return LookupFailureLine(kCom1, lookup);
                    },
                    "cannot open COM1 (map entry /home/ann/.config/qm47/dosdevices/com1): the link's target "
@@ -345,8 +358,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"GroupNamedWithANewline",
                    [] {
                      return OpenFailureLine(kCom1, kAdapter,
-                                            Denied({.owner = 0, .group = 20, .mode = S_IFCHR | 0660,
-                                                    .ownerName = "root", .groupName = "dial\nqm47: out"}));
+                                            Denied({.owner = 0,
+                                                    .group = 20,
+                                                    .mode = S_IFCHR | 0660,
+                                                    .ownerName = "root",
+                                                    .groupName = "dial\nqm47: out"}));
                    },
                    "cannot open COM1, which is /dev/ttyUSB0 (map entry /home/ann/.config/qm47/dosdevices/com1): "
                    "permission denied: /dev/ttyUSB0 is crw-rw---- root dial\\nqm47: out, for the group "
@@ -380,7 +396,11 @@ INSTANTIATE_TEST_SUITE_P(
                       VisibleCase{"NewlineTabAndReturn", "a\nb\tc\rd", "a\\nb\\tc\\rd"},
                       VisibleCase{"EscapeNulAndDelete", std::string("\x1b[0m\0\x7f", 6), "\\x1b[0m\\x00\\x7f"},
                       VisibleCase{"BackslashItself", "a\\x41", "a\\\\x41"},
-                      VisibleCase{"C1ControlEncodedAsUtf8", "\xc2\x9b" "2J\xc2\xa0", "\\xc2\\x9b" "2J\xc2\xa0"},
+                      VisibleCase{"C1ControlEncodedAsUtf8",
+                                  "\xc2\x9b"
+                                  "2J\xc2\xa0",
+                                  "\\xc2\\x9b"
+                                  "2J\xc2\xa0"},
                       VisibleCase{"LoneContinuationAndInvalidLead", "\x80\xff\xc0\xaf", "\\x80\\xff\\xc0\\xaf"},
                       VisibleCase{"SequenceCutShort", "\xe2\x82", "\\xe2\\x82"},
                       VisibleCase{"SurrogateAndBeyondUnicode", "\xed\xa0\x80\xf4\x90\x80\x80",

@@ -3,8 +3,8 @@
 // stopped. A line is dropped instead of waited for, and the first line
 // that goes out afterwards is preceded by a count of what was dropped.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <termios.h>
@@ -19,9 +19,9 @@
 #include "child_process.h"
 #include "poll_until.h"
 #include "report_output.h"
-#include "visible_text.h"
 #include "row_name.h"
 #include "unique_fd.h"
+#include "visible_text.h"
 
 namespace qm47::test {
 

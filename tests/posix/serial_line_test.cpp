@@ -65,21 +65,18 @@ TEST_P(SerialLineTest, IsToldFromTheDeviceNumberAndItsClass) {
 
 INSTANTIATE_TEST_SUITE_P(
     Devices, SerialLineTest,
-    ::testing::Values(DeviceCase{"Uart", 4, 64, "tty", false, true},
-                      DeviceCase{"UsbAdapter", 188, 0, "tty", false, true},
-                      DeviceCase{"UsbModem", 166, 0, "tty", false, true},
-                      DeviceCase{"PtySlave", 136, 5, nullptr, false, true},
-                      DeviceCase{"PtySlaveOfTheLastMajor", 143, 1, nullptr, false, true},
-                      DeviceCase{"PtySlaveThatIsTheControllingTerminal", 136, 5, nullptr, true, false},
-                      DeviceCase{"UartThatIsTheControllingTerminal", 4, 64, "tty", true, false},
-                      DeviceCase{"ControllingTerminalAlias", 5, 0, "tty", false, false},
-                      DeviceCase{"Console", 5, 1, "tty", false, false},
-                      DeviceCase{"Ptmx", 5, 2, "tty", false, false},
-                      DeviceCase{"FirstVirtualConsole", 4, 0, "tty", false, false},
-                      DeviceCase{"LastVirtualConsole", 4, 63, "tty", false, false},
-                      DeviceCase{"Watchdog", 10, 130, "misc", false, false},
-                      DeviceCase{"Null", 1, 3, "mem", false, false},
-                      DeviceCase{"NoEntry", 188, 1, nullptr, false, false}),
+    ::testing::Values(
+        DeviceCase{"Uart", 4, 64, "tty", false, true}, DeviceCase{"UsbAdapter", 188, 0, "tty", false, true},
+        DeviceCase{"UsbModem", 166, 0, "tty", false, true}, DeviceCase{"PtySlave", 136, 5, nullptr, false, true},
+        DeviceCase{"PtySlaveOfTheLastMajor", 143, 1, nullptr, false, true},
+        DeviceCase{"PtySlaveThatIsTheControllingTerminal", 136, 5, nullptr, true, false},
+        DeviceCase{"UartThatIsTheControllingTerminal", 4, 64, "tty", true, false},
+        DeviceCase{"ControllingTerminalAlias", 5, 0, "tty", false, false},
+        DeviceCase{"Console", 5, 1, "tty", false, false}, DeviceCase{"Ptmx", 5, 2, "tty", false, false},
+        DeviceCase{"FirstVirtualConsole", 4, 0, "tty", false, false},
+        DeviceCase{"LastVirtualConsole", 4, 63, "tty", false, false},
+        DeviceCase{"Watchdog", 10, 130, "misc", false, false}, DeviceCase{"Null", 1, 3, "mem", false, false},
+        DeviceCase{"NoEntry", 188, 1, nullptr, false, false}),
     RowName());
 
 // Every path the file calls open while it lives.
@@ -211,35 +208,36 @@ TEST_P(SwappedPathTest, BetweenTheCheckAndTheOpenIsRefusedAndNothingIsKept) {
   EXPECT_EQ(FolderListing(world.Path() / "things"), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Swaps, SwappedPathTest,
-    ::testing::Values(SwapCase{"ToAnotherPty",
-                               [](const fs::path& entry, const Pty& other, const fs::path&) {
-                                 fs::create_symlink(other.SlavePath(), entry);
-                                 return UniqueFd();
-                               }},
-                      SwapCase{"ToADeviceThatIsNoLine",
-                               [](const fs::path& entry, const Pty&, const fs::path&) {
-                                 fs::create_symlink("/dev/null", entry);
-                                 return UniqueFd();
-                               }},
-                      SwapCase{"ToARegularFile",
-                               [](const fs::path& entry, const Pty&, const fs::path& elsewhere) {
-                                 fs::create_directory(elsewhere / "things");
-                                 PutFile(elsewhere / "things" / "notes", "keep\n");
-                                 fs::create_symlink(elsewhere / "things" / "notes", entry);
-                                 return UniqueFd();
-                               }},
-                      // With a reader, opening a FIFO for writing succeeds.
-                      SwapCase{"ToAFifoWithAReader",
-                               [](const fs::path& entry, const Pty&, const fs::path& elsewhere) {
-                                 fs::create_directory(elsewhere / "things");
-                                 const fs::path fifo = elsewhere / "fifo";
-                                 if (::mkfifo(fifo.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
-                                 fs::create_symlink(fifo, entry);
-                                 return UniqueFd(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-                               }}),
-    RowName());
+INSTANTIATE_TEST_SUITE_P(Swaps, SwappedPathTest,
+                         ::testing::Values(SwapCase{"ToAnotherPty",
+                                                    [](const fs::path& entry, const Pty& other, const fs::path&) {
+                                                      fs::create_symlink(other.SlavePath(), entry);
+                                                      return UniqueFd();
+                                                    }},
+                                           SwapCase{"ToADeviceThatIsNoLine",
+                                                    [](const fs::path& entry, const Pty&, const fs::path&) {
+                                                      fs::create_symlink("/dev/null", entry);
+                                                      return UniqueFd();
+                                                    }},
+                                           SwapCase{"ToARegularFile",
+                                                    [](const fs::path& entry, const Pty&, const fs::path& elsewhere) {
+                                                      fs::create_directory(elsewhere / "things");
+                                                      PutFile(elsewhere / "things" / "notes", "keep\n");
+                                                      fs::create_symlink(elsewhere / "things" / "notes", entry);
+                                                      return UniqueFd();
+                                                    }},
+                                           // With a reader, opening a FIFO for writing succeeds.
+                                           SwapCase{"ToAFifoWithAReader",
+                                                    [](const fs::path& entry, const Pty&, const fs::path& elsewhere) {
+                                                      fs::create_directory(elsewhere / "things");
+                                                      const fs::path fifo = elsewhere / "fifo";
+                                                      if (::mkfifo(fifo.c_str(), 0600) != 0)
+                                                        throw std::runtime_error("mkfifo");
+                                                      fs::create_symlink(fifo, entry);
+                                                      return UniqueFd(
+                                                          ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+                                                    }}),
+                         RowName());
 
 }  // namespace
 }  // namespace qm47::test

@@ -19,7 +19,7 @@ struct StandIn {
 std::optional<StandIn> standIn;
 
 bool IsOf(int fd, dev_t device) {
-  struct stat status {};
+  struct stat status{};
   return ::fstat(fd, &status) == 0 && S_ISCHR(status.st_mode) && status.st_rdev == device;
 }
 

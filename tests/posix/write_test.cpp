@@ -107,8 +107,8 @@ TEST_F(WriteTest, ReportsWhatWentOutWhenTheTimeRunsOut) {
 
 struct SignalCase {
   const char* name;
-  milliseconds interval;     // between signals
-  milliseconds signalsLast;  // at most
+  milliseconds interval;                 // between signals
+  milliseconds signalsLast;              // at most
   std::optional<milliseconds> xonAfter;  // never when empty
   BOOL result;
   DWORD written;
@@ -146,14 +146,14 @@ TEST_P(SignalDuringWriteTest, NeitherRepeatsNorLosesTheByteNorRestartsTheTimeLim
 // Signals every 100 ms for 6 s: a wait that began anew after each would last
 // 8 s. One signal at 1.5 s, then quiet: the write still gives up near its
 // 2 s, where a wait begun anew would end at 3.5 s.
-INSTANTIATE_TEST_SUITE_P(
-    Stalls, SignalDuringWriteTest,
-    ::testing::Values(
-        SignalCase{"XonDuringTheWait", milliseconds(100), seconds(6), milliseconds(600), TRUE, 1, "X", seconds(5)},
-        SignalCase{"NoXon", milliseconds(100), seconds(6), std::nullopt, FALSE, 0, "", seconds(5)},
-        SignalCase{"OneSignalLateThenQuiet", milliseconds(1500), milliseconds(1500), std::nullopt, FALSE, 0, "",
-                   milliseconds(3000)}),
-    RowName());
+INSTANTIATE_TEST_SUITE_P(Stalls, SignalDuringWriteTest,
+                         ::testing::Values(SignalCase{"XonDuringTheWait", milliseconds(100), seconds(6),
+                                                      milliseconds(600), TRUE, 1, "X", seconds(5)},
+                                           SignalCase{"NoXon", milliseconds(100), seconds(6), std::nullopt, FALSE, 0,
+                                                      "", seconds(5)},
+                                           SignalCase{"OneSignalLateThenQuiet", milliseconds(1500), milliseconds(1500),
+                                                      std::nullopt, FALSE, 0, "", milliseconds(3000)}),
+                         RowName());
 
 TEST_F(WriteTest, FailsOnceTheDeviceIsGone) {
   pty.CloseMaster();
@@ -238,11 +238,10 @@ TEST_P(UnknownHandleTest, IsRefusedByWriteAndClose) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Handles, UnknownHandleTest,
-    ::testing::Values(HandleCase{"Null", nullptr}, HandleCase{"Invalid", INVALID_HANDLE_VALUE},
-                      HandleCase{"MadeUp", reinterpret_cast<HANDLE>(0x1234)}),
-    RowName());
+INSTANTIATE_TEST_SUITE_P(Handles, UnknownHandleTest,
+                         ::testing::Values(HandleCase{"Null", nullptr}, HandleCase{"Invalid", INVALID_HANDLE_VALUE},
+                                           HandleCase{"MadeUp", reinterpret_cast<HANDLE>(0x1234)}),
+                         RowName());
 
 TEST_F(WriteTest, AClosedHandleIsNoLongerAccepted) {
   const HANDLE closed = port.Get();

@@ -50,14 +50,24 @@ INSTANTIATE_TEST_SUITE_P(
         ClicksCase{"AtStart", true, {}, kNotConnected, {}, 0, 0},
         ClicksCase{"SuccessfulOpen", true, {"buOpenConnection"}, kConnected, {}, 1, 0},
         ClicksCase{"FailedOpen", false, {"buOpenConnection"}, kNotConnected, {"Unable to open COM1"}, 1, 0},
-        ClicksCase{"FailedOpenTwice", false, {"buOpenConnection", "buOpenConnection"}, kNotConnected,
-                   {"Unable to open COM1", "Unable to open COM1"}, 2, 0},
+        ClicksCase{"FailedOpenTwice",
+                   false,
+                   {"buOpenConnection", "buOpenConnection"},
+                   kNotConnected,
+                   {"Unable to open COM1", "Unable to open COM1"},
+                   2,
+                   0},
         ClicksCase{"OpenThenClose", true, {"buOpenConnection", "buCloseConnection"}, kNotConnected, {}, 1, 1},
-        ClicksCase{"CloseThenOpenAgain", true, {"buOpenConnection", "buCloseConnection", "buOpenConnection"},
-                   kConnected, {}, 2, 1},
+        ClicksCase{"CloseThenOpenAgain",
+                   true,
+                   {"buOpenConnection", "buCloseConnection", "buOpenConnection"},
+                   kConnected,
+                   {},
+                   2,
+                   1},
         // A disabled button ignores the click, so nothing opens or closes.
-        ClicksCase{"DisabledButtonsDoNothing", true, {"buSendX", "buSendY", "buCloseConnection"},
-                   kNotConnected, {}, 0, 0}),
+        ClicksCase{
+            "DisabledButtonsDoNothing", true, {"buSendX", "buSendY", "buCloseConnection"}, kNotConnected, {}, 0, 0}),
     RowName());
 
 // What reaches the port from the window's buttons.

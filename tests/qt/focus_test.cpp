@@ -38,8 +38,17 @@ class TReorderedForm : public TForm {
 };
 
 const TWindowDescription<TReorderedForm, 5> TReorderedForm::WindowDescription = {
-    {"Reordered", "Reordered", 0, 0, 308, 210, TColor::clBtnFace,
-     {"MS Sans Serif", -11, TFontCharset::DEFAULT_CHARSET, TColor::clWindowText}, 96, 13, false},
+    {"Reordered",
+     "Reordered",
+     0,
+     0,
+     308,
+     210,
+     TColor::clBtnFace,
+     {"MS Sans Serif", -11, TFontCharset::DEFAULT_CHARSET, TColor::clWindowText},
+     96,
+     13,
+     false},
     {
         {"createdFirst", "createdFirst", 8, 8, 75, 25, true, 1, &TReorderedForm::createdFirst, nullptr},
         {"createdSecond", "createdSecond", 8, 40, 75, 25, true, 3, &TReorderedForm::createdSecond, nullptr},

@@ -30,8 +30,7 @@ TEST_P(ButtonLayoutTest, IsAPushButtonOnTheMainWindowAsDesigned) {
   EXPECT_EQ(pushButton->focusPolicy(), Qt::StrongFocus);
 }
 
-INSTANTIATE_TEST_SUITE_P(MainForm, ButtonLayoutTest, ::testing::ValuesIn(kDesignedButtons),
-                         RowName());
+INSTANTIATE_TEST_SUITE_P(MainForm, ButtonLayoutTest, ::testing::ValuesIn(kDesignedButtons), RowName());
 
 using MainWindowTest = QtFormTest;
 
@@ -123,13 +122,12 @@ TEST_P(FormColourTest, WindowShowsItsColoursAndTheButtonsTheirOwn) {
   EXPECT_EQ(Button("buQuit")->palette().color(QPalette::Button), desktop.color(QPalette::Button));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Colours, FormColourTest,
-    ::testing::Values(ColourRow{"AsDescribed", false, TColor::clBtnFace, TColor::clWindowText, QPalette::Button,
-                                QPalette::WindowText},
-                      ColourRow{"Swapped", true, TColor::clWindowText, TColor::clBtnFace, QPalette::WindowText,
-                                QPalette::Button}),
-    RowName());
+INSTANTIATE_TEST_SUITE_P(Colours, FormColourTest,
+                         ::testing::Values(ColourRow{"AsDescribed", false, TColor::clBtnFace, TColor::clWindowText,
+                                                     QPalette::Button, QPalette::WindowText},
+                                           ColourRow{"Swapped", true, TColor::clWindowText, TColor::clBtnFace,
+                                                     QPalette::WindowText, QPalette::Button}),
+                         RowName());
 
 }  // namespace
 }  // namespace qm47::test

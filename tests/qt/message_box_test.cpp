@@ -61,8 +61,10 @@ TEST_F(MessageBoxTest, FailedOpenShowsAModalBoxAndTheClickWaitsForIt) {
 
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     const QPoint offCentre = box.frameGeometry().center() - screen.center();
-    EXPECT_LE(std::abs(offCentre.x()), 2) << "box spans x " << box.frameGeometry().left() << ".." << box.frameGeometry().right();
-    EXPECT_LE(std::abs(offCentre.y()), 2) << "box spans y " << box.frameGeometry().top() << ".." << box.frameGeometry().bottom();
+    EXPECT_LE(std::abs(offCentre.x()), 2)
+        << "box spans x " << box.frameGeometry().left() << ".." << box.frameGeometry().right();
+    EXPECT_LE(std::abs(offCentre.y()), 2)
+        << "box spans y " << box.frameGeometry().top() << ".." << box.frameGeometry().bottom();
   });
 
   Button("buOpenConnection")->click();
@@ -74,9 +76,7 @@ TEST_F(MessageBoxTest, FailedOpenShowsAModalBoxAndTheClickWaitsForIt) {
 }
 
 // The title comes from the executable, here the test program's own name.
-TEST_F(MessageBoxTest, TitleIsTheExecutablesName) {
-  EXPECT_EQ(Application.Title(), "qm47_qt_tests");
-}
+TEST_F(MessageBoxTest, TitleIsTheExecutablesName) { EXPECT_EQ(Application.Title(), "qm47_qt_tests"); }
 
 TEST_F(MessageBoxTest, FailedSendShowsItsTextAndTheConnectionStays) {
   form->Show();

@@ -44,13 +44,12 @@ TEST_P(FormPlacementTest, OuterWindowKeepsItsPlaceWhereItFitsElseMovesTheLeast) 
 
 INSTANTIATE_TEST_SUITE_P(
     TwoScreens, FormPlacementTest,
-    ::testing::Values(
-        PlacementCase{"FitsOnTheLargeScreen", QRect(196, 578, 308, 210), QRect(196, 578, 308, 210)},
-        PlacementCase{"BelowTheLaptopsBottom", QRect(2116, 578, 308, 210), QRect(2116, 558, 308, 210)},
-        PlacementCase{"MostlyOnTheLaptop", QRect(1800, 578, 308, 210), QRect(1920, 558, 308, 210)},
-        PlacementCase{"MostlyOnTheLargeScreen", QRect(1700, 578, 308, 210), QRect(1612, 578, 308, 210)},
-        PlacementCase{"OffBothNearestTheLaptop", QRect(4000, 100, 308, 210), QRect(2978, 100, 308, 210)},
-        PlacementCase{"AboveBoth", QRect(196, -300, 308, 210), QRect(196, 0, 308, 210)}),
+    ::testing::Values(PlacementCase{"FitsOnTheLargeScreen", QRect(196, 578, 308, 210), QRect(196, 578, 308, 210)},
+                      PlacementCase{"BelowTheLaptopsBottom", QRect(2116, 578, 308, 210), QRect(2116, 558, 308, 210)},
+                      PlacementCase{"MostlyOnTheLaptop", QRect(1800, 578, 308, 210), QRect(1920, 558, 308, 210)},
+                      PlacementCase{"MostlyOnTheLargeScreen", QRect(1700, 578, 308, 210), QRect(1612, 578, 308, 210)},
+                      PlacementCase{"OffBothNearestTheLaptop", QRect(4000, 100, 308, 210), QRect(2978, 100, 308, 210)},
+                      PlacementCase{"AboveBoth", QRect(196, -300, 308, 210), QRect(196, 0, 308, 210)}),
     RowName());
 
 }  // namespace

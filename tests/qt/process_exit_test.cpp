@@ -78,7 +78,8 @@ Outcome RunProbe(std::vector<std::string> environment) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   for (;;) {
     pollfd readable{readEnd.Get(), POLLIN, 0};
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0 || ::poll(&readable, 1, static_cast<int>(left.count())) == 0) {
       ADD_FAILURE() << "the probe was still running after 10 s";
       ::kill(child, SIGKILL);
@@ -135,9 +136,10 @@ INSTANTIATE_TEST_SUITE_P(
     Displays, NoDisplayTest,
     ::testing::Values(
         NoDisplayCase{"Unset", {}, "WAYLAND_DISPLAY is not set, DISPLAY is not set\n"},
-        NoDisplayCase{"UnsetInAWaylandSession", {"XDG_SESSION_TYPE=wayland"},
-                      "WAYLAND_DISPLAY is not set, DISPLAY is not set\n"},
-        NoDisplayCase{"UnsetInAnXSession", {"XDG_SESSION_TYPE=x11"}, "WAYLAND_DISPLAY is not set, DISPLAY is not set\n"},
+        NoDisplayCase{
+            "UnsetInAWaylandSession", {"XDG_SESSION_TYPE=wayland"}, "WAYLAND_DISPLAY is not set, DISPLAY is not set\n"},
+        NoDisplayCase{
+            "UnsetInAnXSession", {"XDG_SESSION_TYPE=x11"}, "WAYLAND_DISPLAY is not set, DISPLAY is not set\n"},
         // No server listens on display 4242 here, nor a compositor on the socket.
         NoDisplayCase{"NobodyThere", {"DISPLAY=:4242"}, "WAYLAND_DISPLAY is not set, DISPLAY \":4242\"\n"},
         NoDisplayCase{"NoCompositorThere",
@@ -194,7 +196,8 @@ TEST_P(CompositorGoneTest, EndsThroughQuickExitOnce) {
   const Outcome outcome = RunProbe(EnvironmentWith({"QT_WAYLAND_RECONNECT"}, added));
 
   EXPECT_EQ(outcome.exitStatus, GetParam().exitStatus) << outcome.errorOutput;
-  EXPECT_EQ(Occurrences(outcome.errorOutput, "quick exit handlers ran\n"), GetParam().quickExits) << outcome.errorOutput;
+  EXPECT_EQ(Occurrences(outcome.errorOutput, "quick exit handlers ran\n"), GetParam().quickExits)
+      << outcome.errorOutput;
   EXPECT_GE(Occurrences(outcome.errorOutput, "The Wayland connection broke."), 1) << "Qt's warning is kept";
 }
 

@@ -41,18 +41,18 @@ TEST_P(LeaveTest, EndsRun) {
   EXPECT_TRUE(FileApi().closes.empty()) << "the system releases the port";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, LeaveTest,
-    ::testing::Values(
-        LeaveCase{"CloseBox", [](QWidget* window, QPushButton*) { window->close(); }},
-        LeaveCase{"QuitClicked", [](QWidget*, QPushButton* quit) { quit->click(); }},
-        LeaveCase{"QuitClickedWithTheMouse", [](QWidget*, QPushButton* quit) { ClickWithTheMouse(quit); }},
-        LeaveCase{"SpaceOnTheFocusedQuit",
-                  [](QWidget*, QPushButton* quit) {
-                    quit->setFocus();
-                    PressKey(QApplication::focusWidget(), Qt::Key_Space);
-                  }}),
-    RowName());
+INSTANTIATE_TEST_SUITE_P(Ways, LeaveTest,
+                         ::testing::Values(LeaveCase{"CloseBox",
+                                                     [](QWidget* window, QPushButton*) { window->close(); }},
+                                           LeaveCase{"QuitClicked", [](QWidget*, QPushButton* quit) { quit->click(); }},
+                                           LeaveCase{"QuitClickedWithTheMouse",
+                                                     [](QWidget*, QPushButton* quit) { ClickWithTheMouse(quit); }},
+                                           LeaveCase{"SpaceOnTheFocusedQuit",
+                                                     [](QWidget*, QPushButton* quit) {
+                                                       quit->setFocus();
+                                                       PressKey(QApplication::focusWidget(), Qt::Key_Space);
+                                                     }}),
+                         RowName());
 
 using RunTest = QtFormTest;
 

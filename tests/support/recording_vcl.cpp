@@ -47,9 +47,7 @@ void TForm::Show() { native_->visible = true; }
 void TButton::NativeNameChanged() {}
 void TButton::NativeCaptionChanged() {}
 void TButton::NativeBoundsChanged() {}
-void TButton::NativeEnabledChanged() {
-  CallLog().push_back({Enabled() ? "Enable" : "Disable", Name()});
-}
+void TButton::NativeEnabledChanged() { CallLog().push_back({Enabled() ? "Enable" : "Disable", Name()}); }
 bool TButton::Focused() const { return false; }
 
 void ShowMessage(const AnsiString& msg) { CallLog().push_back({"ShowMessage", msg}); }

@@ -5,7 +5,7 @@
 namespace qm47::test {
 
 SignalStorm::SignalStorm(SignalStormPlan plan) : signal_(plan.signal) {
-  struct sigaction action {};
+  struct sigaction action{};
   action.sa_handler = [](int) { ++delivered; };
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;

@@ -38,7 +38,7 @@ class SignalStorm {
  private:
   static inline std::atomic<int> delivered{0};  // lock-free, so safe in a handler
   int signal_;
-  struct sigaction previous_ {};
+  struct sigaction previous_{};
   std::atomic<bool> stop_{false};
   std::thread sender_;
 };

@@ -19,16 +19,16 @@ class ButtonsTest : public FormTest {
  protected:
   EnabledButtons ButtonsEnabled() const {
     EnabledButtons enabled;
-    for (TButton* button : {form->buSendX, form->buSendY, form->buCloseConnection, form->buQuit,
-                            form->buOpenConnection}) {
+    for (TButton* button :
+         {form->buSendX, form->buSendY, form->buCloseConnection, form->buQuit, form->buOpenConnection}) {
       enabled[button->Name()] = button->Enabled();
     }
     return enabled;
   }
 
   TButton* ButtonNamed(const std::string& name) const {
-    for (TButton* button : {form->buSendX, form->buSendY, form->buCloseConnection, form->buQuit,
-                            form->buOpenConnection}) {
+    for (TButton* button :
+         {form->buSendX, form->buSendY, form->buCloseConnection, form->buQuit, form->buOpenConnection}) {
       if (button->Name() == name) return button;
     }
     ADD_FAILURE() << "no button " << name;
@@ -53,7 +53,6 @@ struct ClicksCase {
   // The buttons' Enable and Disable calls in order, where the row is about them.
   std::optional<std::vector<LoggedCall>> buttonChanges;
 };
-
 
 class FormStateTest : public ButtonsTest, public ::testing::WithParamInterface<ClicksCase> {};
 
@@ -85,23 +84,73 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ClicksCase{"AtStart", true, true, {}, kNotConnected, {}, 0, 0, 0, std::vector<LoggedCall>{}},
         // A disabled button ignores the click, so nothing opens, goes out or closes.
-        ClicksCase{"DisabledButtonsDoNothing", true, true, {"buSendX", "buSendY", "buCloseConnection"},
-                   kNotConnected, {}, 0, 0, 0, std::vector<LoggedCall>{}},
-        ClicksCase{"SuccessfulOpen", true, true, {"buOpenConnection"}, kConnected, {}, 1, 0, 0,
-                   std::vector<LoggedCall>{{"Enable", "buSendX"}, {"Enable", "buSendY"},
-                                           {"Enable", "buCloseConnection"}, {"Disable", "buOpenConnection"}}},
+        ClicksCase{"DisabledButtonsDoNothing",
+                   true,
+                   true,
+                   {"buSendX", "buSendY", "buCloseConnection"},
+                   kNotConnected,
+                   {},
+                   0,
+                   0,
+                   0,
+                   std::vector<LoggedCall>{}},
+        ClicksCase{"SuccessfulOpen",
+                   true,
+                   true,
+                   {"buOpenConnection"},
+                   kConnected,
+                   {},
+                   1,
+                   0,
+                   0,
+                   std::vector<LoggedCall>{{"Enable", "buSendX"},
+                                           {"Enable", "buSendY"},
+                                           {"Enable", "buCloseConnection"},
+                                           {"Disable", "buOpenConnection"}}},
         // A failed open changes no button.
-        ClicksCase{"FailedOpenTwice", false, true, {"buOpenConnection", "buOpenConnection"}, kNotConnected,
-                   {"Unable to open COM1", "Unable to open COM1"}, 2, 0, 0, std::vector<LoggedCall>{}},
+        ClicksCase{"FailedOpenTwice",
+                   false,
+                   true,
+                   {"buOpenConnection", "buOpenConnection"},
+                   kNotConnected,
+                   {"Unable to open COM1", "Unable to open COM1"},
+                   2,
+                   0,
+                   0,
+                   std::vector<LoggedCall>{}},
         // Once open, the open button is disabled and cannot open again.
-        ClicksCase{"OpenTwice", true, true, {"buOpenConnection", "buOpenConnection"}, kConnected, {}, 1, 0, 0,
+        ClicksCase{
+            "OpenTwice", true, true, {"buOpenConnection", "buOpenConnection"}, kConnected, {}, 1, 0, 0, std::nullopt},
+        ClicksCase{"FailedSendStaysConnected",
+                   true,
+                   false,
+                   {"buOpenConnection", "buSendX"},
+                   kConnected,
+                   {"Unable to send"},
+                   1,
+                   1,
+                   0,
                    std::nullopt},
-        ClicksCase{"FailedSendStaysConnected", true, false, {"buOpenConnection", "buSendX"}, kConnected,
-                   {"Unable to send"}, 1, 1, 0, std::nullopt},
-        ClicksCase{"OpenThenClose", true, true, {"buOpenConnection", "buCloseConnection"}, kNotConnected, {}, 1,
-                   0, 1, std::nullopt},
-        ClicksCase{"CloseThenOpenAgain", true, true, {"buOpenConnection", "buCloseConnection", "buOpenConnection"},
-                   kConnected, {}, 2, 0, 1, std::nullopt}),
+        ClicksCase{"OpenThenClose",
+                   true,
+                   true,
+                   {"buOpenConnection", "buCloseConnection"},
+                   kNotConnected,
+                   {},
+                   1,
+                   0,
+                   1,
+                   std::nullopt},
+        ClicksCase{"CloseThenOpenAgain",
+                   true,
+                   true,
+                   {"buOpenConnection", "buCloseConnection", "buOpenConnection"},
+                   kConnected,
+                   {},
+                   2,
+                   0,
+                   1,
+                   std::nullopt}),
     RowName());
 
 TEST_F(ButtonsTest, ClicksWhenConnectedSendInOrder) {
@@ -112,8 +161,8 @@ TEST_F(ButtonsTest, ClicksWhenConnectedSendInOrder) {
 
   // Each click its own write, each button its own byte, in click order.
   EXPECT_THAT(CallsTo({"CreateFileA", "WriteFile", "CloseHandle"}),
-              ElementsAre(LoggedCall{"CreateFileA", "COM1"}, LoggedCall{"WriteFile", "X"},
-                          LoggedCall{"WriteFile", "Y"}, LoggedCall{"WriteFile", "X"}));
+              ElementsAre(LoggedCall{"CreateFileA", "COM1"}, LoggedCall{"WriteFile", "X"}, LoggedCall{"WriteFile", "Y"},
+                          LoggedCall{"WriteFile", "X"}));
   EXPECT_EQ(ButtonsEnabled(), connected) << "a send leaves the state as it was";
 }
 
@@ -136,8 +185,7 @@ TEST_P(QuitTest, QuitTerminatesWithoutQuestionOrClose) {
 }
 
 INSTANTIATE_TEST_SUITE_P(States, QuitTest,
-                         ::testing::Values(QuitCase{"NotConnected", false}, QuitCase{"Connected", true}),
-                         RowName());
+                         ::testing::Values(QuitCase{"NotConnected", false}, QuitCase{"Connected", true}), RowName());
 
 TEST_F(ButtonsTest, ClosingTheMainFormTerminates) {
   ASSERT_EQ(Application.MainForm(), form);

@@ -10,15 +10,13 @@ namespace {
 
 INSTANTIATE_TEST_SUITE_P(
     Utf8Letters, TitleTest,
-    ::testing::Values(
-        TitleCase{"LatinWithUmlauts", "/usr/bin/QÄÖ47", "Qäö47"},
-        TitleCase{"WindowsExecutableWithUmlauts", "QÄÖ47.exe", "Qäö47"},
-        TitleCase{"FirstLetterOfTwoBytesStays", "ÄÖÜ", "Äöü"},
-        TitleCase{"Cyrillic", "/opt/ПРИБОР", "Прибор"},
-        TitleCase{"Greek", "ΘΥΡΑ.bin", "Θυρα"},
-        // Not UTF-8 (Latin-1 "QÄX"): the stray byte stays, the letters around it still change.
-        TitleCase{"BytesThatAreNotUtf8Stay", "Q\xC4X", "Q\xC4x"},
-        TitleCase{"TruncatedSequenceAtTheEndStays", "QA\xC3", "Qa\xC3"}),
+    ::testing::Values(TitleCase{"LatinWithUmlauts", "/usr/bin/QÄÖ47", "Qäö47"},
+                      TitleCase{"WindowsExecutableWithUmlauts", "QÄÖ47.exe", "Qäö47"},
+                      TitleCase{"FirstLetterOfTwoBytesStays", "ÄÖÜ", "Äöü"},
+                      TitleCase{"Cyrillic", "/opt/ПРИБОР", "Прибор"}, TitleCase{"Greek", "ΘΥΡΑ.bin", "Θυρα"},
+                      // Not UTF-8 (Latin-1 "QÄX"): the stray byte stays, the letters around it still change.
+                      TitleCase{"BytesThatAreNotUtf8Stay", "Q\xC4X", "Q\xC4x"},
+                      TitleCase{"TruncatedSequenceAtTheEndStays", "QA\xC3", "Qa\xC3"}),
     RowName());
 
 }  // namespace

@@ -20,5 +20,4 @@ class TitleTest : public ::testing::TestWithParam<TitleCase> {};
 // Names the row in failure messages instead of its bytes.
 inline void PrintTo(const TitleCase& row, std::ostream* out) { *out << row.name; }
 
-
 }  // namespace qm47::test

@@ -19,8 +19,8 @@ namespace {
 using WindowDescriptionTest = FormTest;
 
 // The form's fields, in the order of kDesignedButtons.
-constexpr TButton* TQM47f1::*kFields[] = {&TQM47f1::buSendX, &TQM47f1::buSendY, &TQM47f1::buCloseConnection,
-                                         &TQM47f1::buQuit, &TQM47f1::buOpenConnection};
+constexpr TButton* TQM47f1::* kFields[] = {&TQM47f1::buSendX, &TQM47f1::buSendY, &TQM47f1::buCloseConnection,
+                                           &TQM47f1::buQuit, &TQM47f1::buOpenConnection};
 static_assert(std::size(kFields) == kDesignedButtons.size());
 
 TEST_F(WindowDescriptionTest, EachFieldHoldsItsButtonAsDesigned) {

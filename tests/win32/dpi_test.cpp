@@ -77,8 +77,8 @@ TEST_F(NativeFormTest, ADpiChangeAndBackLeavesTheDesignedLayout) {
 // the system instead would lay it out at the wrong one as soon as it moves.
 TEST(WindowResolutionTest, TheFormKeepsToItsWindowsResolutionNotTheSystems) {
   using SetThreadDpiAwarenessContextFunction = HANDLE(WINAPI*)(HANDLE);
-  const auto setContext = reinterpret_cast<SetThreadDpiAwarenessContextFunction>(reinterpret_cast<void (*)()>(
-      GetProcAddress(GetModuleHandleA("user32.dll"), "SetThreadDpiAwarenessContext")));
+  const auto setContext = reinterpret_cast<SetThreadDpiAwarenessContextFunction>(
+      reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("user32.dll"), "SetThreadDpiAwarenessContext")));
   if (setContext == nullptr) GTEST_SKIP() << "no SetThreadDpiAwarenessContext on this system";
   if (OnScreen(96) == 96) GTEST_SKIP() << "needs a system resolution other than 96 dpi";
 

@@ -74,8 +74,8 @@ class OpenWordingTest : public ::testing::TestWithParam<Wording> {};
 
 TEST_P(OpenWordingTest, NamesThePortItsDeviceTheErrorAndTheRemedy) {
   const Wording& row = GetParam();
-  ExpectWording(OpenFailureLine("COM1", "\\Device\\Serial0", row.error), "cannot open COM1, which is \\Device\\Serial0: ",
-                row);
+  ExpectWording(OpenFailureLine("COM1", "\\Device\\Serial0", row.error),
+                "cannot open COM1, which is \\Device\\Serial0: ", row);
 }
 
 INSTANTIATE_TEST_SUITE_P(Errors, OpenWordingTest, ::testing::ValuesIn(kOpenWordings), RowName());
@@ -96,8 +96,8 @@ class WriteWordingTest : public ::testing::TestWithParam<Wording> {};
 
 TEST_P(WriteWordingTest, NamesThePortItsDeviceTheErrorAndTheRemedy) {
   const Wording& row = GetParam();
-  ExpectWording(WriteFailureLine("COM1", "\\Device\\Serial0", row.error, 0, 1), "cannot send to COM1 (\\Device\\Serial0): ",
-                row);
+  ExpectWording(WriteFailureLine("COM1", "\\Device\\Serial0", row.error, 0, 1),
+                "cannot send to COM1 (\\Device\\Serial0): ", row);
 }
 
 INSTANTIATE_TEST_SUITE_P(Errors, WriteWordingTest, ::testing::ValuesIn(kWriteWordings), RowName());
@@ -147,8 +147,8 @@ class ReportTest : public ::testing::Test {
 TEST_F(ReportTest, AFailedOpenLeavesOneLineInARedirectedStandardError) {
   ErrorsToFile();
   SetLastError(0);
-  HANDLE port = winfile::win32::CreateFileA("COM1", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                            nullptr);
+  HANDLE port =
+      winfile::win32::CreateFileA("COM1", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   const DWORD error = GetLastError();
   ASSERT_EQ(port, INVALID_HANDLE_VALUE);
   EXPECT_EQ(error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND)) << "kernel32's error, as the caller sees it";
@@ -170,9 +170,9 @@ TEST_F(ReportTest, TheCallerSeesTheErrorOfTheCallItMade) {
 TEST_F(ReportTest, AFailedSendToAnOpenedHandleLeavesOneLine) {
   ErrorsToFile();
   // A file opened for reading alone: every write to it fails.
-  HANDLE readOnly = winfile::win32::CreateFileA(path_, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                                nullptr,
-                                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE readOnly =
+      winfile::win32::CreateFileA(path_, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(readOnly, INVALID_HANDLE_VALUE);
   DWORD written = 0;
   SetLastError(0);
@@ -203,9 +203,9 @@ TEST_F(ReportTest, NothingGoesToAPipeNorToNoStandardErrorAtAll) {
 
   // A program started from the desktop has none.
   SetStdHandle(STD_ERROR_HANDLE, nullptr);
-  EXPECT_EQ(winfile::win32::CreateFileA("COM1", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                        nullptr),
-            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(
+      winfile::win32::CreateFileA("COM1", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+      INVALID_HANDLE_VALUE);
 }
 
 }  // namespace

@@ -199,7 +199,8 @@ TEST_F(FormWindowTest, ButtonsUseMsSansSerifOfEightPoints) {
   ReleaseDC(nullptr, screen);
   for (const DesignedButton& row : kDesignedButtons) {
     SCOPED_TRACE(row.name);
-    auto font = reinterpret_cast<HFONT>(SendMessageA(Button(row.caption), WM_GETFONT, 0, 0));  // NOLINT(performance-no-int-to-ptr)
+    auto font = reinterpret_cast<HFONT>(
+        SendMessageA(Button(row.caption), WM_GETFONT, 0, 0));  // NOLINT(performance-no-int-to-ptr)
     ASSERT_NE(font, nullptr);
     LOGFONTA description{};
     ASSERT_NE(GetObjectA(font, sizeof description, &description), 0);
@@ -263,8 +264,8 @@ TEST_F(FormFocusTest, FirstActivationFocusesTheFirstButtonThatCanTakeIt) {
 
 TEST_F(FormFocusTest, ReactivationGivesTheFocusBackToTheButtonThatHadIt) {
   SetFocus(Button("buOpenConnection"));
-  HWND other = CreateWindowExA(0, "STATIC", "other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, nullptr,
-                               nullptr, GetModuleHandleA(nullptr), nullptr);
+  HWND other = CreateWindowExA(0, "STATIC", "other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
   ASSERT_NE(other, nullptr);
   SetActiveWindow(other);
   ASSERT_TRUE(PumpUntil([other] { return GetActiveWindow() == other; }));

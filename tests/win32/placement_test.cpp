@@ -19,10 +19,10 @@ struct ScreenRow {
 
 // Designed: 196,578 308 x 210 at 96 dpi, 245,723 385 x 263 at 120 dpi.
 constexpr ScreenRow kRows[] = {
-    {"1280x1024", 96, {196, 578, 504, 788}},   // fits: kept
-    {"1366x768", 96, {196, 558, 504, 768}},    // 20 pixels too low
-    {"1024x600", 96, {196, 390, 504, 600}},    // 188 pixels too low
-    {"1366x768", 120, {245, 505, 630, 768}},   // 218 pixels too low
+    {"1280x1024", 96, {196, 578, 504, 788}},  // fits: kept
+    {"1366x768", 96, {196, 558, 504, 768}},   // 20 pixels too low
+    {"1024x600", 96, {196, 390, 504, 600}},   // 188 pixels too low
+    {"1366x768", 120, {245, 505, 630, 768}},  // 218 pixels too low
 };
 
 const ScreenRow* RowOfThisRun() {

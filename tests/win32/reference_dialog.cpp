@@ -96,7 +96,8 @@ INT_PTR CALLBACK ReferenceDialog::Procedure(HWND dialog, UINT message, WPARAM wP
     SetWindowLongPtrA(dialog, DWLP_USER, lParam);
     return TRUE;
   }
-  auto* self = reinterpret_cast<ReferenceDialog*>(GetWindowLongPtrA(dialog, DWLP_USER));  // NOLINT(performance-no-int-to-ptr)
+  auto* self =
+      reinterpret_cast<ReferenceDialog*>(GetWindowLongPtrA(dialog, DWLP_USER));  // NOLINT(performance-no-int-to-ptr)
   if (self != nullptr && message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
     const auto at = static_cast<std::size_t>(LOWORD(wParam) - kFirstId);
     if (at < self->buttons_.size()) self->clicks_.emplace_back(self->buttons_[at].name);

@@ -142,7 +142,8 @@ std::vector<StrayProcess> StopProcesses(const std::vector<StrayProcess>& process
     qm47::posix::UniqueFd handle(::pidfd_open(process.pid, 0));
     if (handle) handles.emplace_back(process, std::move(handle));  // else it is gone already
   }
-  for (const auto& [process, handle] : handles) static_cast<void>(::pidfd_send_signal(handle.Get(), SIGTERM, nullptr, 0));
+  for (const auto& [process, handle] : handles)
+    static_cast<void>(::pidfd_send_signal(handle.Get(), SIGTERM, nullptr, 0));
   WaitForEnd(handles, grace);
   for (const auto& [process, handle] : handles)
     if (!Gone(process.pid)) static_cast<void>(::pidfd_send_signal(handle.Get(), SIGKILL, nullptr, 0));

@@ -33,8 +33,7 @@ std::string ListenAddress(const std::string& socketPath) {
 
 }  // namespace
 
-SessionBus::SessionBus(const std::string& folder,
-                       const std::map<std::string, std::optional<std::string>>& environment)
+SessionBus::SessionBus(const std::string& folder, const std::map<std::string, std::optional<std::string>>& environment)
     : listen_(ListenAddress(folder + "/bus")) {
   const std::string& listen = listen_;
   ProcessOptions options;
@@ -75,8 +74,7 @@ std::vector<std::string> SessionBus::Stop() {
   daemon_->Stop();
   daemon_.reset();
   const auto remaining = StopProcesses(startedOnDemand);
-  if (!remaining.empty())
-    throw std::runtime_error("the session bus: these would not stop: " + Describe(remaining));
+  if (!remaining.empty()) throw std::runtime_error("the session bus: these would not stop: " + Describe(remaining));
   std::vector<std::string> names;
   names.reserve(startedOnDemand.size());
   for (const auto& process : startedOnDemand) names.push_back(process.name);

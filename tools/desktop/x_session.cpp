@@ -110,7 +110,8 @@ std::vector<IconImage> XSession::Icons(XWindow window) {
   unsigned char* data = nullptr;
   std::vector<IconImage> found;
   if (XGetWindowProperty(display_, window, netWmIcon, 0, 1L << 24, False, XA_CARDINAL, &type, &format, &count, &after,
-                         &data) != Success || data == nullptr) {
+                         &data) != Success ||
+      data == nullptr) {
     return found;
   }
   // Format 32 arrives as longs, whatever their size: width, height, then
@@ -242,8 +243,7 @@ std::vector<OtherWindow> XSession::OtherWindowsMapped() {
 std::optional<Point> XSession::OnScreen(XWindow window, Point inWindow) {
   int x = 0, y = 0;
   Window child = 0;
-  if (XTranslateCoordinates(display_, window, DefaultRootWindow(display_), inWindow.x, inWindow.y, &x, &y, &child) ==
-      0)
+  if (XTranslateCoordinates(display_, window, DefaultRootWindow(display_), inWindow.x, inWindow.y, &x, &y, &child) == 0)
     return std::nullopt;
   return Point{x, y};
 }

@@ -5,10 +5,10 @@
 namespace qm47::desktop {
 
 Xvfb::Xvfb(ScreenSize screen) {
-  auto started = StartServer({"Xvfb", "-displayfd", std::to_string(kReadyLineFd), "-screen", "0",
-                              std::to_string(screen.width) + "x" + std::to_string(screen.height) + "x24",
-                              "-nolisten", "tcp"},
-                             {}, std::chrono::seconds(20));
+  auto started =
+      StartServer({"Xvfb", "-displayfd", std::to_string(kReadyLineFd), "-screen", "0",
+                   std::to_string(screen.width) + "x" + std::to_string(screen.height) + "x24", "-nolisten", "tcp"},
+                  {}, std::chrono::seconds(20));
   server_ = std::move(started.process);
   display_ = ":" + started.readyLine;
 }

@@ -57,8 +57,8 @@ void MakeMountPoint(const fs::path& place) {
 }
 
 bool SameNode(const fs::path& one, const fs::path& other) {
-  struct stat first {};
-  struct stat second {};
+  struct stat first{};
+  struct stat second{};
   if (::stat(one.c_str(), &first) != 0 || ::stat(other.c_str(), &second) != 0) return false;
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }

@@ -59,8 +59,8 @@ qm47::posix::UniqueFd OpenNamespace(const std::string& pid, const char* kind) {
 }
 
 bool SameNamespace(int one, int other) {
-  struct stat first {};
-  struct stat second {};
+  struct stat first{};
+  struct stat second{};
   return ::fstat(one, &first) == 0 && ::fstat(other, &second) == 0 && first.st_dev == second.st_dev &&
          first.st_ino == second.st_ino;
 }

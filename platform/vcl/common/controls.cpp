@@ -27,8 +27,6 @@ void TButton::Click() {
   if (Enabled() && OnClick) OnClick(this);
 }
 
-TButton::TButton(TForm* owner) : TControl(owner), form_(owner), native_(*this) {
-  form_->AddButton(this);
-}
+TButton::TButton(TForm* owner) : TControl(owner), form_(owner), native_(*this) { form_->AddButton(this); }
 
 TButton::~TButton() { form_->RemoveButton(this); }

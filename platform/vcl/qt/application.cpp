@@ -126,8 +126,8 @@ void TApplication::Native::ReportMissingDisplay(QtMsgType type, const QMessageLo
   QString line = QStringLiteral("%1: cannot open the display: %2, %3")
                      .arg(QString::fromLocal8Bit(Application.Title()), Named("WAYLAND_DISPLAY"), Named("DISPLAY"));
   if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
-    line += QStringLiteral(" (%1%2%3)").arg(Named("QT_QPA_PLATFORM"), native.platformFailure.isEmpty() ? "" : ": ",
-                                          native.platformFailure);
+    line += QStringLiteral(" (%1%2%3)")
+                .arg(Named("QT_QPA_PLATFORM"), native.platformFailure.isEmpty() ? "" : ": ", native.platformFailure);
   }
   // Where stderr itself fails, the exit status still tells.
   static_cast<void>(std::fprintf(stderr, "%s\n", qPrintable(line)));

@@ -109,8 +109,8 @@ void TForm::NativeCaptionChanged() { native_->window.setWindowTitle(QString::fro
 
 void TForm::NativeBoundsChanged() {
   const TRect outer = qm47::vcl::qt::PlacedOnItsScreen(BoundsRect());
-  native_->window.setGeometry(outer.Left + kBorder, outer.Top + kBorder + kCaption,
-                              outer.Width - 2 * kBorder, outer.Height - 2 * kBorder - kCaption);
+  native_->window.setGeometry(outer.Left + kBorder, outer.Top + kBorder + kCaption, outer.Width - 2 * kBorder,
+                              outer.Height - 2 * kBorder - kCaption);
 }
 
 void TForm::NativeEnabledChanged() { native_->window.setEnabled(Enabled()); }

@@ -15,8 +15,8 @@
 
 #include "lost_compositor.h"
 
-#include <QtGlobal>
 #include <QString>
+#include <QtGlobal>
 
 #include <unistd.h>
 

@@ -37,8 +37,8 @@ namespace {
 
 // Those whose default ends the program without a fault of its own; the
 // crash signals (SIGSEGV, SIGABRT, ...) are the file calls' (crash_release).
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,  SIGPWR,
-                                  SIGVTALRM, SIGPROF, SIGIO, SIGSTKFLT, SIGXCPU, SIGXFSZ};
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1,   SIGUSR2, SIGALRM,
+                                  SIGPWR,  SIGVTALRM, SIGPROF, SIGIO,   SIGSTKFLT, SIGXCPU, SIGXFSZ};
 
 // The pipe is made once and never closed: a signal may come at any moment
 // until the process is gone, and its byte must never land in a descriptor
@@ -72,7 +72,7 @@ void EndAsQuitDoes() {
 // is always taken, so that the port is given back.
 bool LeftAsItIs(int signal) {
   if (signal == SIGTERM) return false;
-  struct sigaction current {};
+  struct sigaction current{};
   return ::sigaction(signal, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
          current.sa_handler != SIG_DFL;
 }
@@ -94,7 +94,7 @@ void WatchForEndingSignals() {
   auto* notifier = new QSocketNotifier(wakeRead, QSocketNotifier::Read, QCoreApplication::instance());
   QObject::connect(notifier, &QSocketNotifier::activated, [] { EndAsQuitDoes(); });
 
-  struct sigaction action {};
+  struct sigaction action{};
   action.sa_handler = WakeTheLoop;
   sigemptyset(&action.sa_mask);
   // The loop's own waits restart; a write's poll returns early whatever

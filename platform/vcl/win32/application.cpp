@@ -55,8 +55,7 @@ void TApplication::Run() {
   MSG message;
   while (GetMessageA(&message, nullptr, 0, 0) > 0) {
     HWND top = message.hwnd != nullptr ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
-    if (FormOfWindow(top) != nullptr &&
-        (HandleDialogKey(message) || IsDialogMessageA(top, &message))) {
+    if (FormOfWindow(top) != nullptr && (HandleDialogKey(message) || IsDialogMessageA(top, &message))) {
       ShowFocusedButtonAsDefault();
       continue;
     }

@@ -107,8 +107,8 @@ void PlaceWindow(const TForm& form, const TForm::Native& native) {
   const TRect& bounds = form.BoundsRect();
   const int left = ScaleForForm(form, bounds.Left);
   const int top = ScaleForForm(form, bounds.Top);
-  const RECT outer = PlacedOnItsMonitor(RECT{left, top, left + ScaleForForm(form, bounds.Width),
-                                                         top + ScaleForForm(form, bounds.Height)});
+  const RECT outer = PlacedOnItsMonitor(
+      RECT{left, top, left + ScaleForForm(form, bounds.Width), top + ScaleForForm(form, bounds.Height)});
   SetWindowPos(native.window, nullptr, outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top,
                SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -181,7 +181,8 @@ bool RegisterFormWindowClass(HINSTANCE instance) {
     windowClass.hIconSm = static_cast<HICON>(LoadImageA(instance, "MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
                                                         GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
     windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));  // NOLINT(performance-no-int-to-ptr)
+    windowClass.hbrBackground =
+        reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));  // NOLINT(performance-no-int-to-ptr)
     windowClass.lpszClassName = kFormWindowClass;
     // A class of this name registered by anyone else would have another
     // window procedure: that counts as failure too.
@@ -216,8 +217,8 @@ TForm::Native::Native(TForm& form) {
   if (!RegisterFormWindowClass(instance)) EndForWantOfWindow("RegisterClassEx");
   // The description's geometry, caption and font follow through the
   // Native...Changed hooks as they are loaded, before any button.
-  window = CreateWindowExA(0, kFormWindowClass, "", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                           CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
+  window = CreateWindowExA(0, kFormWindowClass, "", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                           CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
   if (window == nullptr) EndForWantOfWindow("CreateWindowEx (form)");
   pixelsPerInch = WindowPixelsPerInch(window);
   SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&form));
@@ -260,8 +261,7 @@ void TForm::NativeColorChanged() {
 // The children's z-order is the order Tab walks them in.
 void TForm::NativeTabOrderChanged() {
   for (TButton* button : TabOrderList()) {
-    SetWindowPos(ButtonWindow(*button), HWND_BOTTOM, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(ButtonWindow(*button), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
 }
 

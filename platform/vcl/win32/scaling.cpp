@@ -60,7 +60,8 @@ int WindowPixelsPerInch(HWND window, const ResolutionSources& sources) {
   if (sources.forMonitor != nullptr) {
     UINT x = 0;
     UINT y = 0;
-    const HRESULT result = sources.forMonitor(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), kEffectiveDpi, &x, &y);
+    const HRESULT result =
+        sources.forMonitor(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), kEffectiveDpi, &x, &y);
     if (result >= 0 && y > 0) return static_cast<int>(y);
   }
   return SystemPixelsPerInch();

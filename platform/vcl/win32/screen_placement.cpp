@@ -4,15 +4,13 @@
 // - within that monitor's work area (less the taskbar and the desktop's
 //   toolbars)
 
-#include "placement.h"
 #include "backend.h"
+#include "placement.h"
 
 namespace qm47::vcl::win32 {
 namespace {
 
-TRect FromRect(const RECT& rect) {
-  return TRect{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
-}
+TRect FromRect(const RECT& rect) { return TRect{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top}; }
 
 }  // namespace
 

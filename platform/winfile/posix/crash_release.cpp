@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstddef>
 #include <cstring>
@@ -46,7 +46,7 @@ void Release(Slot& slot, pid_t self) {
   if (!slot.state.compare_exchange_strong(armed, kReleased)) return;
   ::ioctl(slot.descriptor, TIOCNXCL);
   if (!slot.hasLockFile) return;
-  struct stat file {};
+  struct stat file{};
   if (::lstat(slot.lockFilePath, &file) == 0 && file.st_dev == slot.lockFileDevice &&
       file.st_ino == slot.lockFileInode) {
     ::unlink(slot.lockFilePath);
@@ -71,7 +71,7 @@ void InstallCrashHandlers() {
     const stack_t crash{.ss_sp = crashStack, .ss_flags = 0, .ss_size = sizeof crashStack};
     ::sigaltstack(&crash, nullptr);
   }
-  struct sigaction action {};
+  struct sigaction action{};
   action.sa_sigaction = ReleaseThenCrash;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;

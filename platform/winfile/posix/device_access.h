@@ -13,9 +13,9 @@ namespace qm47::winfile::posix {
 struct DeviceAccess {
   uid_t owner = 0;
   gid_t group = 0;
-  mode_t mode = 0;          // st_mode: the file type and the permission bits
-  std::string ownerName{};  // from the user database; empty when it has none
-  std::string groupName{};  // from the group database; empty when it has none
+  mode_t mode = 0;               // st_mode: the file type and the permission bits
+  std::string ownerName{};       // from the user database; empty when it has none
+  std::string groupName{};       // from the group database; empty when it has none
   bool inGroupNow = false;       // this process has the device's group
   bool inGroupDatabase = false;  // the group database gives it to this user
 };

@@ -36,7 +36,7 @@ DeviceLookup Fault(DeviceLookupFault fault, int systemError = 0, unsigned fileTy
 DeviceLookup NodeAtEndOf(const std::filesystem::path& path) {
   const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
   if (!resolved) return Fault(DeviceLookupFault::SystemError, errno);
-  struct stat node {};
+  struct stat node{};
   if (::lstat(resolved.get(), &node) != 0) return Fault(DeviceLookupFault::SystemError, errno);
   // Opening some devices does something by itself, and a FIFO or a folder
   // is no port at all: only a character device is worth an open.
@@ -48,7 +48,7 @@ DeviceLookup NodeAtEndOf(const std::filesystem::path& path) {
 }
 
 DeviceLookup FromEntry(const std::filesystem::path& entry) {
-  struct stat status {};
+  struct stat status{};
   if (::lstat(entry.c_str(), &status) != 0) return Fault(DeviceLookupFault::SystemError, errno);
   if (!S_ISLNK(status.st_mode)) return Fault(DeviceLookupFault::EntryNotALink, 0, status.st_mode & S_IFMT);
   DeviceLookup lookup = NodeAtEndOf(entry);
@@ -67,7 +67,7 @@ struct FolderEntries {
 // to (a link to an adapter, a FIFO, a file), S_IFLNK for a link that leads
 // nowhere, 0 when nothing is there or the path runs through a file.
 unsigned WhatIsInsteadOfAFolder(const std::filesystem::path& folder) {
-  struct stat status {};
+  struct stat status{};
   if (::stat(folder.c_str(), &status) == 0) return S_ISDIR(status.st_mode) ? 0 : status.st_mode & S_IFMT;
   if (::lstat(folder.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) return S_IFLNK;
   return 0;
@@ -84,7 +84,7 @@ FolderEntries EntriesNamed(const std::filesystem::path& folder, const std::strin
       return {.entries = {}, .systemError = 0, .notAFolder = WhatIsInsteadOfAFolder(folder)};
     }
     if (errno != EACCES) return {.entries = {}, .systemError = errno};
-    struct stat status {};
+    struct stat status{};
     if (::lstat((folder / entryName).c_str(), &status) == 0) return {.entries = {folder / entryName}, .systemError = 0};
     if (errno == ENOENT) return {};
     return {.entries = {}, .systemError = errno};  // no telling what the folder says

@@ -25,14 +25,14 @@ enum class DeviceLookupFault {
 // What a lookup found, for whoever explains it: which entry named the port
 // and where a link was looked for, down to what the chain ends at.
 struct DeviceLookup {
-  std::string node;  // the device node itself, no link left; empty on a fault
+  std::string node;            // the device node itself, no link left; empty on a fault
   bool systemConsole = false;  // the node is the system console (/proc/consoles)
   DeviceLookupFault fault = DeviceLookupFault::None;
   int systemError = 0;
   // The map entry that named the port; empty when none did, and then path
   // is the default /dev/ttyS(n-1).
   std::filesystem::path entry;
-  std::filesystem::path path;  // the entry or the default: what was resolved
+  std::filesystem::path path;        // the entry or the default: what was resolved
   std::filesystem::path linkTarget;  // the entry's link as written, when it is one
   // The map folders where an entry was looked for, in order.
   std::vector<std::filesystem::path> foldersSearched;

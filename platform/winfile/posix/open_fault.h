@@ -24,7 +24,7 @@ struct PortHolder {
   };
   Evidence evidence = Evidence::Unseen;
   std::optional<pid_t> pid{};
-  std::string program{};         // /proc/<pid>/comm, when it could be read
+  std::string program{};             // /proc/<pid>/comm, when it could be read
   std::filesystem::path lockFile{};  // Evidence::LockFile
   bool searchOutOfTime = false;      // Evidence::Unseen: the search of other processes stopped at its time limit
 };
@@ -33,10 +33,11 @@ struct OpenFault {
   int systemError = 0;  // the call's errno; 0 when the port is held, or not a serial line
   bool notASerialLine = false;
   std::optional<CharacterDevice> device{};  // not a serial line: what the character device is
-  bool changedWhileOpening = false;  // the node opened is not the one checked
-  bool ptyOutsideDevpts = false;  // a pty's number on a node of another file system, which the kernel will not open (EIO)
+  bool changedWhileOpening = false;         // the node opened is not the one checked
+  bool ptyOutsideDevpts =
+      false;            // a pty's number on a node of another file system, which the kernel will not open (EIO)
   bool noUart = false;  // an 8250 port whose UART the driver never found (PORT_UNKNOWN); systemError ENXIO
-  std::optional<PortHolder> holder{};  // the port is held by another program
+  std::optional<PortHolder> holder{};    // the port is held by another program
   std::optional<DeviceAccess> access{};  // permission denied: who may open the device
 };
 
@@ -44,7 +45,7 @@ struct OpenFault {
 struct LockFileOutcome {
   bool made = false;
   std::filesystem::path folder;
-  int systemError = 0;  // why none was made
+  int systemError = 0;                               // why none was made
   std::optional<UnremovableLockFile> unremovable{};  // a stale one of another user's stood in the way
 };
 

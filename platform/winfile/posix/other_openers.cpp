@@ -49,8 +49,8 @@ struct Device {
 };
 
 std::optional<Device> DeviceOpenOn(int descriptor) {
-  struct stat file {};
-  struct statfs filesystem {};
+  struct stat file{};
+  struct statfs filesystem{};
   if (::fstat(descriptor, &file) != 0 || ::fstatfs(descriptor, &filesystem) != 0) return std::nullopt;
   if (filesystem.f_type == DEVPTS_SUPER_MAGIC) return Device{.number = file.st_rdev, .devptsInstance = file.st_dev};
   return Device{.number = file.st_rdev, .devptsInstance = std::nullopt};
@@ -76,9 +76,9 @@ Holds ProcessHolds(pid_t pid, const Matches& matches, Clock::time_point deadline
   while (const dirent* entry = ::readdir(descriptors.get())) {
     if (entry->d_name[0] == '.') continue;
     if (Clock::now() >= deadline) return Holds::OutOfTime;
-    struct statx file {};
-    if (::statx(::dirfd(descriptors.get()), entry->d_name, AT_STATX_DONT_SYNC | AT_NO_AUTOMOUNT,
-                STATX_TYPE | STATX_INO, &file) != 0) {
+    struct statx file{};
+    if (::statx(::dirfd(descriptors.get()), entry->d_name, AT_STATX_DONT_SYNC | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_INO,
+                &file) != 0) {
       continue;  // closed meanwhile
     }
     if (matches(file)) return Holds::Yes;
@@ -147,7 +147,7 @@ OtherOpeners FindOtherOpeners(int descriptor, Clock::time_point deadline) {
 }
 
 std::optional<pid_t> FlockHolder(int descriptor) {
-  struct stat file {};
+  struct stat file{};
   if (::fstat(descriptor, &file) != 0) return std::nullopt;
   for (const FlockEntry& flock : FlocksOfOthers()) {
     if (flock.device == file.st_dev && flock.inode == file.st_ino) return flock.pid;
@@ -160,10 +160,11 @@ std::optional<pid_t> FlockHolder(int descriptor) {
 // node of our device does. Only where some other file is locked at all are
 // the processes' descriptors looked through.
 std::optional<pid_t> FlockHolderOnAnotherNode(int descriptor, Clock::time_point deadline) {
-  struct stat own {};
+  struct stat own{};
   if (::fstat(descriptor, &own) != 0) return std::nullopt;
   std::vector<FlockEntry> flocks = FlocksOfOthers();
-  std::erase_if(flocks, [&](const FlockEntry& flock) { return flock.device == own.st_dev && flock.inode == own.st_ino; });
+  std::erase_if(flocks,
+                [&](const FlockEntry& flock) { return flock.device == own.st_dev && flock.inode == own.st_ino; });
   if (flocks.empty()) return std::nullopt;
   const auto device = DeviceOpenOn(descriptor);
   if (!device) return std::nullopt;

@@ -25,8 +25,9 @@ struct OtherOpeners {
 
 inline constexpr std::chrono::seconds kOpenerScanTimeLimit{2};
 
-OtherOpeners FindOtherOpeners(int descriptor, std::chrono::steady_clock::time_point deadline =
-                                                  std::chrono::steady_clock::now() + kOpenerScanTimeLimit);
+OtherOpeners FindOtherOpeners(int descriptor,
+                              std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() +
+                                                                               kOpenerScanTimeLimit);
 
 // The process holding a flock(2) on the file open on `descriptor`, as
 // /proc/locks lists it; none when it cannot be told.
@@ -37,9 +38,9 @@ std::optional<pid_t> FlockHolder(int descriptor);
 // mknod or a container's own /dev): the lock is per inode, so the
 // descriptor's own flock does not see it. Found through the processes that
 // have that node open, until `deadline`; none when it cannot be found.
-std::optional<pid_t> FlockHolderOnAnotherNode(int descriptor, std::chrono::steady_clock::time_point deadline =
-                                                                  std::chrono::steady_clock::now() +
-                                                                  kOpenerScanTimeLimit);
+std::optional<pid_t> FlockHolderOnAnotherNode(
+    int descriptor,
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + kOpenerScanTimeLimit);
 
 // The program a process runs, as /proc/<pid>/comm names it; empty when it
 // cannot be read.

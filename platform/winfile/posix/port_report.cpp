@@ -58,14 +58,22 @@ std::string Head(const ComPort& port, const DeviceLookup& lookup) {
 
 std::string FileKind(unsigned fileType) {
   switch (fileType) {
-    case S_IFREG: return "a regular file";
-    case S_IFDIR: return "a folder";
-    case S_IFIFO: return "a FIFO";
-    case S_IFSOCK: return "a socket";
-    case S_IFBLK: return "a block device";
-    case S_IFCHR: return "a character device";
-    case S_IFLNK: return "a symbolic link that leads nowhere";
-    default: return "no device";
+    case S_IFREG:
+      return "a regular file";
+    case S_IFDIR:
+      return "a folder";
+    case S_IFIFO:
+      return "a FIFO";
+    case S_IFSOCK:
+      return "a socket";
+    case S_IFBLK:
+      return "a block device";
+    case S_IFCHR:
+      return "a character device";
+    case S_IFLNK:
+      return "a symbolic link that leads nowhere";
+    default:
+      return "no device";
   }
 }
 
@@ -74,12 +82,10 @@ std::string FileKind(unsigned fileType) {
 // to be.
 std::string MapFolderNotAFolder(const ComPort& port, const DeviceLookup& lookup) {
   const std::string folder = Visible(lookup.path.string());
-  std::string line = "cannot open " + port.name + ": the map folder " + folder + " is " +
-                     FileKind(lookup.fileType);
+  std::string line = "cannot open " + port.name + ": the map folder " + folder + " is " + FileKind(lookup.fileType);
   if (!lookup.linkTarget.empty()) line += " (a link to " + Visible(lookup.linkTarget.string()) + ")";
-  return line + ", not a folder; make it a folder that holds a link " + port.entryName +
-         " to the device (rm " + folder + "; mkdir " + folder + "; ln -s DEVICE " + folder + "/" +
-         port.entryName + ")";
+  return line + ", not a folder; make it a folder that holds a link " + port.entryName + " to the device (rm " +
+         folder + "; mkdir " + folder + "; ln -s DEVICE " + folder + "/" + port.entryName + ")";
 }
 
 std::string MapAdvice(const ComPort& port) {
@@ -95,14 +101,22 @@ std::string WhatTheDeviceIs(const CharacterDevice& device) {
   using Kind = CharacterDevice::Kind;
   const std::string number = " (" + DeviceNumber(device.number) + ")";
   switch (device.kind) {
-    case Kind::SerialLine: return "a serial line" + number;
-    case Kind::OwnTerminal: return "your own terminal" + number;
-    case Kind::ControllingTerminalAlias: return "the name of whatever terminal the program runs in" + number;
-    case Kind::Console: return "the console" + number;
-    case Kind::PtyMultiplexer: return "the pty multiplexer, which makes a new pty at each open" + number;
-    case Kind::VirtualConsole: return "a virtual console" + number;
-    case Kind::OfNoDriver: return "a character device of no driver here" + number;
-    case Kind::OfAnotherClass: break;
+    case Kind::SerialLine:
+      return "a serial line" + number;
+    case Kind::OwnTerminal:
+      return "your own terminal" + number;
+    case Kind::ControllingTerminalAlias:
+      return "the name of whatever terminal the program runs in" + number;
+    case Kind::Console:
+      return "the console" + number;
+    case Kind::PtyMultiplexer:
+      return "the pty multiplexer, which makes a new pty at each open" + number;
+    case Kind::VirtualConsole:
+      return "a virtual console" + number;
+    case Kind::OfNoDriver:
+      return "a character device of no driver here" + number;
+    case Kind::OfAnotherClass:
+      break;
   }
   if (device.deviceClass == "mem" && device.kernelName == "null") return "the null device here" + number;
   const std::string deviceClass = Visible(device.deviceClass);
@@ -156,8 +170,8 @@ std::string PermissionDenied(const ComPort& port, const std::string& node, const
     return "permission denied: " + device + ", for the group " + group +
            ", which you have joined, but only from your next login: log out and in again";
   }
-  return "permission denied: " + device + ", for the group " + group + ", which you are not in: join it (sudo usermod -aG " +
-         group + " $USER), then log out and in again";
+  return "permission denied: " + device + ", for the group " + group +
+         ", which you are not in: join it (sudo usermod -aG " + group + " $USER), then log out and in again";
 }
 
 // Said on every line about an open of the system console, whatever became
@@ -187,7 +201,8 @@ std::string Holder(const PortHolder& holder) {
     case PortHolder::Evidence::Unseen:
       if (holder.searchOutOfTime) {
         return "in use by another program, which could not be found: the search of the other processes' open "
-               "files stopped after " + std::to_string(kOpenerScanTimeLimit.count()) + " seconds" + kAdvice;
+               "files stopped after " +
+               std::to_string(kOpenerScanTimeLimit.count()) + " seconds" + kAdvice;
       }
       break;
   }
@@ -234,7 +249,8 @@ std::string OpenedLine(const ComPort& port, const DeviceLookup& lookup, const Lo
     const std::string owner = NameOrNumber(stale.ownerName, stale.owner);
     line += "; no lock file was made in " + Visible(lockFile.folder.string()) + ": the stale " + file + " is " +
             (stale.owner == 0 ? "root's, and only root" : owner + "'s, and only " + owner + " or root") +
-            " may remove it (sudo rm " + file + "), so until then only flock and exclusive mode keep other programs "
+            " may remove it (sudo rm " + file +
+            "), so until then only flock and exclusive mode keep other programs "
             "off it";
   } else if (!lockFile.made) {
     line += "; no lock file was made in " + Visible(lockFile.folder.string());
@@ -251,15 +267,16 @@ std::string LookupFailureLine(const ComPort& port, const DeviceLookup& lookup) {
       break;
     case DeviceLookupFault::EntryNotALink:
       return head + "the entry is " + FileKind(lookup.fileType) +
-             ", not a symbolic link; make it a link to the device (ln -sfn DEVICE " + Visible(lookup.entry.string()) + ")";
+             ", not a symbolic link; make it a link to the device (ln -sfn DEVICE " + Visible(lookup.entry.string()) +
+             ")";
     case DeviceLookupFault::NotACharacterDevice:
       return head + "not a serial line: the link leads to " + FileKind(lookup.fileType) + "; " + MapAdvice(port);
     case DeviceLookupFault::EntriesDisagree:
       return head + "it and " + Visible(lookup.otherEntry.string()) +
              " differ only in case and lead to different devices; remove one";
     case DeviceLookupFault::MapFolderUnreadable:
-      return "cannot open " + port.name + ": the map folder " + Visible(lookup.path.string()) +
-             " cannot be read (" + SystemMessage(lookup.systemError) + ")";
+      return "cannot open " + port.name + ": the map folder " + Visible(lookup.path.string()) + " cannot be read (" +
+             SystemMessage(lookup.systemError) + ")";
     case DeviceLookupFault::MapFolderNotAFolder:
       return MapFolderNotAFolder(port, lookup);
     case DeviceLookupFault::SystemError:
@@ -301,8 +318,9 @@ std::string SendFailureReason(const SendFailure& failure) {
       // before Linux 6.6 all of it): the user who saw the send fail must
       // not be surprised when it arrives.
       if (failure.leftQueued) {
-        reason += "; the driver could not take them back: they may still go out if the device resumes, unless the "
-                  "connection is closed first (buCloseConnection), which discards them";
+        reason +=
+            "; the driver could not take them back: they may still go out if the device resumes, unless the "
+            "connection is closed first (buCloseConnection), which discards them";
       }
       return reason;
     }
@@ -323,8 +341,6 @@ std::string WriteFailureLine(const ComPort& port, std::string_view device, const
          ConsoleNote(device, failure.systemConsole);
 }
 
-void Report(const std::string& line) {
-  WriteReportLine(Visible(program_invocation_short_name) + ": " + line + "\n");
-}
+void Report(const std::string& line) { WriteReportLine(Visible(program_invocation_short_name) + ": " + line + "\n"); }
 
 }  // namespace qm47::winfile::posix

@@ -47,7 +47,7 @@ bool lineCut = false;
 
 // How many bytes of `text` standard error took at once; -1 with errno.
 ssize_t WriteNow(const std::string& text) {
-  struct stat error {};
+  struct stat error{};
   if (::fstat(STDERR_FILENO, &error) != 0) return -1;
   if (S_ISSOCK(error.st_mode)) {
     return ::send(STDERR_FILENO, text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL);

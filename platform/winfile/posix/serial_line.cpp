@@ -40,9 +40,7 @@ std::string KernelDeviceName(dev_t device, const std::filesystem::path& deviceTr
   return KernelName(SysfsEntry(device, deviceTree));
 }
 
-bool IsPtySlave(dev_t device) {
-  return major(device) >= kFirstPtySlaveMajor && major(device) <= kLastPtySlaveMajor;
-}
+bool IsPtySlave(dev_t device) { return major(device) >= kFirstPtySlaveMajor && major(device) <= kLastPtySlaveMajor; }
 
 CharacterDevice ClassifyCharacterDevice(dev_t device, std::optional<dev_t> controllingTerminal,
                                         const std::filesystem::path& deviceTree) {

@@ -26,9 +26,7 @@ namespace qm47::winfile::posix {
 
 namespace {
 
-SerialPortOpening SystemFailure(int systemError) {
-  return {.port = nullptr, .fault = {.systemError = systemError}};
-}
+SerialPortOpening SystemFailure(int systemError) { return {.port = nullptr, .fault = {.systemError = systemError}}; }
 
 SerialPortOpening NotASerialLine(std::optional<CharacterDevice> device = std::nullopt) {
   return {.port = nullptr, .fault = {.notASerialLine = true, .device = std::move(device)}};
@@ -57,7 +55,7 @@ PortHolder OpenerOf(const char* devicePath) {
 // A pty's slave opens only through its devpts instance: a node made with
 // mknod for its number elsewhere fails with EIO, as if the device were gone.
 bool IsPtyNumberOffItsDevpts(const char* devicePath, dev_t device) {
-  struct statfs filesystem {};
+  struct statfs filesystem{};
   return IsPtySlave(device) && ::statfs(devicePath, &filesystem) == 0 && filesystem.f_type != DEVPTS_SUPER_MAGIC;
 }
 
@@ -70,7 +68,7 @@ bool IsPtyNumberOffItsDevpts(const char* devicePath, dev_t device) {
 SerialPortOpening SerialPort::Open(const ComPort& port, const DeviceLookup& device,
                                    const std::filesystem::path& lockFolder) {
   const char* const devicePath = device.node.c_str();
-  struct stat checked {};
+  struct stat checked{};
   if (::stat(devicePath, &checked) != 0) return SystemFailure(errno);
   if (!S_ISCHR(checked.st_mode)) return NotASerialLine();
   if (auto found = ClassifyCharacterDevice(checked.st_rdev, ControllingTerminal());
@@ -90,7 +88,7 @@ SerialPortOpening SerialPort::Open(const ComPort& port, const DeviceLookup& devi
     return {.port = nullptr, .fault = {.systemError = EIO, .ptyOutsideDevpts = true}};
   }
   if (!fd) return SystemFailure(errno);
-  struct stat opened {};
+  struct stat opened{};
   if (::fstat(fd.Get(), &opened) != 0) return SystemFailure(errno);
   if (!S_ISCHR(opened.st_mode) || opened.st_rdev != checked.st_rdev) {
     return {.port = nullptr, .fault = {.changedWhileOpening = true}};
@@ -105,7 +103,8 @@ SerialPortOpening SerialPort::Open(const ComPort& port, const DeviceLookup& devi
   // picocom's convention.
   if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EWOULDBLOCK) {
-      if (const auto holder = FlockHolder(fd.Get())) return Held({.evidence = PortHolder::Evidence::Flock, .pid = holder});
+      if (const auto holder = FlockHolder(fd.Get()))
+        return Held({.evidence = PortHolder::Evidence::Flock, .pid = holder});
       return Held(OpenerOf(fd.Get()));
     }
     return SystemFailure(errno);
@@ -132,9 +131,8 @@ SerialPortOpening SerialPort::Open(const ComPort& port, const DeviceLookup& devi
   auto lockAttempt = UucpLockFile::Take(lockFolder, devicePath, KernelDeviceName(checked.st_rdev));
   if (lockAttempt.cannotTell) return SystemFailure(lockAttempt.systemError);
   if (lockAttempt.heldByAnother) {
-    return Held({.evidence = PortHolder::Evidence::LockFile,
-                 .pid = lockAttempt.holder,
-                 .lockFile = lockAttempt.heldFile});
+    return Held(
+        {.evidence = PortHolder::Evidence::LockFile, .pid = lockAttempt.holder, .lockFile = lockAttempt.heldFile});
   }
   const LockFileOutcome lockFile{.made = lockAttempt.lock.has_value(),
                                  .folder = lockFolder,
@@ -180,7 +178,8 @@ SerialPort::HandOver SerialPort::HandOverBefore(const std::byte* data, std::size
     const auto left = deadline - std::chrono::steady_clock::now();
     if (left <= std::chrono::steady_clock::duration::zero()) return {taken, ETIMEDOUT};
 
-    const ssize_t written = qm47::posix::RetryOnInterrupt([&] { return ::write(fd_.Get(), data + taken, size - taken); });
+    const ssize_t written =
+        qm47::posix::RetryOnInterrupt([&] { return ::write(fd_.Get(), data + taken, size - taken); });
     if (written >= 0) {
       taken += static_cast<std::size_t>(written);
       continue;

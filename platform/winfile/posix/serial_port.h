@@ -25,8 +25,8 @@ class SerialPort;
 
 struct SerialPortOpening {
   std::unique_ptr<SerialPort> port;  // empty on failure
-  OpenFault fault{};           // on failure: why, as found
-  LockFileOutcome lockFile{};  // on success
+  OpenFault fault{};                 // on failure: why, as found
+  LockFileOutcome lockFile{};        // on success
 };
 
 struct SerialPortWrite {
@@ -62,8 +62,8 @@ class SerialPort {
  private:
   using Deadline = std::chrono::steady_clock::time_point;
 
-  SerialPort(ComPort port, const DeviceLookup& device, qm47::posix::UniqueFd fd,
-             std::optional<UucpLockFile> lockFile, ExclusiveTerminal exclusive)
+  SerialPort(ComPort port, const DeviceLookup& device, qm47::posix::UniqueFd fd, std::optional<UucpLockFile> lockFile,
+             ExclusiveTerminal exclusive)
       : port_(std::move(port)),
         devicePath_(device.node),
         systemConsole_(device.systemConsole),

@@ -91,7 +91,7 @@ LockFileReading InspectUnopened(const std::filesystem::path& lockPath, int openE
   if (openError == ENOENT || openError == ENOTDIR) return {.state = LockFileState::Absent};
   if (openError == ELOOP) return {.state = LockFileState::Stale};
   if (OutOfResources(openError)) return {.state = LockFileState::CannotTell, .systemError = openError};
-  struct stat file {};
+  struct stat file{};
   if (::lstat(lockPath.c_str(), &file) == 0) return {.state = LockFileState::HeldByLiveProcess};
   if (errno == ENOENT) return {.state = LockFileState::Absent};
   return {.state = LockFileState::Unreachable, .systemError = errno};
@@ -108,7 +108,7 @@ LockFileReading Read(const std::filesystem::path& lockPath) {
   const auto live = std::find_if(owners.begin(), owners.end(),
                                  [](pid_t owner) { return owner != ::getpid() && ProcessIsAlive(owner); });
   if (live != owners.end()) return {.state = LockFileState::HeldByLiveProcess, .holder = *live};
-  struct stat file {};
+  struct stat file{};
   if (!BeingWritten(text) || ::fstat(fd.Get(), &file) != 0) return {.state = LockFileState::Stale};
   const auto changed = std::chrono::system_clock::time_point(std::chrono::seconds(file.st_ctim.tv_sec) +
                                                              std::chrono::nanoseconds(file.st_ctim.tv_nsec));
@@ -148,7 +148,7 @@ class TemporaryLockFile {
     std::string pathBuffer = (folder / "LTMP.XXXXXX").string();
     const qm47::posix::UniqueFd fd(::mkostemp(pathBuffer.data(), O_CLOEXEC));
     if (!fd) return std::nullopt;
-    struct stat made {};
+    struct stat made{};
     if (::fstat(fd.Get(), &made) != 0) {
       ::unlink(pathBuffer.c_str());
       return std::nullopt;
@@ -190,9 +190,10 @@ class TemporaryLockFile {
 // remove it (EPERM): whose it is says who can.
 UucpLockAttempt CannotRemove(const std::filesystem::path& lockPath, int error) {
   UucpLockAttempt attempt{.systemError = error};
-  struct stat file {};
+  struct stat file{};
   if (error == EPERM && ::lstat(lockPath.c_str(), &file) == 0) {
-    attempt.unremovable = UnremovableLockFile{.path = lockPath, .owner = file.st_uid, .ownerName = UserName(file.st_uid)};
+    attempt.unremovable =
+        UnremovableLockFile{.path = lockPath, .owner = file.st_uid, .ownerName = UserName(file.st_uid)};
   }
   return attempt;
 }
@@ -266,7 +267,7 @@ UucpLockFile::UucpLockFile(UucpLockFile&& other) noexcept
 // and put its own in its place; that one stays.
 UucpLockFile::~UucpLockFile() {
   if (path_.empty()) return;
-  struct stat there {};
+  struct stat there{};
   if (::lstat(path_.c_str(), &there) != 0 || there.st_dev != device_ || there.st_ino != inode_) return;
   ::unlink(path_.c_str());
 }

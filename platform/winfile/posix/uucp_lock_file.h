@@ -77,10 +77,10 @@ struct UnremovableLockFile {
 
 struct UucpLockAttempt {
   bool heldByAnother = false;
-  std::optional<UucpLockFile> lock{};  // empty when held, or when the folder takes no lock file
-  std::optional<pid_t> holder{};     // the live PID the lock file names, when held and readable
-  std::filesystem::path heldFile{};  // the lock file that holds it, when held
-  int systemError = 0;               // why no lock file was made, when none is held by another
+  std::optional<UucpLockFile> lock{};                // empty when held, or when the folder takes no lock file
+  std::optional<pid_t> holder{};                     // the live PID the lock file names, when held and readable
+  std::filesystem::path heldFile{};                  // the lock file that holds it, when held
+  int systemError = 0;                               // why no lock file was made, when none is held by another
   std::optional<UnremovableLockFile> unremovable{};  // what stood in the way of ours, when that was it
   // The file could not even be looked at (no descriptor left, EMFILE): the
   // port may be held, and the open must fail with systemError.

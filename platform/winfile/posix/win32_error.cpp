@@ -18,7 +18,7 @@ DWORD Win32ErrorFromErrno(int error) {
     case EPERM:
     case EROFS:
       return ERROR_ACCESS_DENIED;
-    case EBUSY:  // a terminal in exclusive mode (TIOCEXCL) refusing another opener
+    case EBUSY:        // a terminal in exclusive mode (TIOCEXCL) refusing another opener
     case EWOULDBLOCK:  // only flock(LOCK_NB) reports it to us: writes wait instead
       return ERROR_SHARING_VIOLATION;
     case EBADF:

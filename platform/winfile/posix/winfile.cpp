@@ -52,8 +52,8 @@ DWORD CheckArguments(DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES
 }  // namespace
 
 HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
-                   LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
-                   DWORD dwFlagsAndAttributes, HANDLE hTemplateFile) {
+                   LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes,
+                   HANDLE hTemplateFile) {
   const auto port = lpFileName == nullptr ? std::nullopt : PortForName(lpFileName);
   if (!port) {
     SetLastWin32Error(lpFileName == nullptr ? ERROR_INVALID_PARAMETER : ERROR_FILE_NOT_FOUND);
@@ -61,8 +61,8 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
   }
   // Arguments refused are the caller's mistake, not the user's to mend:
   // refused before the map is read, and not reported.
-  if (const DWORD refusal = CheckArguments(dwDesiredAccess, dwShareMode, lpSecurityAttributes,
-                                           dwCreationDisposition, dwFlagsAndAttributes, hTemplateFile);
+  if (const DWORD refusal = CheckArguments(dwDesiredAccess, dwShareMode, lpSecurityAttributes, dwCreationDisposition,
+                                           dwFlagsAndAttributes, hTemplateFile);
       refusal != ERROR_SUCCESS) {
     SetLastWin32Error(refusal);
     return INVALID_HANDLE_VALUE;
@@ -79,8 +79,8 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
   return OpenSerialDevice(*port, device, kSystemLockFolder);
 }
 
-BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
-               LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped) {
+BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
+               LPOVERLAPPED lpOverlapped) {
   if (lpNumberOfBytesWritten != nullptr) *lpNumberOfBytesWritten = 0;
   const HeldPort port = FindHandle(hFile);
   if (!port) return Fail(ERROR_INVALID_HANDLE);

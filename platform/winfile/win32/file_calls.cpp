@@ -29,14 +29,15 @@ struct OpenPort {
 std::vector<OpenPort> openPorts;
 
 std::vector<OpenPort>::iterator Find(HANDLE handle) {
-  return std::find_if(openPorts.begin(), openPorts.end(), [handle](const OpenPort& port) { return port.handle == handle; });
+  return std::find_if(openPorts.begin(), openPorts.end(),
+                      [handle](const OpenPort& port) { return port.handle == handle; });
 }
 
 }  // namespace
 
 HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
-                   LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
-                   DWORD dwFlagsAndAttributes, HANDLE hTemplateFile) {
+                   LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes,
+                   HANDLE hTemplateFile) {
   HANDLE handle = ::CreateFileA(lpFileName, dwDesiredAccess, dwShareMode, lpSecurityAttributes, dwCreationDisposition,
                                 dwFlagsAndAttributes, hTemplateFile);
   const DWORD error = ::GetLastError();
@@ -62,8 +63,8 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDW
   const bool overlapped = lpOverlapped != nullptr;
   const DWORD written = lpNumberOfBytesWritten != nullptr ? *lpNumberOfBytesWritten : 0;
   const bool failed = result == FALSE && !(overlapped && error == ERROR_IO_PENDING);
-  const bool shortWrite = result != FALSE && !overlapped && lpNumberOfBytesWritten != nullptr &&
-                          written < nNumberOfBytesToWrite;
+  const bool shortWrite =
+      result != FALSE && !overlapped && lpNumberOfBytesWritten != nullptr && written < nNumberOfBytesToWrite;
   if (port != openPorts.end() && (failed || shortWrite)) {
     Report(WriteFailureLine(port->name, port->device, failed ? error : 0, written, nNumberOfBytesToWrite));
   }

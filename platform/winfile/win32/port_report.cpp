@@ -22,9 +22,10 @@ Meaning OpenMeaning(std::string_view name, DWORD error) {
                   " in Device Manager (Ports (COM & LPT), the adapter, Properties, Port Settings, Advanced, COM "
                   "Port Number)"};
     case ERROR_ACCESS_DENIED:
-      return {"access denied: another program has the port open (Windows gives a port to one program at a "
-              "time), or this account may not use it",
-              "end that program or close its connection, then try again"};
+      return {
+          "access denied: another program has the port open (Windows gives a port to one program at a "
+          "time), or this account may not use it",
+          "end that program or close its connection, then try again"};
     case ERROR_SHARING_VIOLATION:
       return {"in use by another program", "end that program or close its connection, then try again"};
     case ERROR_GEN_FAILURE:
@@ -92,8 +93,7 @@ std::string OpenFailureLine(std::string_view name, std::string_view device, DWOR
   return line + ": " + Reason(OpenMeaning(name, error), error);
 }
 
-std::string WriteFailureLine(std::string_view name, std::string_view device, DWORD error, DWORD written,
-                             DWORD length) {
+std::string WriteFailureLine(std::string_view name, std::string_view device, DWORD error, DWORD written, DWORD length) {
   std::string line = "cannot send to " + std::string(name);
   if (!device.empty()) line += " (" + std::string(device) + ")";
   line += ": ";

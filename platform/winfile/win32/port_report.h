@@ -23,8 +23,7 @@ std::string SystemMessage(DWORD error);
 std::string OpenFailureLine(std::string_view name, std::string_view device, DWORD error);
 // "cannot send to COM1 (\Device\Serial0): ..."; `error` 0 for a write that
 // succeeded with fewer bytes than it was given.
-std::string WriteFailureLine(std::string_view name, std::string_view device, DWORD error, DWORD written,
-                             DWORD length);
+std::string WriteFailureLine(std::string_view name, std::string_view device, DWORD error, DWORD written, DWORD length);
 
 // Writes "QM47: line" through OutputDebugString (DebugView, a debugger),
 // and to standard error when it is a file (the program started with

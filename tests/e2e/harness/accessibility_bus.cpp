@@ -73,8 +73,7 @@ AccessibilityBus::AccessibilityBus() {
                                  {"DISPLAY", std::nullopt},
                                  {"WAYLAND_DISPLAY", std::nullopt}};
   launcher_ = std::make_unique<desktop::Process>(
-      std::vector<std::string>{QM47_ATSPI_BUS_LAUNCHER, "--launch-immediately", "--screen-reader=1"},
-      launcherOptions);
+      std::vector<std::string>{QM47_ATSPI_BUS_LAUNCHER, "--launch-immediately", "--screen-reader=1"}, launcherOptions);
   WaitForAccessibilityBus(runtimeFolder_.Path().string(), *launcher_);
 }
 

@@ -187,9 +187,8 @@ void DisplayRelay::TellDestroyedAtABoundary(Link& link) {
 
 void DisplayRelay::Relay() {
   for (;;) {
-    std::vector<pollfd> watched{{wake_.Get(), POLLIN, 0},
-                                {abstractListener_.Get(), POLLIN, 0},
-                                {pathListener_.Get(), POLLIN, 0}};
+    std::vector<pollfd> watched{
+        {wake_.Get(), POLLIN, 0}, {abstractListener_.Get(), POLLIN, 0}, {pathListener_.Get(), POLLIN, 0}};
     constexpr std::size_t kFirstLink = 3;
     std::vector<std::pair<Link*, bool>> readers;  // the link, and whether from its client
     {
@@ -240,7 +239,8 @@ void DisplayRelay::Forward(Link& link, bool fromClient) {
   message.msg_iovlen = 1;
   message.msg_control = control;
   message.msg_controllen = sizeof control;
-  const ssize_t got = posix::RetryOnInterrupt([&] { return ::recvmsg(from, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC); });
+  const ssize_t got =
+      posix::RetryOnInterrupt([&] { return ::recvmsg(from, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC); });
   if (got < 0 && errno == EAGAIN) return;
 
   // Ours until passed on: closed here, sent or not.

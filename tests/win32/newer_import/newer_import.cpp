@@ -4,6 +4,6 @@
 #include <windows.h>
 
 int main() {
-  SetProcessDPIAware();                        // user32.dll, Windows Vista
+  SetProcessDPIAware();                            // user32.dll, Windows Vista
   return static_cast<int>(GetTickCount64() == 0);  // kernel32.dll, Windows Vista
 }

@@ -10,8 +10,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE /*instance*/, DWORD reason, LPVOID /*re
   return TRUE;
 }
 
-extern "C" __declspec(dllexport) HRESULT WINAPI GetDpiForMonitor(HMONITOR /*monitor*/, int /*type*/, UINT* x,
-                                                                 UINT* y) {
+extern "C" __declspec(dllexport) HRESULT WINAPI GetDpiForMonitor(HMONITOR /*monitor*/, int /*type*/, UINT* x, UINT* y) {
   *x = 999;
   *y = 999;
   return S_OK;

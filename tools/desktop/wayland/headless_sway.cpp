@@ -30,7 +30,9 @@ constexpr char kIpcMagic[] = {'i', '3', '-', 'i', 'p', 'c'};
 // windows do.
 std::string Config(ScreenSize screen) {
   return "xwayland disable\n"
-         "output HEADLESS-1 resolution " + std::to_string(screen.width) + "x" + std::to_string(screen.height) + "\n"
+         "output HEADLESS-1 resolution " +
+         std::to_string(screen.width) + "x" + std::to_string(screen.height) +
+         "\n"
          "default_border none\n"
          "default_floating_border none\n"
          "for_window [app_id=\".*\"] floating enable\n"
@@ -39,11 +41,13 @@ std::string Config(ScreenSize screen) {
 
 // The first entry of `folder` whose name starts with `prefix` and does not
 // end with `notEnding`; empty when there is none yet.
-std::string EntryStarting(const std::filesystem::path& folder, const std::string& prefix, const std::string& notEnding) {
+std::string EntryStarting(const std::filesystem::path& folder, const std::string& prefix,
+                          const std::string& notEnding) {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
     const std::string name = entry.path().filename().string();
-    const bool excluded = name.size() >= notEnding.size() && name.compare(name.size() - notEnding.size(), notEnding.size(), notEnding) == 0;
+    const bool excluded = name.size() >= notEnding.size() &&
+                          name.compare(name.size() - notEnding.size(), notEnding.size(), notEnding) == 0;
     if (name.rfind(prefix, 0) == 0 && !excluded) return entry.path().string();
   }
   return {};
@@ -52,7 +56,8 @@ std::string EntryStarting(const std::filesystem::path& folder, const std::string
 void SendAll(int fd, const std::string& bytes) {
   std::size_t sent = 0;
   while (sent < bytes.size()) {
-    const ssize_t n = posix::RetryOnInterrupt([&] { return ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL); });
+    const ssize_t n =
+        posix::RetryOnInterrupt([&] { return ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL); });
     if (n <= 0) throw std::system_error(errno, std::generic_category(), "sway IPC send");
     sent += static_cast<std::size_t>(n);
   }

@@ -38,7 +38,8 @@ struct Globals {
   zwp_virtual_keyboard_manager_v1* keyboards = nullptr;
 };
 
-void Announced(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t /*version*/) {
+void Announced(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+               std::uint32_t /*version*/) {
   auto& globals = *static_cast<Globals*>(data);
   const std::string kind(interface);
   if (kind == wl_seat_interface.name && globals.seat == nullptr) {
@@ -105,7 +106,8 @@ int main() {
   wl_registry_add_listener(registry, &kRegistryListener, &globals);
   wl_display_roundtrip(display);
   if (globals.seat == nullptr || globals.pointers == nullptr || globals.keyboards == nullptr) {
-    static_cast<void>(std::fputs("qm47-wayland-input: the compositor has no seat, or no virtual pointer or keyboard\n", stderr));
+    static_cast<void>(
+        std::fputs("qm47-wayland-input: the compositor has no seat, or no virtual pointer or keyboard\n", stderr));
     return 1;
   }
 
@@ -126,8 +128,10 @@ int main() {
     return 1;
   }
 
-  zwlr_virtual_pointer_v1* pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(globals.pointers, globals.seat);
-  zwp_virtual_keyboard_v1* keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(globals.keyboards, globals.seat);
+  zwlr_virtual_pointer_v1* pointer =
+      zwlr_virtual_pointer_manager_v1_create_virtual_pointer(globals.pointers, globals.seat);
+  zwp_virtual_keyboard_v1* keyboard =
+      zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(globals.keyboards, globals.seat);
   zwp_virtual_keyboard_v1_keymap(keyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, keymapFd,
                                  static_cast<std::uint32_t>(text.size() + 1));
   close(keymapFd);

@@ -1,9 +1,9 @@
 #include "wayland_session.h"
 
-#include <nlohmann/json.hpp>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <cerrno>
 #include <stdexcept>
@@ -78,7 +78,8 @@ WaylandSession::~WaylandSession() {
   if (inputProgram_) static_cast<void>(inputProgram_->WaitFor(std::chrono::seconds(2)));
 }
 
-std::optional<WindowGeometry> WaylandSession::WaitForWindowTitled(std::string_view title, std::chrono::milliseconds timeout) {
+std::optional<WindowGeometry> WaylandSession::WaitForWindowTitled(std::string_view title,
+                                                                  std::chrono::milliseconds timeout) {
   return posix::PollUntil(timeout, kPollInterval, [&]() -> std::optional<WindowGeometry> {
     const auto tree = nlohmann::json::parse(compositor_.Ask(HeadlessSway::kGetTree));
     const auto* view = FindView(tree, title);

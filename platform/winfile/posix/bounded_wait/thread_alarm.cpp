@@ -24,13 +24,12 @@ constexpr auto kRefireInterval = 5ms;
 void WakeOnly(int /*signal*/) {}
 
 bool InstallWakeHandler() {
-  struct sigaction action {};
+  struct sigaction action{};
   action.sa_handler = WakeOnly;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: ending the interrupted call is the point
   return ::sigaction(ThreadAlarm::Signal(), &action, nullptr) == 0;
 }
-
 
 timespec ToTimespec(std::chrono::steady_clock::duration sinceEpoch) {
   const auto seconds = std::chrono::floor<std::chrono::seconds>(sinceEpoch);
@@ -63,9 +62,7 @@ thread_local ThreadTimer* threadTimer = nullptr;
 // address of is its parent's.
 void ForgetTheParentsTimer() { threadTimer = nullptr; }
 
-bool PrepareAtStart() {
-  return InstallWakeHandler() && ::pthread_atfork(nullptr, nullptr, ForgetTheParentsTimer) == 0;
-}
+bool PrepareAtStart() { return InstallWakeHandler() && ::pthread_atfork(nullptr, nullptr, ForgetTheParentsTimer) == 0; }
 
 // Before main: the signal's default action ends the process, and a stray one
 // before the first wait would take the port's lock file with it.

@@ -29,7 +29,7 @@ DrainOutcome DrainBefore(int fd, const ThreadAlarm& alarm);
 std::optional<std::size_t> QueuedBytes(int fd);
 
 struct DiscardOutcome {
-  int error = 0;        // 0, or an errno
+  int error = 0;            // 0, or an errno
   bool leftQueued = false;  // the driver still holds something after the discard
 };
 
