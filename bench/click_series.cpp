@@ -64,10 +64,11 @@ TimedSeries TimeEach(const device::Pty& port, std::size_t count, std::chrono::mi
     if (spacing.count() > 0 && i > 0) SleepUntil(previous + spacing);
     const auto sent = send();
     previous = sent;
-    if (NextByte(port, kByteTimeout))
+    if (NextByte(port, kByteTimeout)) {
       series.milliseconds.push_back(MillisecondsSince(sent));
-    else
+    } else {
       ++series.lost;
+    }
   }
   series.extra += DrainLine(port, kQuiet).size();
   return series;
@@ -88,9 +89,10 @@ std::string DrainLine(const device::Pty& port, std::chrono::milliseconds quiet, 
     } else if (Clock::now() - lastByte >= quiet) {
       return received;
     }
-    if (Clock::now() >= deadline)
+    if (Clock::now() >= deadline) {
       throw std::runtime_error("the line did not go quiet within " + std::to_string(limit.count()) + " ms (" +
                                std::to_string(received.size()) + " bytes came)");
+    }
   }
 }
 

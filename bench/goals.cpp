@@ -207,28 +207,31 @@ std::vector<std::string> MeasurementFailures(const Results& results) {
         failures.push_back(platform->name + " clicks: a block of " + subject.label + " failed: " + why);
       for (const Spacing spacing : {Spacing::BackToBack, Spacing::Spaced}) {
         const TimedSeries pooled = subject.Pooled(spacing);
-        if (!pooled.Clean())
+        if (!pooled.Clean()) {
           failures.push_back(platform->name + " clicks: " + subject.label + " " +
                              (spacing == Spacing::BackToBack ? "back to back" : "paced") + ": " +
                              std::to_string(pooled.lost) + " clicks brought no byte, " + std::to_string(pooled.extra) +
                              " bytes came that no click asked for");
+        }
       }
       for (const auto& block : subject.blocks) {
         if (!block) continue;
-        if (block->burst.before > 0)
+        if (block->burst.before > 0) {
           failures.push_back(platform->name + " burst: " + subject.label + ": " + std::to_string(block->burst.before) +
                              " bytes on the line before its first click: not its own");
-        // The floor's burst is the yardstick: one that lost bytes measured XTest or the line, not a program.
-        else if (subject.role == Role::Floor && !block->burst.Exact())
+        } else if (subject.role == Role::Floor && !block->burst.Exact()) {
+          // The floor's burst is the yardstick: one that lost bytes measured XTest or the line, not a program.
           failures.push_back(platform->name + " burst: " + subject.label + " received " +
                              std::to_string(block->burst.received.size()) + " bytes for " +
                              std::to_string(block->burst.clicks) + " clicks");
+        }
       }
     }
-    if (!platform->clicks.writeFloor.Clean())
+    if (!platform->clicks.writeFloor.Clean()) {
       failures.push_back(
           platform->name + " clicks: the write(2) floor: " + std::to_string(platform->clicks.writeFloor.lost) +
           " writes brought no byte, " + std::to_string(platform->clicks.writeFloor.extra) + " bytes came unasked");
+    }
   }
   for (const auto& left : results.leftRunning) failures.push_back("left running at the end: " + left);
   return failures;

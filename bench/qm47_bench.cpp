@@ -132,9 +132,10 @@ ClickBlock MeasureClickBlock(const Settings& settings, const Launch& launch, con
   StartedProgram started(launch, screen, port);
   started.Settle();
   const desktop::Point sendX = started.OnScreen(kSendX), sendY = started.OnScreen(kSendY);
-  if (const TimedSeries warmUp = ClickToByte(screen, port, sendX, kWarmUpClicks); !warmUp.Clean())
+  if (const TimedSeries warmUp = ClickToByte(screen, port, sendX, kWarmUpClicks); !warmUp.Clean()) {
     throw std::runtime_error(launch.label + ": its untimed clicks: " + std::to_string(warmUp.lost) +
                              " brought no byte, " + std::to_string(warmUp.extra) + " bytes came unasked");
+  }
   ClickBlock block;
   ReachStage("clicks-" + launch.name);
   block.backToBack = ClickToByte(screen, port, sendX, settings.clicks);
@@ -390,16 +391,17 @@ int main(int argc, char** argv) {
       continue;
     }
     if (i + 1 >= argc) return qm47::bench::Usage();
-    if (arg == "--out")
+    if (arg == "--out") {
       settings.out = argv[++i];
-    else if (arg == "--program")
+    } else if (arg == "--program") {
       settings.program = argv[++i];
-    else if (arg == "--exe")
+    } else if (arg == "--exe") {
       settings.exe = argv[++i];
-    else if (arg == "--wine-prefix")
+    } else if (arg == "--wine-prefix") {
       settings.winePrefix = argv[++i];
-    else
+    } else {
       return qm47::bench::Usage();
+    }
   }
   try {
     return qm47::bench::Run(settings);

@@ -6,9 +6,10 @@ namespace {
 template <typename Field>
 std::vector<double> Collect(const std::vector<std::optional<StartupRun>>& rounds, Field field) {
   std::vector<double> values;
-  for (const auto& run : rounds)
+  for (const auto& run : rounds) {
     if (run)
       if (const std::optional<double> value = field(*run)) values.push_back(*value);
+  }
   return values;
 }
 

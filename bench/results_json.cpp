@@ -60,13 +60,14 @@ Json VerdictJson(const Verdict& verdict) {
                {"met", verdict.met},
                {"outcome", OutcomeName(verdict.outcome)},
                {"figures", verdict.detail}};
-  if (const auto& interval = verdict.interval)
+  if (const auto& interval = verdict.interval) {
     json["p99_ratio"] = {{"pooled", interval->ratio},
                          {"interval_95", {interval->low, interval->high}},
                          {"share_within_goal", interval->shareWithinGoal},
                          {"resamples", kResamples},
                          {"clicks", {{"program", interval->numeratorValues}, {"floor", interval->denominatorValues}}},
                          {"blocks", interval->blocks}};
+  }
   return json;
 }
 
@@ -148,19 +149,21 @@ Json SubjectJson(const ClickComparison& clicks, const ClickSubject& subject) {
     one["blocks"] = blocks;
     one["p50_spread"] = Spread(p50s);
     one["p99_spread"] = Spread(p99s);
-    if (&subject != &clicks.Program())
+    if (&subject != &clicks.Program()) {
       one["program_p99_over_this"] = Spread(PairedBlockRatios(
           clicks.Program(), subject, [spacing](const ClickBlock& block) { return P99Of(block, spacing); }));
+    }
     json[SpacingKey(spacing)] = one;
   }
   Json bursts = Json::array();
   for (const auto& block : subject.blocks) bursts.push_back(block ? BurstJson(block->burst) : Json(nullptr));
   json["bursts"] = bursts;
-  if (&subject != &clicks.Program())
+  if (&subject != &clicks.Program()) {
     json["program_burst_rate_over_this"] =
         Spread(PairedBlockRatios(clicks.Program(), subject, [](const ClickBlock& block) {
           return std::optional<double>(block.burst.ClicksPerSecond());
         }));
+  }
   return json;
 }
 
@@ -190,10 +193,11 @@ Json ResidentJson(const StartupComparison& startup) {
 }
 
 Json PlatformJson(const PlatformResults& platform) {
-  if (!platform.skipped.empty())
+  if (!platform.skipped.empty()) {
     return {{"program", platform.programLabel},
             {"skipped", platform.skipped},
             {"left_out_by_choice", platform.leftOutByChoice}};
+  }
   return {{"program", platform.programLabel},
           {"load_averages", LoadJson(platform.load)},
           {"startup", StartupJson(platform)},

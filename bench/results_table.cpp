@@ -94,10 +94,11 @@ void PrintStartup(Table& table, const PlatformResults& platform) {
   const bool peersMeasured = std::any_of(startup.series.begin(), startup.series.end(), [](const StartupSeries& series) {
     return series.role == Role::Peer && series.missing.empty();
   });
-  if (peersMeasured)
+  if (peersMeasured) {
     table.Note(
         "peers: timed to their main window only (mapped), and only that compares; gtkterm starts with a "
         "returning user's ~/.gtktermrc naming the port, cutecom with no settings file, as on a first start");
+  }
   std::size_t failed = 0;
   for (const auto& series : startup.series) {
     if (!series.missing.empty()) table.Note(series.name + ": not measured: " + series.missing);
@@ -135,13 +136,14 @@ void PrintClicks(Table& table, const PlatformResults& platform) {
       table.SpreadRow(subject.label + "  p50", p50s, 3);
       table.SpreadRow(subject.label + "  p99", p99s, 3);
     }
-    if (floor != nullptr)
+    if (floor != nullptr) {
       for (const auto& subject : clicks.subjects) {
         if (&subject == &clicks.Program()) continue;
         table.SpreadRow(clicks.Program().label + " / " + subject.label + "  p99, paired by block",
                         PairedBlockRatios(clicks.Program(), subject,
                                           [spacing](const ClickBlock& block) { return P99Of(block, spacing); }));
       }
+    }
     const Verdict judged = ClickVerdict(platform, spacing);
     table.Note("goal: " + judged.goal + ": " + judged.detail + "  " + VerdictText(judged));
     table.Note("");
@@ -168,7 +170,7 @@ void PrintBurst(Table& table, const PlatformResults& platform) {
     }
   }
   const ClickSubject* floor = clicks.Find(ClickFloorName(platform));
-  if (floor != nullptr)
+  if (floor != nullptr) {
     for (const auto& subject : clicks.subjects) {
       if (&subject == &clicks.Program()) continue;
       table.SpreadColumns(clicks.Program().label + " / " + subject.label + ", paired by block");
@@ -176,6 +178,7 @@ void PrintBurst(Table& table, const PlatformResults& platform) {
                         return std::optional<double>(block.burst.ClicksPerSecond());
                       }));
     }
+  }
   const Verdict judged = BurstVerdict(platform);
   table.Note("goal: " + judged.goal + ": " + judged.detail + "  " + VerdictText(judged));
 }
@@ -197,9 +200,10 @@ void PrintFootprint(Table& table, const Results& results) {
   for (const auto& file : results.files) {
     std::string text = file.label + ": " + std::to_string(file.size);
     if (file.strippedSize) text += " (stripped " + std::to_string(*file.strippedSize) + ")";
-    if (file.label == "QM47.exe")
+    if (file.label == "QM47.exe") {
       text += "   goal: " + ExecutableSizeGoalText() + " (" + std::to_string(kExecutableSizeGoal) +
               "): " + VerdictText(ExecutableSizeGoalMet(file.size));
+    }
     table.Note("  " + text);
     if (!file.importedDlls.empty())
       table.Note("    imports " + std::to_string(file.importedDlls.size()) + " DLLs: " + Joined(file.importedDlls));

@@ -45,9 +45,10 @@ bool Gone(pid_t pid) {
 
 StartedProgram::StartedProgram(const Launch& launch, desktop::XSession& screen, device::Pty& port)
     : screen_(screen), port_(port), label_(launch.label), title_(launch.title), titleMatch_(launch.titleMatch) {
-  if (const std::string before = DrainLine(port_, kQuietBeforeStart); !before.empty())
+  if (const std::string before = DrainLine(port_, kQuietBeforeStart); !before.empty()) {
     throw std::runtime_error(launch.label + ": the line brought " + std::to_string(before.size()) +
                              " bytes before the program started: not its own");
+  }
   screen_.WatchMaps();
   ThrowIfStopRequested();
 
@@ -61,11 +62,12 @@ StartedProgram::StartedProgram(const Launch& launch, desktop::XSession& screen, 
   for (;;) {
     ThrowIfStopRequested();
     const auto now = Clock::now();
-    if (now > deadline || !process_->Running())
+    if (now > deadline || !process_->Running()) {
       throw std::runtime_error(launch.label + (mapped ? " took no click" : " showed no window") + " within " +
                                std::to_string(launch.timeout.count()) + " ms" +
                                (process_->Running() ? "" : " (it ended)") + "; its stderr:\n" +
                                process_->ErrorOutput());
+    }
     if (!mapped) {
       if (const auto window = screen_.MappedWindow(launch.title, launch.titleMatch)) {
         run_.mapped = MillisecondsBetween(spawned, Clock::now());
@@ -118,10 +120,11 @@ void StartedProgram::End() {
     ThrowIfStopRequested();
     return programPid_ <= 0 || Gone(programPid_);
   });
-  if (!gone)
+  if (!gone) {
     throw std::runtime_error(label_ + ": its process " + std::to_string(programPid_) + " was still there " +
                              std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kGone).count()) +
                              " s after it was stopped");
+  }
   CheckTheLine(kQuietAfterEnd);
 }
 
@@ -132,10 +135,11 @@ void StartedProgram::Settle() {
 
 void StartedProgram::CheckTheLine(std::chrono::milliseconds quiet) {
   bytesCame_ += DrainLine(port_, quiet).size();
-  if (bytesCame_ > bytesAllowed_)
+  if (bytesCame_ > bytesAllowed_) {
     throw std::runtime_error(label_ + ": the line brought " + std::to_string(bytesCame_) +
                              " bytes for clicks that ask for at most " + std::to_string(bytesAllowed_) +
                              ": bytes it did not send");
+  }
 }
 
 std::vector<std::string> StartedProgram::OtherWindowsWithin(std::chrono::milliseconds time) {

@@ -80,9 +80,10 @@ PlatformResults LinuxResults(double toolkitScale, double toolkitMappedScale,
   const std::vector<Round> program = {{40, 50}, {44, 55}, {36, 45}};
   auto scaled = [&](double mappedScale, std::optional<double> readyScale) {
     std::vector<Round> rounds;
-    for (const Round& round : program)
+    for (const Round& round : program) {
       rounds.push_back(
           {*round.mapped * mappedScale, readyScale ? std::optional<double>(*round.ready * *readyScale) : kFailed});
+    }
     return rounds;
   };
   PlatformResults platform;
@@ -192,10 +193,11 @@ struct HandBlock {
 
 std::vector<double> ValuesOf(const HandBlock& block) {
   std::vector<double> values;
-  for (std::size_t i = 0; i < block.count; ++i)
+  for (std::size_t i = 0; i < block.count; ++i) {
     values.push_back(block.count == 1 ? block.from
                                       : block.from + (block.to - block.from) * static_cast<double>(i) /
                                                          static_cast<double>(block.count - 1));
+  }
   for (std::size_t i = 0; i < block.slow && i < values.size(); ++i) values[values.size() - 1 - i] = block.slowValue;
   return values;
 }

@@ -43,9 +43,10 @@ TEST(WineRun, DevHoldsNoSerialPort) {
   for (const char* needed : {"null", "pts", "ptmx", "shm", "urandom"})
     EXPECT_NE(std::find(names.begin(), names.end(), needed), names.end()) << needed;
   // ...and no serial port of any kind.
-  for (const auto& name : names)
+  for (const auto& name : names) {
     for (const char* serial : {"ttyS", "ttyUSB", "ttyACM", "ttyAMA", "serial"})
       EXPECT_NE(name.rfind(serial, 0), 0U) << name << " is visible to Wine";
+  }
 }
 
 TEST(WineRun, ExitCodeIsTheProgramsOwn) {

@@ -286,10 +286,11 @@ TEST_P(EndsWithItsDisplay, FailingWithoutACrashAndGivesThePortBack) {
     case Loss::WritesFailFirst:
       session.RefuseDisplayWrites();
       // Drawn, and so written to the display: a button pressed, the box going.
-      if (box)
+      if (box) {
         session.Screen().PressKey(*box, "Return");
-      else
+      } else {
         session.Click(buSendX);
+      }
       // Its reads have seen nothing yet, so that write is what it has to
       // survive: it has ended, or it has given the port back on its way out
       // and waits there for Qt's reader thread to see the end.

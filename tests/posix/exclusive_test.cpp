@@ -493,9 +493,10 @@ TEST_P(RaceTest, OfOpenersStartingAtOnceOneWinsAndKeepsItsLockFile) {
     const std::string outcomes = RaceOnce([this] { return Open(); }, LockFilePath(), kOpeners);
     const auto left = FolderListing(lockFolder.Path());
     if (outcomes == expected && left.empty()) continue;
-    if (++failedRounds <= 3)
+    if (++failedRounds <= 3) {
       ADD_FAILURE() << "round " << round << ": " << outcomes
                     << (left.empty() ? "" : "and left behind: " + left.front());
+    }
     std::filesystem::remove(LockFilePath());
   }
   EXPECT_EQ(failedRounds, 0) << "of " << kRounds << " rounds";

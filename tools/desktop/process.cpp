@@ -32,10 +32,11 @@ std::vector<std::string> ChildEnvironment(const std::map<std::string, std::optio
     if (equals != std::string::npos) variables[text.substr(0, equals)] = text.substr(equals + 1);
   }
   for (const auto& [name, value] : changes) {
-    if (value)
+    if (value) {
       variables[name] = *value;
-    else
+    } else {
       variables.erase(name);
+    }
   }
   std::vector<std::string> result;
   result.reserve(variables.size());

@@ -19,9 +19,10 @@ std::string ReadLine(int fd, Process& server, const std::string& name, std::chro
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (text.find('\n') == std::string::npos) {
     pollfd pipe{fd, POLLIN, 0};
-    if (posix::PollWithDeadline(pipe, deadline) <= 0)
+    if (posix::PollWithDeadline(pipe, deadline) <= 0) {
       throw std::runtime_error(name + " was not ready within " + std::to_string(timeout.count()) +
                                " ms: " + server.ErrorOutput());
+    }
     char buffer[256];
     const ssize_t got = posix::RetryOnInterrupt([&] { return ::read(fd, buffer, sizeof buffer); });
     if (got <= 0) throw std::runtime_error(name + " ended before it was ready: " + server.ErrorOutput());

@@ -71,10 +71,11 @@ std::optional<XWindow> XSession::FindShownWindow(XWindow under, std::string_view
   for (unsigned int i = 0; i < count && !found; ++i) {
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(display_, children[i], &attributes) == 0 || attributes.map_state != IsViewable) continue;
-    if (TitleOf(children[i]) == title)
+    if (TitleOf(children[i]) == title) {
       found = children[i];
-    else
+    } else {
       found = FindShownWindow(children[i], title);  // under a window manager's frame
+    }
   }
   if (children != nullptr) XFree(children);
   return found;

@@ -130,10 +130,11 @@ int main(int argc, char** argv) {
   std::filesystem::path pathFile;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--path-file" && i + 1 < argc)
+    if (arg == "--path-file" && i + 1 < argc) {
       pathFile = argv[++i];
-    else
+    } else {
       return Usage();
+    }
   }
   try {
     return Run(pathFile);
