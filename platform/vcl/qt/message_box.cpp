@@ -51,12 +51,10 @@ class CentredMessageBox : public QMessageBox {
 // the one the box blocks too (on X, Qt passes the focus on to the box), and
 // Qt drops the keys of a blocked window: Return would reach nothing.
 void AnswerKeysFromEveryWindow(QMessageBox& box) {
-  for (const QKeySequence& keys :
-       {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Escape)}) {
-    auto* shortcut = new QShortcut(keys, &box);
-    shortcut->setContext(Qt::ApplicationShortcut);
-    QObject::connect(shortcut, &QShortcut::activated, &box, [&box] { box.button(QMessageBox::Ok)->click(); });
-  }
+  auto* shortcut = new QShortcut(&box);
+  shortcut->setKeys({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Escape)});
+  shortcut->setContext(Qt::ApplicationShortcut);
+  QObject::connect(shortcut, &QShortcut::activated, &box, [&box] { box.button(QMessageBox::Ok)->click(); });
 }
 
 QWidget* OwningWindow() {
