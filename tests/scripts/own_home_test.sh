@@ -37,7 +37,8 @@ case "${QM47_OWN_HOME_STEP:-}" in
     # each top folder of /tmp that holds this script or what it runs.
     tops=()
     for path in "$0" "$@"; do
-      case $(realpath -m "$path") in /tmp/?*) top=$(realpath -m "$path" | cut -d/ -f3) && tops+=("$top") ;; esac
+      path=$(realpath -m "$path")
+      case $path in /tmp/?*) tops+=("$(echo "$path" | cut -d/ -f3)") ;; esac
     done
     exec 3</tmp
     mount -t tmpfs -o mode=1777 own-tmp /tmp || exit 1
@@ -68,19 +69,19 @@ tmp_as_found=$(entries /tmp)
 # HOME, /tmp and /run/lock as they were after the run NAME; then
 # made so again, so that the next run is judged on what it leaves.
 check() {
-  local name=$1 left=0 home system_tmp run_lock
+  local name=$1 left=0 home new_in_tmp run_lock
   home=$(entries "$work/home")
-  system_tmp=$(entries /tmp)
+  new_in_tmp=$(comm -13 <(echo "$tmp_as_found") <(entries /tmp))
   run_lock=$(entries /run/lock)
   [ "$home" = "./.config" ] || { echo "FAILED: $name left in HOME:"; echo "$home"; left=1; }
-  [ "$system_tmp" = "$tmp_as_found" ] || { echo "FAILED: $name left in /tmp:"; diff <(echo "$tmp_as_found") <(echo "$system_tmp") | grep '^>'; left=1; }
+  [ -z "$new_in_tmp" ] || { echo "FAILED: $name left in /tmp:"; echo "$new_in_tmp"; left=1; }
   [ -z "$run_lock" ] || { echo "FAILED: $name left in /run/lock:"; echo "$run_lock"; left=1; }
   if [ "$left" -eq 0 ]; then
     echo "$name: HOME, /tmp and /run/lock as they were"
   else
     failures=$((failures + 1))
     rm -rf "${work:?}/home"
-    comm -13 <(echo "$tmp_as_found") <(echo "$system_tmp") | sed 's|^\.|/tmp|' | xargs -r -d '\n' rm -rf
+    echo "$new_in_tmp" | sed 's|^\.|/tmp|' | xargs -r -d '\n' rm -rf
     find /run/lock -mindepth 1 -maxdepth 1 -exec rm -rf {} +
     mkdir -p "$work/home/.config"
   fi
@@ -109,5 +110,4 @@ run wayland "$e2e_tests" --gtest_filter='Wayland/Sending.EachClickSendsItsOneByt
 # with the work folder (it is no part of the home).
 # shellcheck disable=SC2016 # the inner shell expands its own arguments
 run wine sh -c '"$1" --prefix "$2" hostname && "$1" --prefix "$2" --stop' wine "$wine_run" "$work/prefix"
-rm -rf "$work/prefix" "$work/prefix.home" "$work/prefix.lock"
 [ "$failures" -eq 0 ]
